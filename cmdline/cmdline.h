@@ -1,0 +1,32 @@
+// The command line: the tokenizer and its option check, the defaults of the
+// VESKO variable, the resolution of the switches, and the usage screen.
+#ifndef VESKO_CMDLINE_CMDLINE_H
+#define VESKO_CMDLINE_CMDLINE_H
+
+#include "common/records.h"
+
+// Splits the command tail: option tokens (first character "/" or "-"),
+// upper-cased, into the OptionTable; everything else, as typed, into the raw
+// texts of the SpecTable. Ends the run at the first invalid option, and when
+// a kind has more tokens than its table has slots.
+void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]);
+
+// The form check of one upper-cased option token.
+bool isValidOption(TextView token);
+
+// Shows the invalid-option screen and ends the run with exit code 1.
+[[noreturn]] void reportInvalidOption(TextView token);
+
+// Appends the tokens of the VESKO variable behind the command line's.
+void loadEnvOptions(Text (&options)[kSlotCount]);
+
+// True when the name occurs an odd number of times in the table.
+bool optionGiven(const Text (&options)[kSlotCount], const char *name);
+
+// Tokenizes, loads the defaults unless /I, and sets RunOptions and PageState.
+void resolveOptions(Text (&options)[kSlotCount]);
+
+// Shows the syntax and the options; ends the run with exit code 0.
+[[noreturn]] void showUsage();
+
+#endif

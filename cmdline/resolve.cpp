@@ -1,0 +1,44 @@
+#include "cmdline/cmdline.h"
+
+#include "common/state.h"
+
+bool optionGiven(const Text (&options)[kSlotCount], const char *name) {
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < kSlotCount; ++i)
+        if (!options[i].empty() && textEquals(options[i].view(), name))
+            ++count;
+    return count % 2 == 1;
+}
+
+// The "-" and "/" forms are counted apart: either one given turns it on.
+static bool given(const Text (&options)[kSlotCount], const char *dashForm, const char *slashForm) {
+    return optionGiven(options, dashForm) || optionGiven(options, slashForm);
+}
+
+void resolveOptions(Text (&options)[kSlotCount]) {
+    RunOptions &o = runOptions;
+    o = RunOptions();
+    tokenizeCommandLine(specTable, options);
+    o.ignoreEnv = given(options, "-I", "/I");
+    if (!o.ignoreEnv)
+        loadEnvOptions(options);
+    if (given(options, "-D", "/D"))
+        o.deleteAsk = true;
+    else if (given(options, "-DY", "/DY"))
+        o.deleteNoAsk = true;
+    o.logToFile = given(options, "-L", "/L");
+    o.allDrives = given(options, "-A", "/A");
+    o.searchPath = given(options, "-P", "/P") && !o.allDrives;
+    o.includeDirs = given(options, "-F", "/F");
+    o.upperCase = given(options, "-U", "/U");
+    o.chdirFirst = given(options, "-C1", "/C1");
+    o.chdirEach = given(options, "-CD", "/CD") && !o.chdirFirst;
+    o.archiveOnly = given(options, "-Z", "/Z");
+    o.namesOnly = given(options, "-N", "/N");
+    o.compressedOnly = given(options, "-K", "/K");
+    if (given(options, "-B", "/B") && !o.logToFile) {
+        pageState.pageLimit = 50;
+        o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
+        pageState.lineCount = 1;
+    }
+}

@@ -1,0 +1,44 @@
+// The ReportStream: the report's text output, VESKO.LOG or standard output.
+// Lines end in CR LF. Output is buffered; a stream that writes to the screen
+// is flushed at every line end so it interleaves rightly with the Console.
+// Every write applies the I/O failure rule: a failure ends the run.
+#ifndef VESKO_COMMON_REPORT_H
+#define VESKO_COMMON_REPORT_H
+
+#include "common/bstring.h"
+#include "platform/platform.h"
+
+enum ReportState : uint8_t { kReportNotOpen = 0, kReportOpen = 1, kReportClosed = 2 };
+
+struct ReportStream {
+    ReportState state;
+    bool toLogFile;
+    bool flushEachLine;
+    FileHandle handle;
+    uint16_t used;
+    char buffer[512];
+};
+
+extern ReportStream reportStream;
+
+// The log file's bare name, created in the current directory.
+extern const char kLogFileName[];
+
+// Opens the stream: the log file (created or truncated) or standard output.
+void reportOpen(ReportStream &stream, bool toLogFile);
+
+void reportText(ReportStream &stream, TextView text);
+void reportText(ReportStream &stream, const char *literal);
+void reportChar(ReportStream &stream, char c);
+void reportBlanks(ReportStream &stream, uint16_t count);
+void reportLineEnd(ReportStream &stream);
+void reportEmptyLine(ReportStream &stream); // an empty line: just a line end
+
+// Writes what is pending and closes; nothing happens unless the stream is open.
+void reportClose(ReportStream &stream);
+
+// Writes what is pending (standard output only: keeps a later message on the
+// same output in order). Failures are ignored: the run is already ending.
+void reportFlushQuietly(ReportStream &stream);
+
+#endif

@@ -1,0 +1,52 @@
+#include "common/run_end.h"
+
+#include "common/report.h"
+#include "common/text.h"
+
+// Builds the line piece by piece in one buffer; the message must get out even
+// when nothing else can be trusted, so it bypasses the report's buffer.
+static Text failureLine;
+
+RunEnd runEnd;
+
+static void appendNumber(IoStatus code) {
+    NumberText digits = decimalText(code);
+    for (uint16_t n = digits.length; n < 3; ++n)
+        failureLine.append('0');
+    failureLine.append(digits.view());
+}
+
+void ioFailure(IoStatus code, const char *operation, TextView path) {
+    failureLine.clear();
+    failureLine.append("Runtime error ");
+    appendNumber(code);
+    failureLine.append(" at ");
+    failureLine.append(operation);
+    if (path.length > 0) {
+        failureLine.append(' ');
+        failureLine.append(TextView{path.data, path.length, false});
+    }
+    TextView detail = platformErrorDetail();
+    if (detail.length > 0) {
+        failureLine.append(" (");
+        failureLine.append(detail);
+        failureLine.append(')');
+    }
+    failureLine.append('.');
+
+    // Pending report text on standard output comes first, then the message.
+    if (!reportStream.toLogFile)
+        reportFlushQuietly(reportStream);
+    FileHandle out = platformStdout();
+    platformWrite(out, failureLine.text, failureLine.length);
+    platformWrite(out, "\r\n", 2);
+    if (!platformIsConsole(out)) {
+        // Redirected output would hide the message from the person at the screen.
+        consoleClearToEol();
+        consoleWrite(failureLine.view());
+        consoleLineEnd();
+    }
+    terminate(static_cast<uint8_t>(code));
+}
+
+void ioFailure(IoStatus code, const char *operation) { ioFailure(code, operation, TextView{"", 0, false}); }

@@ -1,0 +1,63 @@
+#include "common/text.h"
+
+TextView textOf(const char *literal) {
+    uint16_t n = 0;
+    while (literal[n] != '\0')
+        ++n;
+    return TextView{literal, n, false};
+}
+
+bool textEquals(TextView a, TextView b) {
+    if (a.length != b.length)
+        return false;
+    for (uint16_t i = 0; i < a.length; ++i)
+        if (a.data[i] != b.data[i])
+            return false;
+    return true;
+}
+
+bool textEquals(TextView a, const char *literal) { return textEquals(a, textOf(literal)); }
+
+TextView textFirst(TextView v, uint16_t n) {
+    if (n < v.length)
+        v.length = n;
+    return v;
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+NumberText decimalText(WideInt value) {
+    NumberText out;
+    char digits[20];
+    uint16_t n = 0;
+    bool negative = value < 0;
+    // Work on the negative side so the most negative value needs no special case.
+    WideInt v = negative ? value : -value;
+    do {
+        WideInt q = v / 10;
+        digits[n++] = static_cast<char>('0' + (q * 10 - v));
+        v = q;
+    } while (v != 0);
+    out.length = 0;
+    if (negative)
+        out.text[out.length++] = '-';
+    while (n > 0)
+        out.text[out.length++] = digits[--n];
+    return out;
+}
+
+NumberText twoDigitText(uint16_t value) {
+    NumberText out = decimalText(value);
+    if (value < 10) {
+        out.text[1] = out.text[0];
+        out.text[0] = '0';
+        out.length = 2;
+    }
+    return out;
+}
+
+uint16_t padWidth(uint16_t length, uint16_t width) {
+    return length < width ? static_cast<uint16_t>(width - length) : 0;
+}

@@ -1,0 +1,39 @@
+// Text helpers of the core: letter case, decimal numbers, right-aligned
+// fields. All work on bounded strings and never allocate.
+#ifndef VESKO_COMMON_TEXT_H
+#define VESKO_COMMON_TEXT_H
+
+#include "common/bstring.h"
+
+// Only the letters a-z and A-Z change; codes above 127 stay as they are.
+char upperAscii(char c);
+char lowerAscii(char c);
+
+template <uint16_t N> void toUpperAscii(BoundedString<N> &s) {
+    for (uint16_t i = 0; i < s.length; ++i)
+        s.text[i] = upperAscii(s.text[i]);
+}
+template <uint16_t N> void toLowerAscii(BoundedString<N> &s) {
+    for (uint16_t i = 0; i < s.length; ++i)
+        s.text[i] = lowerAscii(s.text[i]);
+}
+
+// The widest signed integer of the target: sizes and totals fit in it.
+typedef FileSize WideInt;
+
+// Decimal text of a signed number, no padding; at most 20 characters.
+struct NumberText {
+    char text[21];
+    uint16_t length;
+    TextView view() const { return TextView{text, length, false}; }
+};
+NumberText decimalText(WideInt value);
+
+// Two digits with a leading zero below 10 (unsigned comparison).
+NumberText twoDigitText(uint16_t value);
+
+// A value right-aligned in a field of `width` columns: the number of blanks
+// to put in front of a text of `length` characters (0 if it is wider).
+uint16_t padWidth(uint16_t length, uint16_t width);
+
+#endif

@@ -1,0 +1,31 @@
+// The run driver: the run's sequence, the preparation of the file
+// specifications and their header lines, the search scopes, the summary, and
+// the console set-up with the banner.
+#ifndef VESKO_DRIVER_DRIVER_H
+#define VESKO_DRIVER_DRIVER_H
+
+#include "common/records.h"
+
+// One run, from the banner to the exit code. Never returns.
+[[noreturn]] void runMain();
+
+// Splits and normalises every slot of the SpecTable.
+void prepareSpecs();
+
+// One "Searching for " line per used slot, the filter lines, an empty line.
+void writeSearchHeaders();
+
+// Searches one prepared slot in its scope with the walker of the mode.
+void searchSpecScope(const Text &dir);
+
+// The last line of a normal run: counts and bytes, digits grouped.
+void writeSummary();
+
+// Puts a comma in front of every complete group of three digits.
+void groupThousands(Text &text);
+
+void hideCursor();
+void restoreCursor();
+void showBanner();
+
+#endif

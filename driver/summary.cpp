@@ -1,0 +1,37 @@
+#include "driver/driver.h"
+
+#include "common/report.h"
+#include "common/state.h"
+#include "common/text.h"
+
+void groupThousands(Text &text) {
+    static Text grouped;
+    grouped.clear();
+    // Built from the right end, then turned around.
+    uint16_t k = 0;
+    for (uint16_t i = text.length; i > 0; --i, ++k) {
+        if (k >= 3 && k % 3 == 0)
+            grouped.append(',');
+        grouped.append(text.at(static_cast<uint16_t>(i - 1)));
+    }
+    text.clear();
+    for (uint16_t i = grouped.length; i > 0; --i)
+        text.append(grouped.at(static_cast<uint16_t>(i - 1)));
+}
+
+void writeSummary() {
+    static Text count;
+    static Text bytes;
+    bool deleting = deletionMode();
+    count.assign(decimalText(deleting ? runTotals.deletedCount : runTotals.foundCount).view());
+    bytes.assign(decimalText(deleting ? runTotals.deletedBytes : runTotals.foundBytes).view());
+    groupThousands(count);
+    groupThousands(bytes);
+    ReportStream &out = reportStream;
+    reportEmptyLine(out);
+    reportText(out, count.view());
+    reportText(out, deleting ? " file(s) deleted for " : " file(s) found occupying ");
+    reportText(out, bytes.view());
+    reportText(out, deleting ? " total byte(s)" : " byte(s)");
+    reportLineEnd(out);
+}

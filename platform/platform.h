@@ -1,0 +1,166 @@
+// The platform interface: every DOS, console and video operation the core
+// calls. Exactly one backend defines all of them: platform/dos (the real-mode
+// program), platform/posix (Linux), platform/scripted (in-memory, for tests).
+//
+// Results: operations that can fail return an IoStatus, 0 on success or the
+// DOS error number of the failure. The backend maps its host errors where
+// they arise, and keeps the host's own words for platformErrorDetail.
+#ifndef VESKO_PLATFORM_PLATFORM_H
+#define VESKO_PLATFORM_PLATFORM_H
+
+#include "common/records.h"
+
+typedef uint16_t IoStatus;
+
+// DOS error numbers the core and the backends name.
+enum : IoStatus {
+    kIoOk = 0,
+    kErrFileNotFound = 2,
+    kErrPathNotFound = 3,
+    kErrTooManyOpen = 4,
+    kErrAccessDenied = 5,
+    kErrInvalidHandle = 6,
+    kErrNoMemory = 8,
+    kErrInvalidDrive = 15,
+    kErrNotReady = 21,
+    kErrWriteFault = 29,
+    kErrReadFault = 30,
+    kErrGeneralFailure = 31,
+    kErrDiskFull = 39,
+    kErrNameTooLong = 206,
+};
+
+typedef int16_t FileHandle;
+
+// ---- Process -------------------------------------------------------------
+
+// The command tail as DOS passes it: the text after the command name, with
+// the blank that followed the name. A backend whose command line cannot fit
+// the tail ends the run itself (message, exit code 1) before the core starts.
+void platformCommandTail(Text &tail);
+
+// The value of an environment variable (name in upper case); empty if it is
+// not set. Longer values are cut to the capacity of Text.
+void platformGetEnv(const char *name, Text &value);
+
+// Ends the process. Never returns.
+[[noreturn]] void platformExit(uint8_t code);
+
+// The host's own words for the last failure an operation reported (such as
+// "/tmp/x: Permission denied"); empty where the host has none.
+TextView platformErrorDetail();
+
+// ---- Directory search ----------------------------------------------------
+
+// How much of an entry the caller will read. A walk that only looks for
+// subdirectories needs the name and the directory bit, which a host may give
+// without examining each entry.
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
+
+// Find first: the entries of the directory named by the path's last
+// backslash or colon that match its last component by the DOS find-first
+// rules (`*`, `?`, 8.3 fields, no regard to case). Fills `entry` and returns
+// true, or returns false when nothing matches or the path cannot be searched.
+// Hidden, system and directory entries, the volume label of a root, and "."
+// and ".." outside a root are returned. The enumeration's position lives in
+// entry.state, so every enumeration needs its own DirEntry.
+bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry);
+
+// Find next: the next entry of the same enumeration, or false at the end or
+// on error. Unaffected by other enumerations and by deleting the entry just
+// returned.
+bool platformFindNext(DirEntry &entry);
+
+// ---- Files -----------------------------------------------------------------
+
+// Opens the entry just returned by a search for reading. `path` is the
+// directory searched followed by the entry's name; a backend that can name
+// the entry by its enumeration uses that instead of the text.
+IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle);
+
+// Reads up to `wanted` bytes; `got` is what was delivered (short is no error).
+IoStatus platformRead(FileHandle handle, uint8_t *buffer, uint16_t wanted, uint16_t &got);
+
+IoStatus platformClose(FileHandle handle);
+
+// Creates or truncates a file of the current directory (a bare name).
+IoStatus platformCreate(TextView name, FileHandle &handle);
+
+// Writes all the bytes or fails.
+IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count);
+
+// The handle of standard output, as the shell connected it.
+FileHandle platformStdout();
+
+// True when the handle writes to the screen the Console uses.
+bool platformIsConsole(FileHandle handle);
+
+// Sets the attribute byte of the entry just returned by a search. The
+// outcome is not reported.
+void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);
+
+// Deletes the entry just returned by a search (a file, never a directory).
+IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
+
+// ---- Drives and directories ------------------------------------------------
+
+// Drive numbers: 1 is A: and 26 is Z:. Both answer -1 for a drive that does
+// not exist; the numbers are not used otherwise.
+FileSize platformDriveFreeSpace(uint8_t drive);
+FileSize platformDriveSize(uint8_t drive);
+
+// Selects a drive by its letter (either case); platformCurrentDrive, read
+// afterwards, shows whether it worked.
+void platformSelectDrive(char letter);
+
+// The current drive's letter, in upper case.
+char platformCurrentDrive();
+
+// Makes a directory current on the current drive: absolute ("\UTILS"), or
+// relative to that drive's current directory; no trailing backslash except
+// the root "\".
+IoStatus platformChangeDir(TextView dir);
+
+// ---- Console and video -----------------------------------------------------
+
+// The screen and keyboard, used directly, never through standard output.
+// Writes return an IoStatus; a failure ends the run in the core.
+
+IoStatus consoleClearScreen();
+IoStatus consoleSetColour(uint8_t colour); // 7 light grey, 14 yellow, 15 white
+IoStatus consoleWrite(TextView text);      // at the cursor, wrapping at the edge
+IoStatus consoleWriteChar(char c);         // 13 is a carriage return
+IoStatus consoleLineEnd();                 // column 1 of the next row, scrolling
+IoStatus consoleClearToEol();              // the cursor does not move
+
+// The cursor's row, 1 for the top row.
+uint16_t consoleCursorRow();
+
+// The screen's height in rows, or 0 when there is no screen to page (the
+// output of a run without a terminal).
+uint16_t consoleScreenRows();
+
+// Moves the cursor (column and row from 1); outside the screen: ignored.
+IoStatus consoleMoveCursor(uint16_t column, uint16_t row);
+
+// True when a key code is waiting; nothing is consumed.
+bool consoleKeyWaiting();
+
+// Waits for a key and gives one code without echo: an extended key gives 0
+// now and its second code at the next read; Esc is 27. Fails where there is
+// no keyboard to answer.
+IoStatus consoleReadKey(uint8_t &key);
+
+// The cursor shape as the PC video services give it (start line in the high
+// byte, end line in the low byte), and setting it; 2807h hides the cursor.
+uint16_t consoleCursorShape();
+IoStatus consoleSetCursorShape(uint16_t shape);
+
+// ---- Provided by the core --------------------------------------------------
+
+// The exit routine of the run. A backend that must end the run from outside
+// the core's flow (a signal, a closed pipe) calls it; it closes the report,
+// restores the cursor and ends the process with `code`.
+[[noreturn]] void terminate(uint8_t code);
+
+#endif

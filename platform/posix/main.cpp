@@ -1,0 +1,3 @@
+// Placeholder entry point until the POSIX backend lands.
+#include "driver/driver.h"
+int main() { runMain(); }

@@ -1,0 +1,66 @@
+#include "report/actions.h"
+
+#include "common/run_end.h"
+#include "common/screen.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+static bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void offerChdir(const DirEntry &entry, TextView dirPath) {
+    dirPath = textFirst(dirPath, kPathCapacity);
+    bool directory = (entry.attr & kAttrDirectory) != 0;
+    if (directory && !runOptions.includeDirs)
+        return;
+    static Text target;
+    target.assign(dirPath);
+    if (directory)
+        target.append(entry.name);
+    chdirTarget.driveText.clear();
+    if (target.length >= 2 && isLetter(target.at(0)) && target.at(1) == ':') {
+        chdirTarget.driveText.assign(textFirst(target.view(), 2));
+        target.dropFirst(2);
+    }
+    if (target.length > 1 && target.last() == '\\')
+        target.removeLast();
+    chdirTarget.dirText.assign(target);
+    if (!runOptions.chdirEach)
+        return;
+
+    conColour(kColourWhite);
+    conText("CHANGE TO DIR ");
+    conColour(kColourNormal);
+    conText("(Y/N/Esc)? ");
+    uint8_t answer = conReadAnswer();
+    if (answer == 'Y') {
+        changeToTarget();
+        conLineEnd();
+        terminate(0);
+    }
+    if (answer == 'N') {
+        conLineEnd();
+        return;
+    }
+    if (answer == kKeyEsc) {
+        conLineEnd();
+        conText("--- Search Aborted ---");
+        conLineEnd();
+        terminate(0);
+    }
+}
+
+void changeToTarget() {
+    const ChdirTarget &t = chdirTarget;
+    if (!t.driveText.empty()) {
+        char letter = upperAscii(t.driveText.at(0));
+        platformSelectDrive(letter);
+        if (platformCurrentDrive() != letter)
+            ioFailure(kErrInvalidDrive, "selecting drive", t.driveText.view());
+    }
+    if (!t.dirText.empty()) {
+        IoStatus status = platformChangeDir(t.dirText.view());
+        if (status != kIoOk)
+            ioFailure(status, "changing to directory", t.dirText.view());
+    }
+}

@@ -1,0 +1,152 @@
+#include "search/search.h"
+
+#include "common/report.h"
+#include "common/screen.h"
+#include "common/state.h"
+#include "platform/platform.h"
+#include "report/actions.h"
+
+// The four walkers differ in two ways: whether they descend, and whether
+// they delete. One walk serves them all.
+struct WalkMode {
+    bool tree;
+    bool deleting;
+    FileSize *deletedBytes;
+    MatchCount *deletedCount;
+};
+
+// The directory being walked, kept once for the whole walk rather than per
+// level: as the platform names it, and in the case of the run for what is
+// shown. A level appends its subdirectory and goes back on return, so the
+// depth of a walk costs one entry record per level.
+static PathText hostDir;
+static PathText shownDir;
+
+static void showProgress() {
+    conText(shownDir.view());
+    conClearToEol();
+    conChar('\r');
+}
+
+static void searchPath(PathText &path, const char *tail) {
+    path.assign(hostDir);
+    path.append(tail);
+}
+
+static void searchPath(PathText &path, TextView tail) {
+    path.assign(hostDir);
+    path.append(tail);
+}
+
+static void walkLevel(const WalkMode &mode);
+
+static void subdirectoryPass(const WalkMode &mode) {
+    DirEntry entry;
+    static PathText path;
+    searchPath(path, "*.*");
+    bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
+    while (found) {
+        if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
+            TextMark hostMark = hostDir.mark();
+            TextMark shownMark = shownDir.mark();
+            hostDir.append(entry.name);
+            hostDir.append('\\');
+            walkLevel(mode);
+            hostDir.restore(hostMark);
+            shownDir.restore(shownMark);
+        }
+        if (mode.deleting) {
+            found = platformFindNext(entry);
+            pollAbortKey();
+        } else {
+            pollAbortKey();
+            found = platformFindNext(entry);
+        }
+    }
+}
+
+// Writes the report line of a match and, in deletion mode, hands a file on.
+static void listMatch(const WalkMode &mode, const DirEntry &entry) {
+    static DirEntry shown;
+    shown = entry;
+    applyRunCase(shown.name);
+    ReportStream &out = reportStream;
+    if (runOptions.compressedOnly)
+        reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
+    addCount(runTotals.foundCount, 1);
+    if (runOptions.pageBreak)
+        ++pageState.lineCount;
+    if (!runOptions.namesOnly) {
+        writeMatchLine(out, shownDir.view(), fileDateTime, shown);
+    } else {
+        addBytes(runTotals.foundBytes, entry.size);
+        reportText(out, shownDir.view());
+        reportText(out, shown.name.view());
+        reportLineEnd(out);
+    }
+    if (runOptions.pageBreak)
+        pagePause(pageState.lineCount);
+    if (mode.deleting && !(entry.attr & kAttrDirectory))
+        deleteMatch(*mode.deletedBytes, hostDir.view(), entry);
+}
+
+static void offerEntry(const DirEntry &entry) {
+    if (runOptions.chdirEach)
+        offerChdir(entry, hostDir.view());
+    if (runOptions.chdirFirst && !chdirTarget.firstTaken) {
+        offerChdir(entry, hostDir.view());
+        chdirTarget.firstTaken = true;
+    }
+}
+
+static void matchPass(const WalkMode &mode) {
+    DirEntry entry;
+    static PathText path;
+    searchPath(path, currentPattern.view());
+    bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    if (!mode.tree)
+        pollAbortKey();
+    while (found) {
+        bool listed;
+        if (runOptions.compressedOnly) {
+            listed = probeCompressed(entry, hostDir.view(), compressionKind) && !(entry.attr & kAttrDirectory);
+            if (listed)
+                pollAbortKey();
+        } else {
+            pollAbortKey();
+            listed = true;
+        }
+        if (listed && filterAccepts(entry))
+            listMatch(mode, entry);
+        offerEntry(entry);
+        found = platformFindNext(entry);
+    }
+}
+
+static void walkLevel(const WalkMode &mode) {
+    // The capacity of the path cuts a deeper one; the platform then finds
+    // nothing under the cut text (or, on DOS, what the cut text names).
+    shownDir.assign(hostDir);
+    applyRunCase(shownDir);
+    showProgress();
+    if (mode.tree)
+        subdirectoryPass(mode);
+    matchPass(mode);
+}
+
+static void startWalk(TextView dirPath, const WalkMode &mode) {
+    hostDir.assign(dirPath);
+    walkLevel(mode);
+}
+
+void walkTreeList(TextView dirPath) { startWalk(dirPath, WalkMode{true, false, nullptr, nullptr}); }
+
+void walkTreeDelete(TextView dirPath, FileSize &deletedBytes, MatchCount &deletedCount) {
+    startWalk(dirPath, WalkMode{true, true, &deletedBytes, &deletedCount});
+}
+
+void scanDirList(TextView dirPath) { startWalk(dirPath, WalkMode{false, false, nullptr, nullptr}); }
+
+void scanDirDelete(TextView dirPath, FileSize &deletedBytes, MatchCount &deletedCount) {
+    startWalk(dirPath, WalkMode{false, true, &deletedBytes, &deletedCount});
+}
