@@ -7,13 +7,14 @@
 
 enum : uint16_t { kSlotCount = 22 }; // slots of the SpecTable and of the OptionTable
 
-// One file specification as typed, and what the search makes of it.
+// One file specification as typed, and what the search makes of it. Each
+// field holds the most its preparation can put into it, no more.
 struct SearchSpec {
-    Text dir;     // drive and directory, ending in a backslash
-    Text ext;     // extension with its dot, never empty
-    Text name;    // name part, never empty
-    Text raw;     // as typed; empty: the slot is unused
-    Text pattern; // name and extension, in the case of the run
+    BoundedString<kSpecDirCapacity + 1> dir; // drive and directory, ending in a backslash
+    BoundedString<4> ext;                    // extension with its dot, never empty
+    BoundedString<8> name;                   // name part, never empty
+    BoundedString<kTailCapacity> raw;        // as typed; empty: the slot is unused
+    PatternText pattern;                     // name and extension, in the case of the run
 };
 
 // Attribute bits of a directory entry.
@@ -59,9 +60,12 @@ struct RunTotals {
     FileSize deletedBytes;
 };
 
+// A directory path and an entry name is the longest target there is.
+typedef BoundedString<kPathCapacity + kNameCapacity> TargetText;
+
 struct ChdirTarget {
-    Text driveText;
-    Text dirText;
+    TargetText driveText;
+    TargetText dirText;
     bool firstTaken;
 };
 

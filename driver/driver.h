@@ -16,7 +16,7 @@ void prepareSpecs();
 void writeSearchHeaders();
 
 // Searches one prepared slot in its scope with the walker of the mode.
-void searchSpecScope(const Text &dir);
+void searchSpecScope(TextView dir);
 
 // The last line of a normal run: counts and bytes, digits grouped.
 void writeSummary();

@@ -45,7 +45,7 @@ void runMain() {
     runTotals.foundCount = 0;
     for (uint16_t slot = 0; slot < kSlotCount && !specTable[slot].raw.empty(); ++slot) {
         currentPattern.assign(specTable[slot].pattern);
-        searchSpecScope(specTable[slot].dir);
+        searchSpecScope(specTable[slot].dir.view());
         conClearToEol();
     }
     writeSummary();

@@ -58,11 +58,11 @@ static void searchPathItems() {
     }
 }
 
-void searchSpecScope(const Text &dir) {
+void searchSpecScope(TextView dir) {
     if (runOptions.allDrives)
         searchAllDrives();
     else if (runOptions.searchPath)
         searchPathItems();
     else
-        walkTree(dir.view());
+        walkTree(dir);
 }

@@ -10,9 +10,9 @@ static void prepareSlot(SearchSpec &spec) {
     for (uint16_t i = 0; i < raw.length; ++i)
         if (raw.data[i] == '\\' || raw.data[i] == ':')
             p = static_cast<uint16_t>(i + 1);
-    spec.dir.assign(textFirst(raw, p < kSpecDirCapacity ? p : kSpecDirCapacity));
-    if (p > kSpecDirCapacity)
-        spec.dir.cut = true;
+    spec.dir.assign(textFirst(raw, p));
+    if (spec.dir.length > kSpecDirCapacity)
+        spec.dir.keepFirst(kSpecDirCapacity);
 
     uint16_t dot = p;
     while (dot < raw.length && raw.data[dot] != '.')

@@ -13,6 +13,7 @@
 constexpr uint16_t kPathCapacity = 79;
 constexpr uint16_t kNameCapacity = 12;
 constexpr uint16_t kTextCapacity = 255;
+constexpr uint16_t kTailCapacity = 127; // the command tail of the PSP
 typedef int32_t FileSize;   // DOS sizes and byte totals are 32-bit signed
 typedef int16_t MatchCount; // DOS counts are 16-bit signed
 
@@ -27,6 +28,7 @@ struct FindState {
 constexpr uint16_t kPathCapacity = 4095;
 constexpr uint16_t kNameCapacity = 255;
 constexpr uint16_t kTextCapacity = 8191;
+constexpr uint16_t kTailCapacity = kTextCapacity;
 typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 

@@ -13,7 +13,7 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     bool directory = (entry.attr & kAttrDirectory) != 0;
     if (directory && !runOptions.includeDirs)
         return;
-    static Text target;
+    static TargetText target;
     target.assign(dirPath);
     if (directory)
         target.append(entry.name);
