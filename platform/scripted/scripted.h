@@ -1,0 +1,88 @@
+// The scripted platform: an in-memory DOS for tests. Drives, directories,
+// attribute bytes, packed dates and a root's volume label; a command tail, an
+// environment and a queue of key codes; a recording console that keeps a
+// screen with colours and a transcript of every call; chosen calls can fail.
+// A test sets the world up, runs the program with run(), then reads back
+// what the user saw and what happened to the files.
+#ifndef VESKO_PLATFORM_SCRIPTED_H
+#define VESKO_PLATFORM_SCRIPTED_H
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace scripted {
+
+// An empty machine: no drives, no environment, no keys, a 25-row screen.
+void reset();
+
+// Drives: a root directory on each; size and free bytes for the queries.
+void addDrive(char letter, FileSize size = 100000000, FileSize free = 50000000);
+void setVolumeLabel(char letter, const std::string &label);
+
+// Entries by absolute DOS path ("C:\TOOLS\EDIT.COM"); parents must exist.
+// Children are returned in the order they were added (directory order).
+void addDir(const std::string &path, uint8_t attr = kAttrDirectory, uint32_t time = 0);
+void addFile(const std::string &path, FileSize size, uint8_t attr = kAttrArchive, uint32_t time = 0,
+             const std::string &content = "");
+bool exists(const std::string &path);
+uint8_t attrOf(const std::string &path);
+
+// A packed DOS date and time.
+uint32_t dosTime(int year, int month, int day, int hour, int min, int sec = 0);
+
+void setCurrentDrive(char letter);
+void setCurrentDir(char letter, const std::string &dir); // "\" or "\DOCS"
+char currentDrive();
+std::string currentDir(char letter);
+
+void setCommandTail(const std::string &tail);
+void setEnv(const std::string &name, const std::string &value);
+
+// Keys the user will press, one code each (an extended key is 0 then its code).
+void pushKeys(const std::vector<uint8_t> &codes);
+void pushKeys(const std::string &codes);
+size_t keysLeft();
+
+// The screen: its height (0: no screen to page), and the starting cursor row.
+void setScreenRows(uint16_t rows);
+
+// Makes the n-th next call of an operation fail with a DOS error number.
+// Operations: "create", "write", "delete", "open", "read", "close",
+// "chdir", "console".
+void failCall(const std::string &operation, IoStatus code, int after = 0);
+
+// Runs the program once; returns its exit code.
+int run();
+
+// Runs one routine of the core on a fresh run state; returns the exit code
+// if it ended the run, -1 if it returned.
+int runRoutine(void (*routine)());
+
+// What standard output received, and the text of a file.
+std::string stdoutText();
+std::string fileText(const std::string &path);
+
+// Every platform call in order, one line each, such as "findfirst C:\*.*",
+// "findnext", "keywaiting", "readkey 27", "open C:\A.EXE", "setattr C:\A 0",
+// "delete C:\A", "select D", "chdir \UTILS".
+const std::vector<std::string> &calls();
+// The calls whose line begins with a prefix.
+std::vector<std::string> callsStarting(const std::string &prefix);
+
+// The console: everything written, with colour changes as {N}, line ends as
+// "\n", carriage returns as "\r", clears to the end of line as "<eol>",
+// cursor moves as "<move C,R>", and the clear screen as "<cls>".
+const std::string &transcript();
+// The screen as it stands: one line per row, trailing blanks removed.
+std::vector<std::string> screenLines();
+// The colour of the character at a row and column (both from 1).
+uint8_t colourAt(uint16_t row, uint16_t column);
+uint16_t cursorRow();
+uint16_t cursorShape();
+uint16_t savedShapeAtStart(); // the shape the screen had before the run
+
+} // namespace scripted
+
+#endif

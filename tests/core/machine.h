@@ -1,0 +1,54 @@
+// Helpers shared by the core tests: a standard machine and a run of a
+// command line on it.
+#ifndef VESKO_TESTS_CORE_MACHINE_H
+#define VESKO_TESTS_CORE_MACHINE_H
+
+#include <string>
+#include <vector>
+
+#include "platform/scripted/scripted.h"
+
+namespace testing_machine {
+
+// Drive C: with its root current, a 25-row screen, nothing else.
+inline void fresh() {
+    scripted::reset();
+    scripted::addDrive('C');
+    scripted::setCurrentDrive('C');
+}
+
+// Runs the program with this command tail (a leading blank is added, as
+// DOS passes it) and returns the exit code.
+inline int runTail(const std::string &arguments) {
+    scripted::setCommandTail(" " + arguments);
+    return scripted::run();
+}
+
+// Splits a report into its lines, checking that each ends in CR LF.
+inline std::vector<std::string> reportLines(const std::string &report, bool *allCrLf = nullptr) {
+    std::vector<std::string> lines;
+    bool ok = true;
+    size_t start = 0;
+    while (start < report.size()) {
+        size_t end = report.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(report.substr(start));
+            ok = false;
+            break;
+        }
+        std::string line = report.substr(start, end - start);
+        if (line.empty() || line.back() != '\r')
+            ok = false;
+        else
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (allCrLf)
+        *allCrLf = ok;
+    return lines;
+}
+
+} // namespace testing_machine
+
+#endif
