@@ -1,0 +1,210 @@
+// The tree walk and the listing: order, progress, the filter, the match line
+// columns, the names-only form and the totals.
+#include <gtest/gtest.h>
+
+#include "machine.h"
+
+using namespace testing_machine;
+
+namespace {
+
+const uint32_t kWhen = scripted::dosTime(1994, 3, 28, 9, 45);
+
+std::vector<std::string> matchLines() {
+    auto lines = reportLines(scripted::stdoutText());
+    // Between the header block (ends with its empty line) and the summary's.
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < lines.size() && !lines[i].empty())
+        ++i;
+    for (++i; i + 2 < lines.size(); ++i)
+        out.push_back(lines[i]);
+    return out;
+}
+
+std::string summary() {
+    auto lines = reportLines(scripted::stdoutText());
+    return lines.empty() ? "" : lines.back();
+}
+
+TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
+    fresh();
+    scripted::addDrive('D');
+    scripted::addFile("D:\\X.TXT", 1, kAttrArchive, kWhen);
+    scripted::addDir("D:\\A", kAttrDirectory, kWhen);
+    scripted::addDir("D:\\A\\A1", kAttrDirectory, kWhen);
+    scripted::addFile("D:\\A\\X.TXT", 2, kAttrArchive, kWhen);
+    scripted::addFile("D:\\A\\A1\\X.TXT", 3, kAttrArchive, kWhen);
+    scripted::addDir("D:\\B", kAttrDirectory | kAttrHidden | kAttrSystem, kWhen);
+    scripted::addFile("D:\\B\\X.TXT", 4, kAttrArchive | kAttrHidden, kWhen);
+    EXPECT_EQ(runTail("D:X.TXT /N"), 0);
+    std::vector<std::string> expected = {"d:\\a\\a1\\x.txt", "d:\\a\\x.txt", "d:\\b\\x.txt", "d:\\x.txt"};
+    EXPECT_EQ(matchLines(), expected);
+    EXPECT_EQ(summary(), "4 file(s) found occupying 10 byte(s)");
+}
+
+TEST(TreeWalk, ProgressLineShowsEachDirectoryAndIsOverwritten) {
+    fresh();
+    scripted::addDir("C:\\A");
+    scripted::addDir("C:\\A\\B");
+    runTail("*.none");
+    const std::string &t = scripted::transcript();
+    for (const char *dir : {"\\<eol>\r", "\\a\\<eol>\r", "\\a\\b\\<eol>\r"})
+        EXPECT_NE(t.find(dir), std::string::npos) << dir;
+    // The driver clears what the last progress line left.
+    auto lines = scripted::screenLines();
+    for (const auto &line : lines)
+        EXPECT_EQ(line.find("\\a\\b\\"), std::string::npos);
+}
+
+TEST(TreeWalk, EveryDirectoryIsEnumeratedTwiceAndDotsAreNeverWalked) {
+    fresh();
+    scripted::addDir("C:\\A");
+    scripted::addDir("C:\\.HID");
+    runTail("*.c");
+    std::vector<std::string> finds = scripted::callsStarting("findfirst");
+    // The platform gets names as it returned them; only what is shown is converted.
+    std::vector<std::string> expected = {"findfirst \\*.*", "findfirst \\A\\*.*", "findfirst \\A\\*.c",
+                                         "findfirst \\*.c"};
+    EXPECT_EQ(finds, expected);
+}
+
+// Outcome of the filter for each kind of entry under each option set.
+TEST(MatchFilter, OutcomeTable) {
+    struct Row {
+        const char *options;
+        const char *listed; // which of F1 (archive) F2 (no archive) D1 (archive) D2 (none) are listed
+    } rows[] = {
+        {"", "F1 F2"},          {"/F", "F1 F2 D1 D2"}, {"/Z", "F1"},      {"/Z /F", "F1 D1"},
+        {"/K", "F1 F2"},        {"/K /F", "F1 F2"},    {"/K /Z", "F1"},   {"/K /Z /F", "F1"},
+    };
+    for (const auto &row : rows) {
+        fresh();
+        scripted::addDrive('E');
+        scripted::setVolumeLabel('E', "F0");
+        scripted::addFile("E:\\F1", 10, kAttrArchive, kWhen, "MZ..PKLITE");
+        scripted::addFile("E:\\F2", 20, 0, kWhen, "MZ..LZ91");
+        scripted::addDir("E:\\D1", kAttrDirectory | kAttrArchive, kWhen);
+        scripted::addDir("E:\\D2", kAttrDirectory, kWhen);
+        runTail(std::string("E:\\F* E:\\D* /N /U ") + row.options);
+        std::string listed;
+        for (const auto &line : matchLines()) {
+            size_t at = line.find("E:\\");
+            ASSERT_NE(at, std::string::npos) << line;
+            std::string name = line.substr(at + 3);
+            if (name.find('\\') != std::string::npos)
+                continue; // the dots of D1 and D2 under /F
+            listed += (listed.empty() ? "" : " ") + name;
+        }
+        EXPECT_EQ(listed, row.listed) << row.options;
+    }
+}
+
+TEST(MatchFilter, DotsAreListedUnderIncludeDirsButNeverInARoot) {
+    fresh();
+    scripted::addDir("C:\\SUB");
+    runTail("*.* /F /N");
+    std::vector<std::string> expected = {"\\sub\\.", "\\sub\\..", "\\sub"};
+    EXPECT_EQ(matchLines(), expected);
+}
+
+TEST(MatchFilter, VolumeLabelNeverListed) {
+    fresh();
+    scripted::setVolumeLabel('C', "DISK1");
+    runTail("*.* /F /N");
+    EXPECT_TRUE(matchLines().empty());
+}
+
+struct LineCase {
+    const char *tail;
+    const char *path;
+    FileSize size;
+    uint8_t attr;
+    uint32_t time;
+    const char *line;
+};
+
+TEST(MatchLine, ColumnsToTheByte) {
+    const LineCase cases[] = {
+        {"C:\\DOCS\\REPORT.TXT /U", "C:\\DOCS\\REPORT.TXT", 1234, kAttrReadOnly | kAttrArchive,
+         scripted::dosTime(1993, 12, 5, 14, 7), "  REPORT.TXT     1234 R  A 12/05/1993    14:07  C:\\DOCS\\"},
+        {"c:\\tools\\new\\setup.exe", "C:\\TOOLS\\NEW\\SETUP.EXE", 104857, kAttrHidden | kAttrArchive,
+         scripted::dosTime(1994, 3, 28, 9, 45), "   setup.exe   104857  h a 03/28/1994     9:45  c:\\tools\\new\\"},
+        {"C:\\UTILS /U /F", "C:\\UTILS", 0, kAttrDirectory, scripted::dosTime(1994, 1, 2, 9, 5),
+         "       UTILS    <DIR>      01/02/1994     9:05  C:\\"},
+        {"d:\\big.dat", "D:\\BIG.DAT", 123456789, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive,
+         scripted::dosTime(2001, 10, 31, 0, 0), "     big.dat 123456789 rhsa 10/31/2001     0:00  d:\\"},
+        {"C:\\ABCDEFGH.XYZ", "C:\\ABCDEFGH.XYZ", 0, 0, scripted::dosTime(2107, 1, 1, 10, 5),
+         "abcdefgh.xyz        0      01/01/2107    10:05  c:\\"},
+        {"C:\\A.B /F", "C:\\A.B", 0, kAttrDirectory, scripted::dosTime(1980, 1, 1, 23, 59),
+         "         a.b    <dir>      01/01/1980    23:59  c:\\"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        scripted::addDrive('D');
+        scripted::addDir("C:\\DOCS");
+        scripted::addDir("C:\\TOOLS");
+        scripted::addDir("C:\\TOOLS\\NEW");
+        if (c.attr & kAttrDirectory)
+            scripted::addDir(c.path, c.attr, c.time);
+        else
+            scripted::addFile(c.path, c.size, c.attr, c.time);
+        runTail(c.tail);
+        auto lines = matchLines();
+        ASSERT_EQ(lines.size(), 1u) << c.tail;
+        EXPECT_EQ(lines[0], c.line);
+        std::string bytes = c.attr & kAttrDirectory ? "0" : std::to_string(c.size);
+        EXPECT_EQ(summary().find("1 file(s) found occupying "), 0u) << summary();
+    }
+}
+
+TEST(MatchLine, PathLongerThan79IsCut) {
+    fresh();
+    std::string dir = "C:";
+    for (int i = 0; i < 9; ++i) {
+        dir += "\\DIRECTRY";
+        scripted::addDir(dir);
+    }
+    scripted::addFile(dir + "\\F.TXT", 1);
+    runTail("F.TXT /F /U");
+    // Nine levels of 9 characters and "C:" make 83: the walk sees 79 of them,
+    // and a cut path finds nothing at the bottom.
+    EXPECT_TRUE(matchLines().empty());
+    std::string deepest = "\\";
+    for (int i = 0; i < 9; ++i)
+        deepest += "DIRECTRY\\";
+    EXPECT_NE(scripted::transcript().find(deepest.substr(0, 79) + "<eol>"), std::string::npos);
+}
+
+TEST(NamesOnly, PathAndNameAndTheBytesOfEveryMatch) {
+    fresh();
+    scripted::addDir("C:\\TOOLS");
+    scripted::addFile("C:\\TOOLS\\EDIT.COM", 1000, kAttrArchive, kWhen);
+    scripted::addDir("C:\\TOOLS\\EDITOR", kAttrDirectory, kWhen);
+    runTail("EDIT* /N /F");
+    std::vector<std::string> expected = {"\\tools\\edit.com", "\\tools\\editor"};
+    EXPECT_EQ(matchLines(), expected);
+    EXPECT_EQ(summary(), "2 file(s) found occupying 1,000 byte(s)");
+}
+
+TEST(Summary, CountsAndBytesWithSeparators) {
+    fresh();
+    scripted::addFile("C:\\A.DAT", 1000000);
+    scripted::addFile("C:\\B.DAT", 234567);
+    scripted::addFile("C:\\C.DAT", 0);
+    scripted::addDir("C:\\D.DAT");
+    runTail("*.DAT /F");
+    EXPECT_EQ(summary(), "4 file(s) found occupying 1,234,567 byte(s)");
+    auto lines = reportLines(scripted::stdoutText());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+}
+
+TEST(Summary, OneFileOneByte) {
+    fresh();
+    scripted::addFile("C:\\A.DAT", 1);
+    runTail("A.DAT");
+    EXPECT_EQ(summary(), "1 file(s) found occupying 1 byte(s)");
+}
+
+} // namespace
