@@ -59,6 +59,7 @@ struct Machine {
     std::string tail;
     std::map<std::string, std::string> env;
     std::deque<uint8_t> keys;
+    std::deque<uint8_t> answers;
     std::map<std::string, Failure> failures;
     std::map<int, OpenFile> files;
     int nextHandle = 5;
@@ -68,6 +69,7 @@ struct Machine {
     // The screen.
     uint16_t rows = 25;
     bool noScreen = false;
+    bool stdoutOnScreen = false;
     std::vector<Cell> cells;
     uint16_t row = 0, column = 0;
     uint8_t colour = 7;
@@ -403,6 +405,15 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
         return code;
     if (handle == 1) {
         machine.stdoutBuffer.append(data, count);
+        if (machine.stdoutOnScreen)
+            for (uint16_t i = 0; i < count; ++i) {
+                if (data[i] == '\n') {
+                    machine.transcript += "\n";
+                    newLine();
+                } else {
+                    putChar(data[i]);
+                }
+            }
         return kIoOk;
     }
     auto it = machine.files.find(handle);
@@ -416,7 +427,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
 
 FileHandle platformStdout() { return 1; }
 
-bool platformIsConsole(FileHandle) { return false; }
+bool platformIsConsole(FileHandle handle) { return handle == 1 && machine.stdoutOnScreen; }
 
 void platformSetEntryAttributes(const DirEntry &, TextView path, uint8_t attr) {
     std::string p = str(path);
@@ -538,12 +549,13 @@ bool consoleKeyWaiting() {
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
-    if (machine.keys.empty()) {
+    std::deque<uint8_t> &from = machine.keys.empty() ? machine.answers : machine.keys;
+    if (from.empty()) {
         record("readkey none");
         return kErrReadFault; // nobody left to answer
     }
-    key = machine.keys.front();
-    machine.keys.pop_front();
+    key = from.front();
+    from.pop_front();
     record("readkey " + std::to_string(key));
     return kIoOk;
 }
@@ -567,6 +579,7 @@ void reset() {
     machine.tail.clear();
     machine.env.clear();
     machine.keys.clear();
+    machine.answers.clear();
     machine.failures.clear();
     machine.files.clear();
     machine.nextHandle = 5;
@@ -575,6 +588,7 @@ void reset() {
     machine.transcript.clear();
     machine.rows = 25;
     machine.noScreen = false;
+    machine.stdoutOnScreen = false;
     machine.cells.assign(static_cast<size_t>(25) * kColumns, Cell());
     machine.row = machine.column = 0;
     machine.colour = 7;
@@ -637,11 +651,18 @@ void setCommandTail(const std::string &tail) { machine.tail = tail; }
 void setEnv(const std::string &name, const std::string &value) { machine.env[name] = value; }
 
 void pushKeys(const std::vector<uint8_t> &codes) { machine.keys.insert(machine.keys.end(), codes.begin(), codes.end()); }
-void pushKeys(const std::string &codes) {
+void pushText(const std::string &codes) {
     for (char c : codes)
         machine.keys.push_back(static_cast<uint8_t>(c));
 }
-size_t keysLeft() { return machine.keys.size(); }
+void answerKeys(const std::vector<uint8_t> &codes) {
+    machine.answers.insert(machine.answers.end(), codes.begin(), codes.end());
+}
+void answerText(const std::string &codes) {
+    for (char c : codes)
+        machine.answers.push_back(static_cast<uint8_t>(c));
+}
+size_t keysLeft() { return machine.keys.size() + machine.answers.size(); }
 
 void setScreenRows(uint16_t rows) {
     machine.noScreen = rows == 0;
@@ -649,6 +670,8 @@ void setScreenRows(uint16_t rows) {
     machine.cells.assign(static_cast<size_t>(machine.rows) * kColumns, Cell());
     machine.row = machine.column = 0;
 }
+
+void setStdoutOnScreen(bool onScreen) { machine.stdoutOnScreen = onScreen; }
 
 void failCall(const std::string &operation, IoStatus code, int after) { machine.failures[operation] = Failure{after, code}; }
 

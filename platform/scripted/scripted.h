@@ -40,13 +40,22 @@ std::string currentDir(char letter);
 void setCommandTail(const std::string &tail);
 void setEnv(const std::string &name, const std::string &value);
 
-// Keys the user will press, one code each (an extended key is 0 then its code).
+// Keys typed ahead, one code each (an extended key is 0 then its code): the
+// polls see them waiting.
 void pushKeys(const std::vector<uint8_t> &codes);
-void pushKeys(const std::string &codes);
+void pushText(const std::string &codes);
+// Keys the user presses only when the program waits for one (a pause, a
+// question): never seen waiting by a poll.
+void answerKeys(const std::vector<uint8_t> &codes);
+void answerText(const std::string &codes);
 size_t keysLeft();
 
-// The screen: its height (0: no screen to page), and the starting cursor row.
+// The screen: its height (0: no screen to page).
 void setScreenRows(uint16_t rows);
+
+// Standard output shown on the screen, as when the shell does not redirect
+// it: its text moves the cursor and appears in the transcript.
+void setStdoutOnScreen(bool onScreen);
 
 // Makes the n-th next call of an operation fail with a DOS error number.
 // Operations: "create", "write", "delete", "open", "read", "close",

@@ -1,0 +1,75 @@
+// The all-drives and PATH scopes.
+#include <gtest/gtest.h>
+
+#include "machine.h"
+
+using namespace testing_machine;
+
+namespace {
+
+TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
+    fresh();
+    scripted::addDrive('A');
+    scripted::addDrive('D');
+    scripted::addFile("A:\\X.TXT", 1);
+    scripted::addFile("C:\\X.TXT", 1);
+    scripted::addFile("D:\\X.TXT", 1);
+    EXPECT_EQ(runTail("X.TXT Y.TXT /A /N"), 0);
+    auto finds = scripted::callsStarting("findfirst");
+    std::vector<std::string> expected = {"findfirst C:\\*.*", "findfirst C:\\x.txt", "findfirst D:\\*.*",
+                                         "findfirst D:\\x.txt", "findfirst C:\\*.*", "findfirst C:\\y.txt",
+                                         "findfirst D:\\*.*", "findfirst D:\\y.txt"};
+    EXPECT_EQ(finds, expected);
+    auto queries = scripted::callsStarting("free ");
+    ASSERT_EQ(queries.size(), 48u); // 3 to 26, twice
+    EXPECT_EQ(queries.front(), "free 3");
+    EXPECT_EQ(queries[23], "free 26");
+    auto lines = reportLines(scripted::stdoutText());
+    EXPECT_EQ(lines[0], "Searching for x.txt on all hard drives");
+    EXPECT_EQ(lines[3], "c:\\x.txt");
+    EXPECT_EQ(lines[4], "d:\\x.txt");
+}
+
+TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
+    fresh();
+    scripted::addDir("C:\\DOS");
+    scripted::addDir("C:\\DOS\\SUB");
+    scripted::addDir("C:\\BIN");
+    scripted::addFile("C:\\DOS\\EDIT.COM", 5);
+    scripted::addFile("C:\\DOS\\SUB\\EDIT.COM", 5);
+    scripted::addFile("C:\\BIN\\EDIT.COM", 7);
+    scripted::addFile("C:\\EDIT.COM", 9);
+    scripted::setEnv("PATH", "C:\\DOS;;C:\\BIN;C:\\;");
+    EXPECT_EQ(runTail("EDIT.COM /P /N"), 0);
+    auto finds = scripted::callsStarting("findfirst");
+    std::vector<std::string> expected = {"findfirst C:\\DOS\\edit.com", "findfirst C:\\BIN\\edit.com",
+                                         "findfirst C:\\edit.com"};
+    EXPECT_EQ(finds, expected);
+    auto lines = reportLines(scripted::stdoutText());
+    std::vector<std::string> report = {"Searching for edit.com in the PATH environment variable", "",
+                                       "c:\\dos\\edit.com", "c:\\bin\\edit.com", "c:\\edit.com", "",
+                                       "3 file(s) found occupying 21 byte(s)"};
+    EXPECT_EQ(lines, report);
+}
+
+TEST(Scopes, PathNotSet) {
+    for (bool log : {false, true}) {
+        fresh();
+        EXPECT_EQ(runTail(log ? "A.B /P /L" : "A.B /P"), 0);
+        EXPECT_NE(scripted::transcript().find("\nPATH environment variable not set!\n"), std::string::npos);
+        std::string report = log ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
+        EXPECT_EQ(report, "Searching for a.b in the PATH environment variable\r\n\r\n");
+    }
+}
+
+TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
+    fresh();
+    scripted::addDir("C:\\BIN");
+    scripted::setEnv("PATH", "C:\\BIN");
+    runTail("*.* /P /N /F");
+    auto lines = reportLines(scripted::stdoutText());
+    EXPECT_EQ(lines[2], "c:\\bin\\.");
+    EXPECT_EQ(lines[3], "c:\\bin\\..");
+}
+
+} // namespace
