@@ -556,6 +556,11 @@ IoStatus consoleReadKey(uint8_t &key) {
     }
     key = from.front();
     from.pop_front();
+    // The second code of an extended key pressed at a wait is now waiting.
+    if (&from == &machine.answers && key == 0 && !machine.answers.empty()) {
+        machine.keys.push_back(machine.answers.front());
+        machine.answers.pop_front();
+    }
     record("readkey " + std::to_string(key));
     return kIoOk;
 }
