@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages VESKO needs: "build" for the program, "test"
+# for the test suites as well. Installs only what is missing.
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ binutils)
+test_packages=(libgtest-dev python3 python3-pytest python3-pexpect python3-pyte dosbox util-linux attr)
+
+wanted=("${build_packages[@]}")
+if [[ "${1:-build}" == "test" ]]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
