@@ -1,0 +1,88 @@
+"""Fixtures of the end-to-end tests: the binary, fixture trees, runners."""
+
+import os
+import signal
+import sys
+import time
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+import harness  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Dates in the reports are local time: the tests and the program share a
+# fixed zone, so the expected lines do not depend on the machine's.
+os.environ["TZ"] = harness.BASE_ENV["TZ"]
+time.tzset()
+
+TEST_TIMEOUT = 60
+
+
+@pytest.fixture(scope="session")
+def vesko_bin():
+    path = os.environ.get("VESKO_BIN", os.path.join(REPO, "build", "vesko"))
+    if not os.access(path, os.X_OK):
+        pytest.fail("no vesko binary at %s (set VESKO_BIN)" % path)
+    return os.path.abspath(path)
+
+
+@pytest.fixture(autouse=True)
+def test_timeout():
+    """No test may hang the suite, whatever the program does."""
+    def expired(signum, frame):
+        raise TimeoutError("test took longer than %ss" % TEST_TIMEOUT)
+    previous = signal.signal(signal.SIGALRM, expired)
+    signal.alarm(TEST_TIMEOUT)
+    yield
+    signal.alarm(0)
+    signal.signal(signal.SIGALRM, previous)
+
+
+@pytest.fixture
+def tree():
+    # Under /tmp, not the pytest base: short, so a deep tree's host paths
+    # stay inside PATH_MAX, and open to an unprivileged user.
+    t = harness.Tree(base=os.environ.get("VESKO_E2E_TMP", "/tmp"))
+    yield t
+    t.remove()
+
+
+@pytest.fixture
+def term(vesko_bin):
+    """term(args, root, cwd=None, rows=25, columns=80, **env) starts the
+    program in a pseudo-terminal with drive C: at `root`."""
+    runs = []
+
+    def start(args, root, cwd=None, rows=25, columns=80, **env):
+        run = harness.TerminalRun(
+            [vesko_bin] + list(args), harness.make_env(root, **env),
+            cwd or root, rows=rows, columns=columns)
+        runs.append(run)
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
+
+
+@pytest.fixture
+def plain(vesko_bin):
+    """plain(args, root, cwd=None, uid=None, **env) runs the program without
+    a terminal, as user `uid` when given."""
+    copies = []
+
+    def run(args, root, cwd=None, uid=None, timeout=30, **env):
+        binary = vesko_bin
+        if uid is not None and os.geteuid() == 0:
+            binary = harness.copy_binary_for(vesko_bin, uid)
+            copies.append(os.path.dirname(binary))
+        argv = harness.as_user([binary] + list(args), uid)
+        return harness.run_plain(argv, harness.make_env(root, **env),
+                                 cwd or root, timeout=timeout)
+
+    yield run
+    for where in copies:
+        harness.shutil.rmtree(where, ignore_errors=True)
