@@ -1,0 +1,123 @@
+// Fuzz target: preparation of the file specifications and the header lines.
+// The input is a flag byte (upper case, all drives, PATH, archive, compressed)
+// followed by up to 22 typed specifications, one per line. Every slot must
+// keep its field invariants and match the model; the report must be the
+// model's header lines exactly.
+#include <algorithm>
+
+#include "common/report.h"
+#include "common/state.h"
+#include "driver/driver.h"
+#include "fuzz/support.h"
+#include "platform/scripted/scripted.h"
+
+using namespace fuzz;
+
+namespace {
+
+std::vector<std::string> typed;
+RunOptions flags;
+
+struct Prepared {
+    std::string dir, name, ext, pattern;
+};
+
+Prepared modelPrepare(const std::string &raw) {
+    Prepared p;
+    size_t cut = raw.find_last_of("\\:");
+    size_t start = cut == std::string::npos ? 0 : cut + 1;
+    p.dir = raw.substr(0, std::min<size_t>(start, kSpecDirCapacity));
+    size_t dot = raw.find('.', start);
+    p.name = raw.substr(start, std::min<size_t>((dot == std::string::npos ? raw.size() : dot) - start, 8));
+    p.ext = dot == std::string::npos ? std::string() : raw.substr(dot, 4);
+    if (p.ext.empty() || p.ext == ".")
+        p.ext = ".*";
+    if (p.name.empty())
+        p.name = "*";
+    if (p.dir.empty() || p.dir.back() != '\\')
+        p.dir += '\\';
+    p.pattern = flags.upperCase ? upper(p.name + p.ext) : lower(p.name + p.ext);
+    return p;
+}
+
+std::string modelHeaders() {
+    std::string out;
+    for (const std::string &raw : typed) {
+        Prepared p = modelPrepare(raw);
+        out += "Searching for " + p.pattern;
+        if (flags.allDrives)
+            out += " on all hard drives";
+        else if (flags.searchPath)
+            out += " in the PATH environment variable";
+        else if (p.dir == "\\")
+            out += " in all subdirectories";
+        else
+            out += " in " + p.dir;
+        out += "\r\n";
+    }
+    if (typed.empty())
+        return out;
+    if (flags.archiveOnly)
+        out += "Searching for set archive bit\r\n";
+    if (flags.compressedOnly)
+        out += "Searching for compressed files\r\n";
+    return out + "\r\n";
+}
+
+void checkInvariants(const SearchSpec &s) {
+    expectTrue("dir ends in a backslash", s.dir.length >= 1 && s.dir.last() == '\\');
+    expectTrue("dir within its capacity", s.dir.length <= kSpecDirCapacity + 1);
+    expectTrue("name of 1 to 8", s.name.length >= 1 && s.name.length <= 8);
+    expectTrue("ext of 2 to 4 starting with a dot", s.ext.length >= 2 && s.ext.length <= 4 && s.ext.at(0) == '.');
+    expectTrue("pattern of at most 12", s.pattern.length <= 12 && s.pattern.length == s.name.length + s.ext.length);
+}
+
+void prepareRoutine() {
+    runOptions = flags;
+    for (size_t i = 0; i < typed.size(); ++i)
+        specTable[i].raw.assign(viewOf(typed[i]));
+    reportOpen(reportStream, false);
+    prepareSpecs();
+    writeSearchHeaders();
+    reportClose(reportStream);
+}
+
+void readInput(const uint8_t *data, size_t size) {
+    Reader in{data, size};
+    uint8_t f = in.byte();
+    flags = RunOptions();
+    flags.upperCase = f & 1;
+    flags.allDrives = f & 2;
+    flags.searchPath = f & 4;
+    flags.archiveOnly = f & 8;
+    flags.compressedOnly = f & 16;
+    typed.clear();
+    std::string rest = in.rest(), line;
+    bool more = true;
+    while (more && typed.size() < kSlotCount) {
+        splitLine(rest, line, rest, more);
+        // The tokenizer never stores an empty text, and the raw field cuts.
+        if (!line.empty())
+            typed.push_back(line.substr(0, decltype(SearchSpec::raw)::capacity));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    readInput(data, size);
+    scripted::reset();
+    scripted::addDrive('C');
+    expectEqual("exit code", "-1", std::to_string(scripted::runRoutine(prepareRoutine)));
+    for (uint16_t i = 0; i < kSlotCount; ++i) {
+        const SearchSpec &s = specTable[i];
+        checkInvariants(s);
+        Prepared p = modelPrepare(i < typed.size() ? typed[i] : std::string());
+        expectEqual("dir", p.dir, str(s.dir));
+        expectEqual("name", p.name, str(s.name));
+        expectEqual("ext", p.ext, str(s.ext));
+        expectEqual("pattern", p.pattern, str(s.pattern));
+    }
+    expectEqual("header lines", modelHeaders(), scripted::stdoutText());
+    return 0;
+}
