@@ -1,0 +1,459 @@
+// The console on a terminal: output buffered and sent with ANSI sequences,
+// keys read raw and decoded to PC codes, the cursor row asked of the
+// terminal. Without a terminal the text goes to standard error as the
+// screen would show it, line by line, and no key can be read.
+#include "platform/posix/console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/process.h"
+
+enum : uint8_t { kNormalColour = 7 };
+enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
+enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kRowAnswerWaitMs = 1000 };
+
+static int tty = -1;
+static bool colours;
+static struct termios savedModes, rawModes;
+static volatile sig_atomic_t rawActive;
+static volatile sig_atomic_t cursorHidden;
+static volatile sig_atomic_t colourChanged;
+static volatile sig_atomic_t sizeChanged = 1;
+static uint8_t colour = kNormalColour;
+static uint16_t rows, columns;
+static bool rowAnswers = true; // the terminal answers the cursor-position query
+
+static char output[4096];
+static size_t outputUsed;
+static int outputError; // errno of a failed flush, reported by the next write
+
+// Without a terminal: the row being written, as it would stand on screen.
+static std::string plainLine;
+static size_t plainColumn;
+enum : size_t { kPlainLineLimit = 65536 };
+
+static uint8_t input[256]; // bytes read from the terminal, not yet decoded
+static size_t inputUsed;
+static uint8_t keys[64]; // decoded key codes, oldest first
+static size_t keyCount;
+static struct timespec lastLook;
+
+// ---- Output ------------------------------------------------------------
+
+static int writeAll(int fd, const char *data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void consoleFlush() {
+    if (tty < 0 || outputUsed == 0)
+        return;
+    int err = writeAll(tty, output, outputUsed);
+    outputUsed = 0;
+    if (err != 0 && outputError == 0)
+        outputError = err;
+}
+
+static void emit(const char *data, size_t length) {
+    if (outputUsed + length > sizeof output)
+        consoleFlush();
+    if (length > sizeof output) {
+        int err = writeAll(tty, data, length);
+        if (err != 0 && outputError == 0)
+            outputError = err;
+        return;
+    }
+    memcpy(output + outputUsed, data, length);
+    outputUsed += length;
+}
+
+static void emit(const char *literal) { emit(literal, strlen(literal)); }
+
+// The result of console output so far: a failed flush fails the next write.
+static IoStatus outputStatus() {
+    if (outputError == 0)
+        return kIoOk;
+    int err = outputError;
+    outputError = 0;
+    return hostFailure(err, HostOp::kWrite, tty >= 0 ? "/dev/tty" : "standard error");
+}
+
+// Standard error as the screen: a line is written when it ends, with what
+// the carriage returns and clearing left of it.
+static void plainPut(char c) {
+    if (plainColumn < plainLine.size())
+        plainLine[plainColumn] = c;
+    else if (plainLine.size() < kPlainLineLimit)
+        plainLine.push_back(c);
+    ++plainColumn;
+}
+
+static void plainEndLine() {
+    plainLine.push_back('\n');
+    int err = writeAll(2, plainLine.data(), plainLine.size());
+    // Standard error closed or gone: there is nobody to show the text to.
+    if (err != 0 && err != EBADF && err != EPIPE && outputError == 0)
+        outputError = err;
+    plainLine.clear();
+    plainColumn = 0;
+}
+
+// Control characters in names would move the cursor or worse: they are
+// shown as '?'.
+static char shown(char c) {
+    uint8_t u = static_cast<uint8_t>(c);
+    return (u < 32 || u == 127) ? '?' : c;
+}
+
+IoStatus consoleWrite(TextView text) {
+    for (uint16_t i = 0; i < text.length; ++i) {
+        char c = shown(text.data[i]);
+        if (tty >= 0)
+            emit(&c, 1);
+        else
+            plainPut(c);
+    }
+    return outputStatus();
+}
+
+IoStatus consoleWriteChar(char c) {
+    if (c == '\r') {
+        if (tty >= 0)
+            emit("\r");
+        else
+            plainColumn = 0;
+        return outputStatus();
+    }
+    return consoleWrite(TextView{&c, 1, false});
+}
+
+IoStatus consoleLineEnd() {
+    if (tty >= 0)
+        emit("\r\n");
+    else
+        plainEndLine();
+    return outputStatus();
+}
+
+IoStatus consoleClearToEol() {
+    if (tty >= 0)
+        emit("\x1b[K");
+    else if (plainColumn < plainLine.size())
+        plainLine.resize(plainColumn);
+    return outputStatus();
+}
+
+IoStatus consoleClearScreen() {
+    if (tty >= 0)
+        emit("\x1b[H\x1b[2J");
+    return outputStatus();
+}
+
+// PC colour numbers to ANSI: the PC order is blue, green, cyan, red for
+// bits 0 to 2; ANSI's is red, green, blue.
+static void emitColour(uint8_t c) {
+    static const char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    if (c == kNormalColour) {
+        emit("\x1b[39m");
+        return;
+    }
+    char seq[6] = {'\x1b', '[', c >= 8 ? '9' : '3', ansi[c & 7], 'm', '\0'};
+    emit(seq);
+}
+
+IoStatus consoleSetColour(uint8_t c) {
+    c &= 0x0F;
+    if (tty >= 0 && colours && c != colour) {
+        emitColour(c);
+        colourChanged = c != kNormalColour;
+    }
+    colour = c;
+    return outputStatus();
+}
+
+uint16_t consoleCursorShape() { return kVisibleShape; }
+
+IoStatus consoleSetCursorShape(uint16_t shape) {
+    bool hide = (shape & kHiddenBit) != 0;
+    if (tty >= 0 && hide != (cursorHidden != 0))
+        emit(hide ? "\x1b[?25l" : "\x1b[?25h");
+    cursorHidden = hide;
+    return outputStatus();
+}
+
+// ---- Screen size and cursor row -----------------------------------------
+
+static void refreshSize() {
+    if (!sizeChanged)
+        return;
+    sizeChanged = 0;
+    struct winsize ws = {};
+    if (tty >= 0 && ioctl(tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
+        rows = ws.ws_row;
+        columns = ws.ws_col;
+    } else {
+        rows = 25; // a terminal that does not say: the PC's height
+        columns = 80;
+    }
+}
+
+uint16_t consoleScreenRows() {
+    if (tty < 0)
+        return 0;
+    refreshSize();
+    return rows;
+}
+
+IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
+    if (tty < 0)
+        return outputStatus();
+    refreshSize();
+    if (column < 1 || row < 1 || row > rows || (columns > 0 && column > columns))
+        return outputStatus();
+    char seq[32];
+    int n = snprintf(seq, sizeof seq, "\x1b[%u;%uH", row, column);
+    emit(seq, static_cast<size_t>(n));
+    return outputStatus();
+}
+
+static long millisSince(const struct timespec &then) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
+}
+
+// Waits up to `timeoutMs` (-1: no limit) for bytes from the terminal and
+// appends them to the input. 1: bytes came, 0: none in time (or a signal
+// that is not the end of the run), -1: the terminal failed (errno set).
+static int readInput(int timeoutMs) {
+    struct pollfd p[2] = {{tty, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
+    takePendingSignal();
+    if (ready <= 0)
+        return (ready < 0 && errno != EINTR) ? -1 : 0;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return 0;
+    if (inputUsed == sizeof input)
+        inputUsed = 0; // a flood of bytes nobody asked for: start afresh
+    ssize_t n = read(tty, input + inputUsed, sizeof input - inputUsed);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (n == 0) {
+        errno = EIO; // the terminal hung up
+        return -1;
+    }
+    inputUsed += static_cast<size_t>(n);
+    return 1;
+}
+
+static void dropInput(size_t at, size_t count) {
+    memmove(input + at, input + at + count, inputUsed - at - count);
+    inputUsed -= count;
+}
+
+// Takes a cursor-position answer (ESC [ row ; column R) out of the input;
+// 0 when there is none. Keys typed around it stay where they are.
+static uint16_t takeRowAnswer() {
+    for (size_t i = 0; i + 1 < inputUsed; ++i) {
+        if (input[i] != 27 || input[i + 1] != '[')
+            continue;
+        size_t j = i + 2;
+        unsigned row = 0;
+        while (j < inputUsed && input[j] >= '0' && input[j] <= '9' && row < 10000)
+            row = row * 10 + (input[j++] - '0');
+        if (j == i + 2 || j >= inputUsed || input[j] != ';')
+            continue;
+        size_t k = ++j;
+        while (j < inputUsed && input[j] >= '0' && input[j] <= '9')
+            ++j;
+        if (j == k || j >= inputUsed || input[j] != 'R')
+            continue;
+        dropInput(i, j + 1 - i);
+        return static_cast<uint16_t>(row);
+    }
+    return 0;
+}
+
+uint16_t consoleCursorRow() {
+    if (tty < 0 || !rowAnswers)
+        return 0;
+    emit("\x1b[6n");
+    consoleFlush();
+    struct timespec asked;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
+    for (;;) {
+        uint16_t row = takeRowAnswer();
+        if (row != 0)
+            return row;
+        long left = kRowAnswerWaitMs - millisSince(asked);
+        if (left <= 0 || readInput(static_cast<int>(left)) < 0)
+            break;
+    }
+    rowAnswers = false; // it will not answer later either: do not wait again
+    return 0;
+}
+
+// ---- Keys ----------------------------------------------------------------
+
+static void decodeInput(bool final) {
+    while (takeRowAnswer() != 0) {
+        // A late answer to a cursor query is not a key.
+    }
+    while (inputUsed > 0 && keyCount + 2 <= sizeof keys) {
+        DecodedKey k = decodeKey(input, inputUsed, final);
+        if (k.consumed == 0)
+            break;
+        for (uint8_t i = 0; i < k.count; ++i)
+            keys[keyCount++] = k.codes[i];
+        dropInput(0, k.consumed);
+    }
+}
+
+// Reads and decodes until a key code is there, or, with `waitMs` >= 0,
+// until nothing more arrives within that time. An escape sequence that
+// has begun is given a short while to complete.
+static IoStatus fillKeys(int waitMs) {
+    while (keyCount == 0) {
+        bool sequence = inputUsed > 0;
+        int got = readInput(sequence ? kSequenceWaitMs : waitMs);
+        if (got < 0)
+            return hostFailure(errno, HostOp::kRead, "/dev/tty");
+        decodeInput(got == 0 && sequence);
+        if (got == 0 && !sequence && waitMs >= 0)
+            break;
+    }
+    return kIoOk;
+}
+
+bool consoleKeyWaiting() {
+    takePendingSignal();
+    if (keyCount > 0)
+        return true;
+    if (tty < 0 || millisSince(lastLook) < kLookIntervalMs)
+        return false;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
+    consoleFlush(); // the progress line reaches the screen at the same pace
+    return fillKeys(0) == kIoOk && keyCount > 0;
+}
+
+IoStatus consoleReadKey(uint8_t &key) {
+    takePendingSignal();
+    clearErrorDetail();
+    if (tty < 0) {
+        setErrorDetail("no terminal to read a key from");
+        return kErrInvalidHandle;
+    }
+    consoleFlush();
+    IoStatus status = fillKeys(-1);
+    if (status != kIoOk)
+        return status;
+    key = keys[0];
+    memmove(keys, keys + 1, --keyCount);
+    return kIoOk;
+}
+
+// ---- Terminal modes --------------------------------------------------------
+
+void consoleStart() {
+    const char *noColour = getenv("NO_COLOR");
+    const char *term = getenv("TERM");
+    colours = (noColour == nullptr || noColour[0] == '\0') && term != nullptr && strcmp(term, "dumb") != 0;
+    tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return;
+    if (tcgetattr(tty, &savedModes) != 0) {
+        close(tty);
+        tty = -1;
+        return;
+    }
+    rawModes = savedModes;
+    rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN); // ISIG stays: Ctrl-C
+    rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+    rawModes.c_cc[VMIN] = 1;
+    rawModes.c_cc[VTIME] = 0;
+    if (tcsetattr(tty, TCSANOW, &rawModes) == 0)
+        rawActive = 1;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
+}
+
+bool consoleIsTerminal(int fd) {
+    return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
+void consoleFinish() {
+    if (tty < 0) {
+        if (!plainLine.empty())
+            plainEndLine();
+        return;
+    }
+    if (colourChanged)
+        emit("\x1b[39m");
+    if (cursorHidden)
+        emit("\x1b[?25h");
+    colourChanged = 0;
+    cursorHidden = 0;
+    consoleFlush();
+    if (rawActive)
+        tcsetattr(tty, TCSANOW, &savedModes);
+    rawActive = 0;
+}
+
+// Only async-signal-safe calls from here on.
+
+static void restoreFromSignal(bool forget) {
+    if (tty < 0)
+        return;
+    if (colourChanged && write(tty, "\x1b[39m", 5) < 0) {
+    }
+    if (cursorHidden && write(tty, "\x1b[?25h", 6) < 0) {
+    }
+    if (rawActive)
+        tcsetattr(tty, TCSANOW, &savedModes);
+    if (forget)
+        rawActive = 0;
+}
+
+void consoleEmergencyRestore() { restoreFromSignal(true); }
+
+void consoleSuspend() { restoreFromSignal(false); }
+
+// Back in the foreground: raw again, the cursor hidden again if it was.
+// In the background the terminal is left alone until the next SIGCONT.
+void consoleResume() {
+    if (tty < 0 || !rawActive || tcgetpgrp(tty) != getpgrp())
+        return;
+    tcsetattr(tty, TCSANOW, &rawModes);
+    if (cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
+    }
+    sizeChanged = 1;
+}
+
+void consoleNoteResize() { sizeChanged = 1; }

@@ -1,0 +1,26 @@
+// The console: the controlling terminal (/dev/tty) as screen and keyboard,
+// or, without one, plain text on standard error and no keyboard.
+#ifndef VESKO_PLATFORM_POSIX_CONSOLE_H
+#define VESKO_PLATFORM_POSIX_CONSOLE_H
+
+// Opens the terminal and puts it into raw mode (no echo, keys one by one,
+// Ctrl-C still a signal).
+void consoleStart();
+
+// Writes what is buffered, restores colour, cursor and terminal modes.
+void consoleFinish();
+
+// Writes what is buffered (before anything goes to standard output).
+void consoleFlush();
+
+// True when the descriptor writes to the console's terminal.
+bool consoleIsTerminal(int fd);
+
+// For signal handlers (async-signal-safe): put the terminal right before
+// the process ends or stops, and take it back when the process continues.
+void consoleEmergencyRestore();
+void consoleSuspend();
+void consoleResume();
+void consoleNoteResize();
+
+#endif

@@ -1,0 +1,403 @@
+// Find first and find next. Each directory is read from the host once into
+// a listing (names and kinds); the listings of the directories along the
+// walk are kept on a stack, so that the second enumeration of a directory
+// (its match pass, after its subdirectory pass) reuses the first one's
+// reading. A find first drops every listing that is not an ancestor of the
+// directory it searches. Only the few listings nearest the top keep their
+// directory open; the others are opened again when the walk climbs back.
+#include "platform/posix/dirsearch.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/dosmatch.h"
+#include "platform/platform.h"
+#include "platform/posix/drives.h"
+#include "platform/posix/entryinfo.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/process.h"
+#include "platform/posix/pseudofs.h"
+
+// Listings nearest the top of the stack that keep their directory open.
+enum : size_t { kOpenListings = 16 };
+
+// FindState.flags
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2 };
+
+struct Listing {
+    uint32_t generation;
+    char drive;
+    int fd; // -1 while closed to spare descriptors
+    dev_t device;
+    ino_t inode;
+    // The components this listing adds below the one under it on the stack
+    // (below the drive's root for the first), as typed and as the host
+    // spells them.
+    PathParts typed, real;
+    std::string names;             // each name followed by a NUL
+    std::vector<uint32_t> offsets; // where each name starts
+    std::vector<uint8_t> kinds;    // d_type of each
+    bool spent;                    // a full enumeration has used it
+    uint32_t lastReturned;         // index of the entry an enumeration returned last
+};
+
+static std::vector<Listing> stack;
+static uint32_t generations;
+static SearchCounters counters;
+
+static const char *nameAt(const Listing &l, uint32_t i) { return l.names.c_str() + l.offsets[i]; }
+
+static bool sameIdentity(int fd, const Listing &l) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_dev == l.device && st.st_ino == l.inode;
+}
+
+static std::string hostPathOfListing(size_t k) {
+    PathParts parts;
+    for (size_t i = 0; i <= k; ++i)
+        parts.insert(parts.end(), stack[i].real.begin(), stack[i].real.end());
+    return hostPathOf(stack[k].drive, parts);
+}
+
+// Opens a listing's directory again from the nearest open listing below it,
+// or from the drive's root, by the host's names; it must still be the same
+// directory.
+static bool reopen(size_t k) {
+    size_t base = k;
+    while (base > 0 && stack[base - 1].fd < 0)
+        --base;
+    int fd = base > 0 ? dup(stack[base - 1].fd) : open(driveRoot(stack[k].drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = base; fd >= 0 && i <= k; ++i) {
+        for (size_t j = 0; fd >= 0 && j < stack[i].real.size(); ++j) {
+            int next = openat(fd, stack[i].real[j].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(fd);
+            fd = next;
+        }
+    }
+    if (fd >= 0) {
+        int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = readable;
+    }
+    if (fd >= 0 && !sameIdentity(fd, stack[k])) {
+        close(fd);
+        fd = -1;
+    }
+    stack[k].fd = fd;
+    return fd >= 0;
+}
+
+static bool ensureOpen(size_t k) { return stack[k].fd >= 0 || reopen(k); }
+
+// Drops the top listing; the one under it, now on top, is opened again
+// through ".." while the top is still open, where that reaches it.
+static void popListing() {
+    Listing &top = stack.back();
+    size_t below = stack.size() - 1;
+    if (below > 0 && stack[below - 1].fd < 0 && top.fd >= 0) {
+        std::string up;
+        for (size_t i = 0; i < top.real.size(); ++i)
+            up += i ? "/.." : "..";
+        int fd = openat(top.fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && !sameIdentity(fd, stack[below - 1])) {
+            close(fd);
+            fd = -1;
+        }
+        stack[below - 1].fd = fd;
+    }
+    if (top.fd >= 0)
+        close(top.fd);
+    stack.pop_back();
+}
+
+// Keeps listings on the stack only while each is an ancestor of (or is)
+// the directory `parts` of `drive`; returns how many components the
+// remaining ones cover.
+static size_t keepAncestors(char drive, const PathParts &parts) {
+    size_t covered = 0;
+    size_t k = 0;
+    for (; k < stack.size(); ++k) {
+        const Listing &l = stack[k];
+        if (l.drive != drive || covered + l.typed.size() > parts.size())
+            break;
+        bool same = true;
+        for (size_t i = 0; same && i < l.typed.size(); ++i) {
+            const std::string &p = parts[covered + i];
+            same = p == l.typed[i] || p == l.real[i];
+        }
+        if (!same)
+            break;
+        covered += l.typed.size();
+    }
+    while (stack.size() > k)
+        popListing();
+    return covered;
+}
+
+// The index of `typed` in a listing: the exact name first, then a name that
+// equals it without regard to case. -1 when there is none.
+static long findInListing(const Listing &l, const std::string &typed) {
+    if (l.lastReturned < l.offsets.size() && typed == nameAt(l, l.lastReturned))
+        return l.lastReturned;
+    for (uint32_t i = 0; i < l.offsets.size(); ++i)
+        if (typed == nameAt(l, i))
+            return i;
+    for (uint32_t i = 0; i < l.offsets.size(); ++i)
+        if (strcasecmp(typed.c_str(), nameAt(l, i)) == 0 && l.kinds[i] != DT_REG)
+            return i;
+    return -1;
+}
+
+// Refuses a directory on a pseudo file system before it is opened, where
+// its name is known, so that an automounter is not woken by the look.
+static bool refusedBeforeOpen(int dirfd, const char *name, int flags) {
+    struct stat st;
+    bool unknown = false;
+    int how = AT_NO_AUTOMOUNT | ((flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0);
+    return fstatat(dirfd, name, &st, how) == 0 && onPseudoFileSystem(st, unknown);
+}
+
+// Opens the next component below `dirfd` for a path: through the parent's
+// listing when there is one (a real directory is opened without following a
+// link put in its place), else by the host's lookup.
+static int openPart(int dirfd, const Listing *parent, const std::string &typed, std::string &real, int flags,
+                    bool last) {
+    long i = parent != nullptr ? findInListing(*parent, typed) : -1;
+    if (i < 0)
+        return openSubdirectory(dirfd, typed, real, flags);
+    real = nameAt(*parent, static_cast<uint32_t>(i));
+    if (parent->kinds[i] == DT_DIR)
+        flags |= O_NOFOLLOW;
+    if (last && refusedBeforeOpen(dirfd, real.c_str(), flags)) {
+        errno = EPERM;
+        return -1;
+    }
+    return openat(dirfd, real.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens the directory `parts[from..]` below the top listing (or the drive's
+// root), for reading. `real` gets the host's names of those components.
+static int openTarget(char drive, const PathParts &parts, size_t from, PathParts &real) {
+    const Listing *parent = stack.empty() ? nullptr : &stack.back();
+    if (parent != nullptr && !ensureOpen(stack.size() - 1))
+        return -1;
+    int fd = parent != nullptr ? dup(parent->fd) : open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = from; fd >= 0 && i < parts.size(); ++i) {
+        std::string name;
+        bool last = i + 1 == parts.size();
+        int next = openPart(fd, i == from ? parent : nullptr, parts[i], name, last ? O_RDONLY : O_PATH, last);
+        int err = errno;
+        close(fd);
+        fd = next;
+        errno = err;
+        real.push_back(name);
+    }
+    if (fd >= 0 && parts.size() == from) { // the directory is the base itself: open it for reading
+        int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = readable;
+    }
+    return fd;
+}
+
+// True when the open directory lies on a pseudo file system.
+static bool refusedAfterOpen(int fd, const struct stat &st) {
+    bool unknown = false;
+    return onPseudoFileSystem(st, unknown) || (unknown && pseudoFileSystemOfFd(fd));
+}
+
+// Reads every entry of a directory once: names (not "." and "..", nor names
+// DOS could not show) and their kinds.
+static bool readListing(Listing &l) {
+    int copy = dup(l.fd);
+    DIR *dir = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (dir == nullptr) {
+        if (copy >= 0)
+            close(copy);
+        return false;
+    }
+    rewinddir(dir);
+    ++counters.directoriesRead;
+    while (struct dirent *e = readdir(dir)) {
+        const char *name = e->d_name;
+        size_t length = strlen(name);
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity || strchr(name, '\\'))
+            continue;
+        l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
+        l.names.append(name, length + 1);
+        l.kinds.push_back(e->d_type);
+    }
+    closedir(dir);
+    return true;
+}
+
+// Pushes the listing of `parts` (of which the stack covers `from`), read
+// from the host. False when the directory cannot be searched.
+static bool pushListing(char drive, const PathParts &parts, size_t from) {
+    Listing l = Listing();
+    l.drive = drive;
+    l.fd = openTarget(drive, parts, from, l.real);
+    l.typed.assign(parts.begin() + static_cast<long>(from), parts.end());
+    l.lastReturned = UINT32_MAX;
+    struct stat st;
+    if (l.fd < 0 || fstat(l.fd, &st) != 0 || refusedAfterOpen(l.fd, st) || !readListing(l)) {
+        if (l.fd >= 0)
+            close(l.fd);
+        return false;
+    }
+    l.device = st.st_dev;
+    l.inode = st.st_ino;
+    l.generation = ++generations;
+    stack.push_back(std::move(l));
+    if (stack.size() > kOpenListings) {
+        Listing &far = stack[stack.size() - 1 - kOpenListings];
+        if (far.fd >= 0) {
+            close(far.fd);
+            far.fd = -1;
+        }
+    }
+    return true;
+}
+
+// The top listing for a search of `parts`: the cached one, unless a full
+// enumeration has used it already (a new search reads the directory again).
+static bool listingFor(char drive, const PathParts &parts, bool full) {
+    size_t covered = keepAncestors(drive, parts);
+    if (!stack.empty() && covered == parts.size()) {
+        if (!stack.back().spent) {
+            stack.back().spent = full;
+            return ensureOpen(stack.size() - 1);
+        }
+        covered -= stack.back().typed.size();
+        popListing();
+    }
+    if (!pushListing(drive, parts, covered))
+        return false;
+    stack.back().spent = full;
+    return true;
+}
+
+// Fills the entry for the name at virtual position `at` (0 and 1 are "."
+// and ".." where the directory has them). False to skip it: it does not
+// match, the mask leaves it out, or it vanished before it was looked at.
+static bool fillEntry(Listing &l, DirEntry &entry, uint32_t at) {
+    FindState &s = entry.state;
+    bool dots = (s.flags & kFlagDots) != 0;
+    uint32_t first = dots ? 2 : 0;
+    const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
+    DosFields pattern;
+    memcpy(pattern.text, s.pattern, sizeof pattern.text);
+    if (!hostNameMatches(pattern, textOf(name)))
+        return false;
+    uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
+    struct stat st;
+    bool full = (s.flags & kFlagFull) != 0;
+    if (full || kind == DT_UNKNOWN) {
+        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+    } else {
+        st = {};
+        st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
+    }
+    entry.attr = full && at >= first ? entryAttributes(l.fd, name, st) : hostAttributes(st, name);
+    if (!full)
+        entry.attr &= kAttrDirectory | kAttrHidden;
+    if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)
+        return false;
+    entry.time = full ? packDosTime(st.st_mtime) : 0;
+    entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
+    entry.name.assign(textOf(name));
+    if (at >= first)
+        l.lastReturned = at - first;
+    return true;
+}
+
+static bool advance(DirEntry &entry) {
+    FindState &s = entry.state;
+    if (s.listing >= stack.size() || stack[s.listing].generation != s.generation || !ensureOpen(s.listing))
+        return false;
+    Listing &l = stack[s.listing];
+    uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
+    while (s.index < count) {
+        uint32_t at = s.index++;
+        if (fillEntry(l, entry, at))
+            return true;
+    }
+    return false;
+}
+
+// The directory part of a search path (up to its last backslash or colon)
+// and the pattern after it.
+static size_t patternStart(TextView path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.length; ++i)
+        if (path.data[i] == '\\' || path.data[i] == ':')
+            start = i + 1;
+    return start;
+}
+
+bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
+    takePendingSignal();
+    if (searchPath.cut)
+        return false;
+    size_t start = patternStart(searchPath);
+    char drive = 0;
+    PathParts parts;
+    if (!splitDosPath(searchPath.data, start, drive, parts))
+        return false;
+    bool full = detail == kFindFull;
+    if (!listingFor(drive, parts, full))
+        return false;
+    FindState &s = entry.state;
+    s = FindState();
+    s.listing = static_cast<uint32_t>(stack.size() - 1);
+    s.generation = stack.back().generation;
+    s.mask = mask;
+    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
+    DosFields pattern = patternFields(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    memcpy(s.pattern, pattern.text, sizeof s.pattern);
+    return advance(entry);
+}
+
+bool platformFindNext(DirEntry &entry) {
+    takePendingSignal();
+    return advance(entry);
+}
+
+bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::string &hostPath) {
+    const FindState &s = entry.state;
+    if (s.listing >= stack.size() || stack[s.listing].generation != s.generation || s.index == 0)
+        return false;
+    uint32_t first = (s.flags & kFlagDots) ? 2 : 0;
+    if (s.index - 1 < first || !ensureOpen(s.listing))
+        return false;
+    const Listing &l = stack[s.listing];
+    name = nameAt(l, s.index - 1 - first);
+    if (!textEquals(entry.name.view(), textOf(name.c_str())))
+        return false;
+    dirfd = l.fd;
+    hostPath = hostPathOfListing(s.listing);
+    hostPath += hostPath.back() == '/' ? name : "/" + name;
+    return true;
+}
+
+SearchCounters searchCounters() {
+    SearchCounters c = counters;
+    c.listingsCached = stack.size();
+    c.descriptorsOpen = 0;
+    for (const Listing &l : stack)
+        c.descriptorsOpen += l.fd >= 0 ? 1 : 0;
+    return c;
+}
+
+void searchReset() {
+    while (!stack.empty())
+        popListing();
+    counters = SearchCounters();
+}

@@ -1,0 +1,241 @@
+// The drive table: which host directory each letter stands for, the current
+// drive and each drive's current directory; and the resolution of DOS
+// paths against it, component by component, without regard to case.
+#include "platform/posix/drives.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/posix/errors.h"
+
+struct Drive {
+    bool mapped;
+    std::string root; // absolute, no trailing slash except "/" itself
+    PathParts current;
+};
+
+static Drive drives[26];
+static char currentLetter = 'C';
+
+static bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+static char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+static Drive &driveOf(char letter) { return drives[upperLetter(letter) - 'A']; }
+
+static bool asciiEqualNoCase(const char *a, const char *b) {
+    for (; *a && *b; ++a, ++b)
+        if (upperLetter(*a) != upperLetter(*b))
+            return false;
+    return *a == *b;
+}
+
+static void splitHostPath(const std::string &path, PathParts &parts) {
+    parts.clear();
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+// The canonical form of a mapped directory: its real path when it exists,
+// else the text made absolute, without trailing slashes.
+static std::string canonicalRoot(const std::string &dir, const char *workingDir) {
+    char resolved[PATH_MAX];
+    if (realpath(dir.c_str(), resolved) != nullptr)
+        return resolved;
+    std::string path = dir;
+    if (path[0] != '/' && workingDir != nullptr)
+        path = std::string(workingDir) + "/" + path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+static bool rootHolds(const std::string &root, const std::string &path) {
+    if (root == "/")
+        return path[0] == '/';
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// The current drive holds the working directory (the longest root wins); if
+// none does, it is the first drive mapped, at its root.
+static void chooseCurrentDrive(const std::string &working, char firstLetter) {
+    currentLetter = firstLetter;
+    size_t best = 0;
+    for (int i = 0; i < 26; ++i) {
+        const Drive &d = drives[i];
+        if (d.mapped && !working.empty() && rootHolds(d.root, working) && d.root.size() > best) {
+            best = d.root.size();
+            currentLetter = static_cast<char>('A' + i);
+        }
+    }
+    Drive &d = driveOf(currentLetter);
+    if (best > 0)
+        splitHostPath(working.substr(d.root == "/" ? 0 : d.root.size()), d.current);
+}
+
+static bool addEntry(const std::string &entry, const char *workingDir, char &first, std::string &problem) {
+    if (entry.size() < 3 || !isLetter(entry[0]) || entry[1] != '=') {
+        problem = "VESKO_DRIVES: \"" + entry + "\" is not LETTER=DIRECTORY";
+        return false;
+    }
+    Drive &d = driveOf(entry[0]);
+    d.mapped = true;
+    d.root = canonicalRoot(entry.substr(2), workingDir);
+    d.current.clear();
+    if (first == 0)
+        first = upperLetter(entry[0]);
+    return true;
+}
+
+bool drivesSetUp(const char *value, const char *workingDir, std::string &problem) {
+    for (Drive &d : drives)
+        d = Drive();
+    std::string list = value != nullptr && value[0] != '\0' ? value : "C=/";
+    char first = 0;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(';', at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = list.substr(at, end - at);
+        if (!entry.empty() && !addEntry(entry, workingDir, first, problem))
+            return false;
+        at = end + 1;
+    }
+    if (first == 0) {
+        problem = "VESKO_DRIVES maps no drive";
+        return false;
+    }
+    chooseCurrentDrive(workingDir != nullptr ? workingDir : "", first);
+    return true;
+}
+
+bool driveMapped(char letter) { return isLetter(letter) && driveOf(letter).mapped; }
+const std::string &driveRoot(char letter) { return driveOf(letter).root; }
+const PathParts &driveCurrentDir(char letter) { return driveOf(letter).current; }
+void setDriveCurrentDir(char letter, const PathParts &parts) { driveOf(letter).current = parts; }
+void setCurrentDrive(char letter) { currentLetter = upperLetter(letter); }
+char platformCurrentDrive() { return currentLetter; }
+
+bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts) {
+    size_t at = 0;
+    drive = currentLetter;
+    if (length >= 2 && isLetter(text[0]) && text[1] == ':') {
+        drive = upperLetter(text[0]);
+        at = 2;
+    }
+    if (!driveMapped(drive))
+        return false;
+    bool absolute = at < length && (text[at] == '\\' || text[at] == '/');
+    parts = absolute ? PathParts() : driveOf(drive).current;
+    while (at < length) {
+        size_t end = at;
+        while (end < length && text[end] != '\\' && text[end] != '/')
+            ++end;
+        std::string part(text + at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string hostPathOf(char drive, const PathParts &parts) {
+    std::string path = driveRoot(drive);
+    for (const std::string &p : parts) {
+        if (path.back() != '/')
+            path += '/';
+        path += p;
+    }
+    return path;
+}
+
+std::string hostPathOf(char drive, const PathParts &parts, const std::string &name) {
+    std::string path = hostPathOf(drive, parts);
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+// The first entry other than `typed` itself that equals it without regard
+// to case and opens as a directory.
+static int openCaseVariant(int dirfd, const std::string &typed, std::string &real, int flags) {
+    int readable = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return -1;
+    DIR *dir = fdopendir(readable);
+    if (dir == nullptr) {
+        close(readable);
+        return -1;
+    }
+    int fd = -1;
+    while (struct dirent *e = readdir(dir)) {
+        if (strcmp(e->d_name, typed.c_str()) == 0 || !asciiEqualNoCase(e->d_name, typed.c_str()))
+            continue;
+        fd = openat(dirfd, e->d_name, flags | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            real = e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return fd;
+}
+
+int openSubdirectory(int dirfd, const std::string &typed, std::string &real, int flags) {
+    int fd = openat(dirfd, typed.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        real = typed;
+        return fd;
+    }
+    int err = errno;
+    if (err != ENOENT && err != ENOTDIR)
+        return -1;
+    fd = openCaseVariant(dirfd, typed, real, flags);
+    if (fd < 0)
+        errno = err;
+    return fd;
+}
+
+int openDriveDirectory(char drive, const PathParts &parts, PathParts &real) {
+    real.clear();
+    int fd = open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; fd >= 0 && i < parts.size(); ++i) {
+        std::string name;
+        int next = openSubdirectory(fd, parts[i], name, O_PATH);
+        int err = errno;
+        close(fd);
+        fd = next;
+        errno = err;
+        real.push_back(name);
+    }
+    return fd;
+}
+
+IoStatus resolveDosDirectory(const char *text, size_t length, int &fd, char &drive, PathParts &real) {
+    PathParts parts;
+    if (!splitDosPath(text, length, drive, parts)) {
+        setErrorDetail("drive not mapped in VESKO_DRIVES");
+        return kErrInvalidDrive;
+    }
+    fd = openDriveDirectory(drive, parts, real);
+    if (fd < 0)
+        return hostFailure(errno, HostOp::kDirectory, hostPathOf(drive, parts).c_str());
+    return kIoOk;
+}

@@ -1,0 +1,51 @@
+// Drive letters mapped onto host directories (VESKO_DRIVES), each drive's
+// current directory, and DOS paths turned into host directories.
+#ifndef VESKO_PLATFORM_POSIX_DRIVES_H
+#define VESKO_PLATFORM_POSIX_DRIVES_H
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+typedef std::vector<std::string> PathParts;
+
+// Builds the drive table from a VESKO_DRIVES value (nullptr or empty: C: is
+// "/") and the working directory (nullptr: unknown). False, with `problem`
+// saying why, when the value holds an entry that is not LETTER=DIRECTORY.
+bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
+
+bool driveMapped(char letter);
+const std::string &driveRoot(char letter);
+// The components of the drive's current directory below its root, as the
+// host spells them.
+const PathParts &driveCurrentDir(char letter);
+void setDriveCurrentDir(char letter, const PathParts &parts);
+void setCurrentDrive(char letter);
+
+// A DOS directory path taken apart without the host: its drive (the current
+// one unless it names one) and its components below the drive's root, with
+// "." dropped and ".." taken back (never above the root). A relative path
+// starts from the drive's current directory. False for an unmapped drive.
+bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts);
+
+// The host path of components below a drive's root, and of a name in there.
+std::string hostPathOf(char drive, const PathParts &parts);
+std::string hostPathOf(char drive, const PathParts &parts, const std::string &name);
+
+// Opens the subdirectory `typed` of `dirfd`: the exact name first, then the
+// first entry that equals it without regard to case. `real` gets the host's
+// spelling. Returns the descriptor, or -1 with errno set.
+int openSubdirectory(int dirfd, const std::string &typed, std::string &real, int flags);
+
+// Opens a drive's directory given by components, with O_PATH. `real` gets
+// the components as the host spells them. Returns -1 with errno on failure.
+int openDriveDirectory(char drive, const PathParts &parts, PathParts &real);
+
+// Resolves a DOS directory path all the way (see splitDosPath and
+// openDriveDirectory): the descriptor (O_PATH), the drive and the host's
+// components. A failure is mapped (15 for an unmapped drive, 3 for a missing
+// directory) with the host's words kept.
+IoStatus resolveDosDirectory(const char *text, size_t length, int &fd, char &drive, PathParts &real);
+
+#endif

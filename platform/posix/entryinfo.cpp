@@ -1,0 +1,76 @@
+// Host entries seen as DOS entries: attributes from the mode, the name and
+// the user.DOSATTRIB extended attribute; dates in the DOS packing.
+#include "platform/posix/entryinfo.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/xattr.h>
+
+#include "platform/posix/dosattrib.h"
+
+enum : uint8_t { kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive };
+
+uint32_t packDosTime(time_t when) {
+    struct tm t;
+    if (localtime_r(&when, &t) == nullptr || t.tm_year < 80)
+        return (1u << 5 | 1u) << 16; // 1980-01-01 00:00:00
+    if (t.tm_year > 207)
+        return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+    uint32_t date = static_cast<uint32_t>((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+    uint32_t clock = static_cast<uint32_t>(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+    return date << 16 | clock;
+}
+
+static bool isDotEntry(const char *name) {
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+uint8_t hostAttributes(const struct stat &st, const char *name) {
+    uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= kAttrDirectory;
+    else if (S_ISREG(st.st_mode))
+        attr |= kAttrArchive;
+    else
+        attr |= kAttrSystem;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attr |= kAttrReadOnly;
+    if (name[0] == '.' && !isDotEntry(name))
+        attr |= kAttrHidden;
+    return attr;
+}
+
+// The entry as a short path through the directory's descriptor, so that a
+// deep directory needs no long path. False when the name does not fit.
+static bool procPath(int dirfd, const char *name, char (&path)[PATH_MAX]) {
+    int n = snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirfd, name);
+    return n > 0 && static_cast<size_t>(n) < sizeof path;
+}
+
+bool storedAttributes(int dirfd, const char *name, uint8_t &attr) {
+    char path[PATH_MAX];
+    uint8_t value[256];
+    if (!procPath(dirfd, name, path))
+        return false;
+    ssize_t length = lgetxattr(path, kDosAttribName, value, sizeof value);
+    return length > 0 && parseDosAttrib(value, static_cast<size_t>(length), attr);
+}
+
+void storeAttributes(int dirfd, const char *name, uint8_t attr) {
+    char path[PATH_MAX];
+    uint8_t value[256];
+    if (!procPath(dirfd, name, path))
+        return;
+    ssize_t length = lgetxattr(path, kDosAttribName, value, sizeof value);
+    if (length > 0 && rewriteDosAttrib(value, static_cast<size_t>(length), attr))
+        lsetxattr(path, kDosAttribName, value, static_cast<size_t>(length), XATTR_REPLACE);
+}
+
+uint8_t entryAttributes(int dirfd, const char *name, const struct stat &st) {
+    uint8_t attr = hostAttributes(st, name);
+    uint8_t stored = 0;
+    if (!isDotEntry(name) && storedAttributes(dirfd, name, stored))
+        attr = static_cast<uint8_t>((attr & ~kStoredBits) | (stored & kStoredBits));
+    return attr;
+}

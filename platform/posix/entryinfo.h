@@ -1,0 +1,36 @@
+// What DOS would show of a host entry: its attribute byte and its packed
+// date and time.
+#ifndef VESKO_PLATFORM_POSIX_ENTRYINFO_H
+#define VESKO_PLATFORM_POSIX_ENTRYINFO_H
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <string>
+
+#include "common/records.h"
+
+// The packed DOS date and time (date in the high word) of a host time, in
+// local time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
+uint32_t packDosTime(time_t when);
+
+// The attribute byte by the host's own rules: directory for a real
+// directory, read-only without owner write permission, hidden for a name
+// starting with a dot (not "." and ".."), system for what is neither a
+// regular file nor a directory, archive for a regular file.
+uint8_t hostAttributes(const struct stat &st, const char *name);
+
+// The DOS attribute byte kept in the entry's user.DOSATTRIB, if it has a
+// readable one. The entry is `name` in the directory open as `dirfd`; a
+// symbolic link is looked at itself, never followed.
+bool storedAttributes(int dirfd, const char *name, uint8_t &attr);
+
+// Puts the read-only, hidden, system and archive bits of `attr` into an
+// existing user.DOSATTRIB of the entry; nothing happens without one.
+void storeAttributes(int dirfd, const char *name, uint8_t attr);
+
+// The attribute byte shown for an entry: the stored one's read-only, hidden,
+// system and archive bits where it has one, the host's rules otherwise.
+uint8_t entryAttributes(int dirfd, const char *name, const struct stat &st);
+
+#endif

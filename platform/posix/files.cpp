@@ -1,0 +1,244 @@
+// Files: the entry just found opened for reading (regular files only),
+// read, closed, its attributes set and the entry deleted; the log file
+// created; standard output written.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/console.h"
+#include "platform/posix/dirsearch.h"
+#include "platform/posix/drives.h"
+#include "platform/posix/entryinfo.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/process.h"
+
+// The handle of what is not a regular file (a FIFO, a device, a socket): it
+// is never opened and reads as empty.
+enum : FileHandle { kEmptyHandle = -2 };
+
+enum : int { kStdout = 1 };
+
+static bool stdoutGone; // the reader of a pipe has left
+
+// An entry found another way than through its enumeration: the directory
+// part of `path` resolved like any DOS path, the name taken exactly.
+struct EntryPlace {
+    int dirfd;
+    bool ownsFd;
+    std::string name;
+    std::string hostPath;
+};
+
+static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place) {
+    place.ownsFd = false;
+    if (locateEntry(entry, place.dirfd, place.name, place.hostPath))
+        return kIoOk;
+    if (path.cut) {
+        setErrorDetail("the path was cut short");
+        return kErrNameTooLong;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < path.length; ++i)
+        if (path.data[i] == '\\' || path.data[i] == ':')
+            start = i + 1;
+    char drive = 0;
+    PathParts real;
+    IoStatus status = resolveDosDirectory(path.data, start, place.dirfd, drive, real);
+    if (status != kIoOk)
+        return status;
+    place.ownsFd = true;
+    place.name.assign(path.data + start, path.length - start);
+    place.hostPath = hostPathOf(drive, real, place.name);
+    return kIoOk;
+}
+
+static void release(EntryPlace &place) {
+    if (place.ownsFd)
+        close(place.dirfd);
+}
+
+// Opens a regular file without following a link and without blocking on
+// it; anything else gives the empty handle.
+static IoStatus openRegular(const EntryPlace &place, FileHandle &handle) {
+    struct stat st;
+    if (fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    handle = kEmptyHandle;
+    if (!S_ISREG(st.st_mode))
+        return kIoOk;
+    int fd = openat(place.dirfd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        return kIoOk; // it became a link since: not a regular file
+    if (fd < 0)
+        return hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    int err = fstat(fd, &st) != 0 ? errno : fd > INT16_MAX ? EMFILE : 0;
+    if (err != 0 || !S_ISREG(st.st_mode)) { // a failure, or no longer a regular file
+        close(fd);
+        if (err != 0)
+            return hostFailure(err, HostOp::kFile, place.hostPath.c_str());
+        return kIoOk;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    handle = static_cast<FileHandle>(fd);
+    return kIoOk;
+}
+
+IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle) {
+    clearErrorDetail();
+    EntryPlace place;
+    IoStatus status = placeOf(entry, path, place);
+    if (status != kIoOk)
+        return status;
+    status = openRegular(place, handle);
+    release(place);
+    return status;
+}
+
+IoStatus platformRead(FileHandle handle, uint8_t *buffer, uint16_t wanted, uint16_t &got) {
+    clearErrorDetail();
+    got = 0;
+    if (handle == kEmptyHandle)
+        return kIoOk;
+    for (;;) {
+        ssize_t n = read(handle, buffer, wanted);
+        if (n >= 0) {
+            got = static_cast<uint16_t>(n);
+            return kIoOk;
+        }
+        if (errno != EINTR)
+            return hostFailure(errno, HostOp::kRead, nullptr);
+    }
+}
+
+IoStatus platformClose(FileHandle handle) {
+    clearErrorDetail();
+    if (handle == kEmptyHandle)
+        return kIoOk;
+    // Linux releases the descriptor even when close reports EINTR.
+    if (close(handle) != 0 && errno != EINTR)
+        return hostFailure(errno, HostOp::kWrite, nullptr);
+    return kIoOk;
+}
+
+IoStatus platformCreate(TextView name, FileHandle &handle) {
+    clearErrorDetail();
+    std::string file(name.data, name.length);
+    if (name.cut) {
+        setErrorDetail("the name was cut short");
+        return kErrNameTooLong;
+    }
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        char cwd[PATH_MAX];
+        std::string where = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + file : file;
+        return hostFailure(errno, errno == ENOENT ? HostOp::kDirectory : HostOp::kFile, where.c_str());
+    }
+    handle = static_cast<FileHandle>(fd);
+    return kIoOk;
+}
+
+// Text for the terminal: control characters other than line ends become '?'.
+static std::string forTerminal(const char *data, uint16_t count) {
+    std::string text(data, count);
+    for (char &c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 32 && c != '\r' && c != '\n' && c != '\t') || u == 127)
+            c = '?';
+    }
+    return text;
+}
+
+static IoStatus writeFailure(FileHandle handle, int err) {
+    if (handle == kStdout && err == EPIPE && !stdoutGone) {
+        stdoutGone = true; // what the exit routine still writes there is dropped
+        terminate(141);
+    }
+    return hostFailure(err, HostOp::kWrite, handle == kStdout ? "standard output" : nullptr);
+}
+
+IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+    takePendingSignal();
+    clearErrorDetail();
+    if (handle == kStdout) {
+        if (stdoutGone)
+            return kIoOk;
+        consoleFlush();
+    }
+    static int stdoutOnTerminal = -1;
+    if (handle == kStdout && stdoutOnTerminal < 0)
+        stdoutOnTerminal = consoleIsTerminal(kStdout);
+    std::string text;
+    if (handle == kStdout && stdoutOnTerminal) {
+        text = forTerminal(data, count);
+        data = text.data();
+    }
+    uint16_t left = count;
+    while (left > 0) {
+        ssize_t n = write(handle, data, left);
+        if (n < 0 && errno == EINTR) {
+            takePendingSignal();
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {handle, POLLOUT, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        if (n < 0)
+            return writeFailure(handle, errno);
+        data += n;
+        left = static_cast<uint16_t>(left - n);
+    }
+    return kIoOk;
+}
+
+FileHandle platformStdout() { return kStdout; }
+
+bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
+
+// The read-only bit as owner write permission, set through a descriptor of
+// the entry itself so that no link is followed.
+static void setWritable(const EntryPlace &place, bool readOnly) {
+    int fd = openat(place.dirfd, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        mode_t mode = st.st_mode & 07777;
+        mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (mode != (st.st_mode & 07777) && chmod(self, mode) != 0)
+            fchmodat(place.dirfd, place.name.c_str(), mode, 0);
+    }
+    close(fd);
+}
+
+void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
+    clearErrorDetail();
+    EntryPlace place;
+    if (placeOf(entry, path, place) != kIoOk)
+        return;
+    setWritable(place, (attr & kAttrReadOnly) != 0);
+    storeAttributes(place.dirfd, place.name.c_str(), attr);
+    release(place);
+}
+
+IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
+    clearErrorDetail();
+    EntryPlace place;
+    IoStatus status = placeOf(entry, path, place);
+    if (status != kIoOk)
+        return status;
+    if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
+        status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    release(place);
+    return status;
+}

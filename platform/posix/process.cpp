@@ -1,0 +1,131 @@
+// The command tail, the environment, the signals and the end of the
+// process. Signal handlers only note the signal (and wake a waiting key
+// read); the run ends at the next platform call, through the core's exit
+// routine, so the report is flushed and the terminal restored.
+#include "platform/posix/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/console.h"
+
+static int argCount;
+static char **args;
+static volatile sig_atomic_t pendingSignal;
+static int wakePipe[2] = {-1, -1};
+
+std::string commandTailOf(int argc, char **argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+
+void platformCommandTail(Text &tail) {
+    std::string text = commandTailOf(argCount, args);
+    tail.assign(TextView{text.data(), static_cast<uint16_t>(text.size() < kTextCapacity ? text.size() : kTextCapacity),
+                         text.size() > kTextCapacity});
+}
+
+void platformGetEnv(const char *name, Text &value) {
+    const char *text = getenv(name);
+    value.clear();
+    if (text == nullptr)
+        return;
+    size_t length = strlen(text);
+    value.assign(TextView{text, static_cast<uint16_t>(length < kTextCapacity ? length : kTextCapacity),
+                          length > kTextCapacity});
+}
+
+[[noreturn]] void platformExit(uint8_t code) {
+    consoleFinish();
+    exit(code);
+}
+
+// A second signal before the run could end the first way: the program is
+// stuck, so the terminal is put right here and the process ends at once.
+static void onEndSignal(int sig) {
+    if (pendingSignal != 0) {
+        consoleEmergencyRestore();
+        _exit(128 + sig);
+    }
+    pendingSignal = sig;
+    int saved = errno;
+    if (wakePipe[1] >= 0 && write(wakePipe[1], "", 1) < 0) {
+        // Nothing to do: the flag alone ends the run at the next call.
+    }
+    errno = saved;
+}
+
+static void onStop(int) {
+    int saved = errno;
+    consoleSuspend();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP); // stops here until SIGCONT
+    struct sigaction again = {};
+    again.sa_handler = onStop;
+    sigaction(SIGTSTP, &again, nullptr);
+    errno = saved;
+}
+
+static void onContinue(int) {
+    int saved = errno;
+    consoleResume();
+    errno = saved;
+}
+
+static void onResize(int) { consoleNoteResize(); }
+
+// A crash must not leave the terminal raw with its cursor hidden.
+static void onFault(int sig) {
+    consoleEmergencyRestore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void handle(int sig, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+void processStart(int argc, char **argv) {
+    argCount = argc;
+    args = argv;
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        handle(sig, onEndSignal, 0);
+    handle(SIGTSTP, onStop, SA_RESTART);
+    handle(SIGCONT, onContinue, SA_RESTART);
+    handle(SIGWINCH, onResize, SA_RESTART);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        handle(sig, onFault, SA_RESETHAND | SA_NODEFER);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void takePendingSignal() {
+    int sig = pendingSignal;
+    if (sig == 0)
+        return;
+    char drain[16];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+    pendingSignal = 0; // the exit routine's own calls must not come back here
+    terminate(static_cast<uint8_t>(128 + sig));
+}
+
+int signalWakeDescriptor() { return wakePipe[0]; }

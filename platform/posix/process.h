@@ -1,0 +1,21 @@
+// The process: its command line, environment, signals and end.
+#ifndef VESKO_PLATFORM_POSIX_PROCESS_H
+#define VESKO_PLATFORM_POSIX_PROCESS_H
+
+#include <string>
+
+// Keeps the arguments, and installs the signal handlers.
+void processStart(int argc, char **argv);
+
+// The command tail as DOS builds it: each argument behind one blank.
+std::string commandTailOf(int argc, char **argv);
+
+// Ends the run through the core's exit routine when Ctrl-C, SIGTERM, SIGHUP
+// or SIGQUIT has arrived since the last look (exit code 128 + the signal).
+void takePendingSignal();
+
+// A descriptor that becomes readable when such a signal arrives, so that a
+// wait for a key wakes up.
+int signalWakeDescriptor();
+
+#endif
