@@ -1,0 +1,179 @@
+// The Console of the real-mode program: the PC text screen through the
+// video BIOS (int 10h) and the keyboard through the keyboard BIOS (int 16h).
+// Text is written cell by cell with its attribute, keeping the background
+// each cell has, and the cursor is moved on by hand, wrapping at the edge
+// and scrolling at the bottom.
+#include "platform/platform.h"
+#include "platform/dos/machine.h"
+
+using namespace dos;
+
+// The BIOS data area: columns (word), the active page, rows less one.
+enum : uint16_t { kBiosData = 0x40, kBiosColumns = 0x4A, kBiosPage = 0x62, kBiosLastRow = 0x84 };
+
+static uint8_t textColour = 7;
+
+struct Cursor {
+    uint8_t column, row; // from 0
+};
+
+static uint8_t activePage() { return peekByte(kBiosData, kBiosPage); }
+
+static uint8_t columnCount() {
+    uint16_t columns = peekWord(kBiosData, kBiosColumns);
+    return columns == 0 || columns > 255 ? 80 : static_cast<uint8_t>(columns);
+}
+
+// Machines without the EGA's row count in the BIOS data have 25 rows.
+static uint8_t rowCount() {
+    uint8_t lastRow = peekByte(kBiosData, kBiosLastRow);
+    return lastRow == 0 ? 25 : static_cast<uint8_t>(lastRow + 1);
+}
+
+static Cursor readCursor() {
+    Regs r = regs(0x0300, word(activePage(), 0));
+    int10(r);
+    return Cursor{low(r.dx), high(r.dx)};
+}
+
+static void placeCursor(Cursor at) {
+    Regs r = regs(0x0200, word(activePage(), 0), 0, word(at.row, at.column));
+    int10(r);
+}
+
+// The attribute of the cell under the cursor.
+static uint8_t cellAttribute() {
+    Regs r = regs(0x0800, word(activePage(), 0));
+    int10(r);
+    return high(r.ax);
+}
+
+// The text colour on the background the cell under the cursor has.
+static uint8_t attributeHere() { return static_cast<uint8_t>((cellAttribute() & 0xF0) | (textColour & 0x0F)); }
+
+// Writes `count` copies of a character from the cursor on; the cursor stays.
+static void putCells(char c, uint16_t count, uint8_t attribute) {
+    Regs r = regs(word(0x09, static_cast<uint8_t>(c)), word(activePage(), attribute), count);
+    int10(r);
+}
+
+// The whole screen up by one line; the new bottom line is blank.
+static void scrollUp(uint8_t attribute) {
+    Regs r = regs(0x0601, word(attribute, 0), 0,
+                  word(static_cast<uint8_t>(rowCount() - 1), static_cast<uint8_t>(columnCount() - 1)));
+    int10(r);
+}
+
+static void nextLine(Cursor &at) {
+    at.column = 0;
+    if (at.row + 1 < rowCount()) {
+        ++at.row;
+        return;
+    }
+    placeCursor(at);
+    scrollUp(static_cast<uint8_t>((cellAttribute() & 0xF0) | 0x07));
+}
+
+// One character at the cursor, which moves on.
+static void putChar(Cursor &at, char c) {
+    if (c == '\r') {
+        at.column = 0;
+        return;
+    }
+    placeCursor(at);
+    putCells(c, 1, attributeHere());
+    if (++at.column >= columnCount())
+        nextLine(at);
+}
+
+IoStatus consoleClearScreen() {
+    uint8_t attribute = static_cast<uint8_t>((cellAttribute() & 0xF0) | 0x07);
+    Regs r = regs(0x0600, word(attribute, 0), 0,
+                  word(static_cast<uint8_t>(rowCount() - 1), static_cast<uint8_t>(columnCount() - 1)));
+    int10(r);
+    placeCursor(Cursor{0, 0});
+    return kIoOk;
+}
+
+IoStatus consoleSetColour(uint8_t colour) {
+    textColour = colour;
+    return kIoOk;
+}
+
+IoStatus consoleWrite(TextView text) {
+    Cursor at = readCursor();
+    for (uint16_t i = 0; i < text.length; ++i)
+        putChar(at, text.data[i]);
+    placeCursor(at);
+    return kIoOk;
+}
+
+IoStatus consoleWriteChar(char c) { return consoleWrite(TextView{&c, 1, false}); }
+
+IoStatus consoleLineEnd() {
+    Cursor at = readCursor();
+    nextLine(at);
+    placeCursor(at);
+    return kIoOk;
+}
+
+IoStatus consoleClearToEol() {
+    Cursor at = readCursor();
+    uint8_t columns = columnCount();
+    if (at.column < columns)
+        putCells(' ', static_cast<uint16_t>(columns - at.column), attributeHere());
+    return kIoOk;
+}
+
+uint16_t consoleCursorRow() { return static_cast<uint16_t>(readCursor().row + 1); }
+
+uint16_t consoleScreenRows() { return rowCount(); }
+
+IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
+    if (column >= 1 && column <= columnCount() && row >= 1 && row <= rowCount())
+        placeCursor(Cursor{static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1)});
+    return kIoOk;
+}
+
+// The second code of an extended key, given at the next read.
+static uint8_t pendingScanCode;
+static bool scanCodePending;
+
+bool consoleKeyWaiting() {
+    if (scanCodePending)
+        return true;
+    Regs r = regs(0x0100);
+    int16(r);
+    return !r.zero;
+}
+
+IoStatus consoleReadKey(uint8_t &key) {
+    if (scanCodePending) {
+        scanCodePending = false;
+        key = pendingScanCode;
+        return kIoOk;
+    }
+    Regs r = regs(0x0000);
+    int16(r);
+    key = low(r.ax);
+    // Function and cursor keys come with 0, or E0h on enhanced keyboards.
+    bool extended = key == 0 || (key == 0xE0 && high(r.ax) != 0);
+    if (extended) {
+        key = 0;
+        pendingScanCode = high(r.ax);
+        scanCodePending = true;
+    }
+    return kIoOk;
+}
+
+uint16_t consoleCursorShape() {
+    Regs r = regs(0x0300, word(activePage(), 0));
+    int10(r);
+    return r.cx;
+}
+
+IoStatus consoleSetCursorShape(uint16_t shape) {
+    Regs r = regs(0x0100, 0, shape);
+    int10(r);
+    return kIoOk;
+}

@@ -1,0 +1,35 @@
+// The entry of a .COM image. DOS loads the image at offset 100h of one
+// segment that CS, DS, ES and SS all name. The entry checks that the image,
+// its zeroed data and its stack fit the memory DOS gave, sets the stack,
+// zeroes the data and calls dosStart. It is plain 16-bit code; the call is a
+// 32-bit one because the compiled code returns with 32-bit returns.
+asm(R"(
+        .pushsection .text.start, "ax"
+        .code16
+        .globl _start
+_start:
+        cld
+        movw    %cs, %ax
+        movw    0x02, %bx
+        subw    %ax, %bx
+        cmpw    $__image_paragraphs, %bx
+        jb      1f
+        movl    $__stack_top, %esp
+        xorl    %ebp, %ebp
+        movw    $__bss_start, %di
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        calll   dosStart
+1:
+        movb    $0x09, %ah
+        movw    $2f, %dx
+        int     $0x21
+        movw    $0x4C08, %ax
+        int     $0x21
+2:
+        .ascii  "Not enough memory\r\n$"
+        .code16gcc
+        .popsection
+)");
