@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ and runs the whole test suite there: the core's unit tests and
+# every suite of the real binary, which then runs sanitized too. Fails on a
+# failing test and on any sanitizer report, even one from a run whose exit
+# code a test does not look at: reports go to files, which are shown here.
+#   scripts/test-sanitized.sh [ctest arguments]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-asan
+reports=$build/sanitizer-reports
+
+cmake -S "$root" -B "$build" -G Ninja -DVESKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" >&2
+
+rm -rf "$reports"
+mkdir -p "$reports"
+# A distinct exit code, so that a report is never taken for the program's own 1.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86:log_path=$reports/asan
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$reports/ubsan
+
+status=0
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+
+shopt -s nullglob
+found=("$reports"/*)
+if [[ ${#found[@]} -gt 0 ]]; then
+  echo "Sanitizer reports (${#found[@]}):" >&2
+  for f in "${found[@]}"; do
+    echo "==== $f" >&2
+    cat "$f" >&2
+  done
+  exit 1
+fi
+exit $status
