@@ -1,0 +1,69 @@
+# The vesko command for interactive bash: runs the program with wildcards
+# kept from the shell and leaves the shell in the directory the program
+# changed to (/CD answered Y, or /C1).
+#
+# Load it from ~/.bashrc:
+#   source /usr/share/vesko/shell/vesko.bash
+#
+# The program is `command vesko` from PATH, or $VESKO_BIN when that is set.
+
+# The alias runs before bash expands the words of the command line, so
+# `vesko /cd *.c` reaches the program with *.c as typed; __vesko switches
+# pathname expansion back on before it does anything else.
+alias vesko='__vesko_noglob; __vesko'
+
+__vesko_noglob() {
+  __vesko_flags=$-
+  set -f
+}
+
+# Pathname expansion back as the user had it before the last vesko command.
+__vesko_glob_restore() {
+  if [[ -n ${__vesko_flags+set} ]]; then
+    [[ $__vesko_flags == *f* ]] || set +f
+    unset __vesko_flags
+  fi
+}
+
+# Before each prompt: the same restore for the cases in which __vesko never
+# ran in this shell (a pipeline or background job runs it in a subshell; an
+# expansion error on the command line runs nothing). Keeps $? for the rest
+# of PROMPT_COMMAND.
+__vesko_prompt_hook() {
+  local __vesko_last=$?
+  __vesko_glob_restore
+  return "$__vesko_last"
+}
+
+__vesko() {
+  __vesko_glob_restore
+  local __vesko_int_trap __vesko_file __vesko_dir= __vesko_status=0
+  # While a trap is set, bash finishes this function even when Ctrl-C kills
+  # the program, so the file is always removed and the user's trap restored.
+  __vesko_int_trap=$(trap -p INT)
+  trap : INT
+  if __vesko_file=$(mktemp "${TMPDIR:-/tmp}/vesko-cd.XXXXXXXX"); then
+    if [[ -n ${VESKO_BIN:-} ]]; then
+      VESKO_CDFILE=$__vesko_file "$VESKO_BIN" "$@" || __vesko_status=$?
+    else
+      VESKO_CDFILE=$__vesko_file command vesko "$@" || __vesko_status=$?
+    fi
+    # The file holds the new directory and a newline, or nothing.
+    [[ -s $__vesko_file ]] && IFS= read -r -d '' __vesko_dir <"$__vesko_file"
+    __vesko_dir=${__vesko_dir%$'\n'}
+    command rm -f -- "$__vesko_file"
+    [[ -n $__vesko_dir ]] && CDPATH='' builtin cd -- "$__vesko_dir"
+  else
+    __vesko_status=1
+  fi
+  if [[ -n $__vesko_int_trap ]]; then
+    eval "$__vesko_int_trap"
+  else
+    trap - INT
+  fi
+  return "$__vesko_status"
+}
+
+if [[ ${PROMPT_COMMAND:-} != *__vesko_prompt_hook* ]]; then
+  PROMPT_COMMAND="__vesko_prompt_hook${PROMPT_COMMAND:+;$PROMPT_COMMAND}"
+fi

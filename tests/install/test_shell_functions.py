@@ -1,0 +1,194 @@
+"""The vesko shell functions of bash, zsh and fish, used as a user would: an
+interactive shell in a pseudo-terminal sources the function, runs the real
+program on a fixture tree and answers its questions; afterwards the shell
+is asked where it stands and how it expands wildcards."""
+
+import os
+import shutil
+import tempfile
+
+import pytest
+
+from conftest import REPO
+from shells import ShellSession, plain_text
+
+SHELL_NAMES = ["bash", "zsh", "fish"]
+FUNCTION_FILE = {name: os.path.join(REPO, "shell", "vesko." + name) for name in SHELL_NAMES}
+ESC = "\x1b"
+
+
+class Place:
+    """A fixture tree (drive C:), a private TMPDIR and HOME, and a bin
+    folder that holds nothing but `vesko`."""
+
+    def __init__(self, vesko_bin):
+        self.base = os.path.realpath(tempfile.mkdtemp(prefix="vesko-sh-", dir="/tmp"))
+        self.root = os.path.join(self.base, "c")
+        self.tmp = os.path.join(self.base, "tmp")
+        self.home = os.path.join(self.base, "home")
+        self.bin = os.path.join(self.base, "bin")
+        for d in (self.tmp, self.home, self.bin, os.path.join(self.root, "deep", "er")):
+            os.makedirs(d)
+        # The walk descends before it lists, so deep/er/x.c is the first
+        # match and here.c, in the starting directory, the last.
+        for rel in ("here.c", "deep/er/x.c", "deep/notes.txt"):
+            with open(os.path.join(self.root, rel), "w") as f:
+                f.write("x\n")
+        os.symlink(vesko_bin, os.path.join(self.bin, "vesko"))
+        self.vesko_bin = vesko_bin
+
+    def env(self, lookup):
+        """The shell's environment; the program is found by `lookup`:
+        "path" (on PATH) or "variable" (VESKO_BIN, and not on PATH)."""
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "TMPDIR": self.tmp,
+            "TERM": "xterm",
+            "LANG": "C.UTF-8",
+            "TZ": "UTC",
+            "VESKO_DRIVES": "C=%s" % self.root,
+        }
+        if lookup == "path":
+            env["PATH"] = self.bin + ":" + env["PATH"]
+        else:
+            env["VESKO_BIN"] = self.vesko_bin
+        return env
+
+    def leftovers(self):
+        """Files the function left in TMPDIR (fish keeps its own folder there)."""
+        return [f for f in os.listdir(self.tmp) if not f.startswith("fish.")]
+
+    def remove(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+@pytest.fixture
+def place(vesko_bin):
+    p = Place(vesko_bin)
+    yield p
+    p.remove()
+
+
+@pytest.fixture
+def shell(place):
+    """shell(name, lookup="path") starts that shell in the tree's root with
+    the vesko function loaded."""
+    sessions = []
+
+    def start(name, lookup="path"):
+        session = ShellSession(name, place.env(lookup), place.root)
+        sessions.append(session)
+        session.run("source " + FUNCTION_FILE[name])
+        assert session.last_status == 0
+        return session
+
+    yield start
+    for session in sessions:
+        session.close()
+
+
+def answer_question(session, command, key):
+    """Types `command`, waits for vesko's change-of-directory question,
+    presses `key` and returns the output once the shell prompts again."""
+    session.sendline(command)
+    seen = session.wait_for(rb"CHANGE TO DIR")
+    session.send(key)
+    seen += session.wait_prompt()
+    return plain_text(seen) + session.finish()
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+@pytest.mark.parametrize("lookup", ["path", "variable"])
+def test_yes_at_the_question_leaves_the_shell_in_the_matchs_directory(shell, place, name, lookup):
+    sh = shell(name, lookup)
+    answer_question(sh, "vesko /cd '*.c'", "y")
+    assert sh.last_status == 0
+    assert sh.value("$PWD") == os.path.join(place.root, "deep", "er")
+    assert place.leftovers() == []
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+def test_change_to_first_match_after_the_summary(shell, place, name):
+    sh = shell(name, "variable")
+    out = sh.run("vesko /c1 '*.c'")
+    assert "2 file(s) found occupying 4 byte(s)" in out
+    assert sh.last_status == 0
+    assert sh.value("$PWD") == os.path.join(place.root, "deep", "er")
+    assert place.leftovers() == []
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+def test_no_at_the_question_and_no_match_leave_the_shell_where_it_was(shell, place, name):
+    sh = shell(name)
+    answer_question(sh, "vesko /cd '*.txt'", "n")
+    assert sh.last_status == 0
+    out = sh.run("vesko /c1 '*.none'")
+    assert "0 file(s) found occupying 0 byte(s)" in out
+    assert sh.value("$PWD") == place.root
+    assert place.leftovers() == []
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+def test_unquoted_wildcards_reach_vesko_and_globbing_comes_back(shell, place, name):
+    # here.c in the working directory would be what an expanding shell
+    # passes instead of the pattern.
+    sh = shell(name)
+    out = answer_question(sh, "vesko /cd *.c", ESC)
+    assert "Searching for *.c in all subdirectories" in out
+    assert "here.c in all" not in out
+    assert sh.last_status == 0
+    assert sh.value("$PWD") == place.root
+    assert sh.expand("*.c") == "here.c"
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+def test_exit_code_of_the_program_is_the_commands(shell, place, name):
+    sh = shell(name)
+    out = sh.run("vesko /x")
+    assert "Invalid Option : /X" in out
+    assert sh.last_status == 1
+    assert place.leftovers() == []
+
+
+@pytest.mark.parametrize("name, user_trap", [
+    ("bash", False), ("bash", True), ("zsh", False), ("zsh", True), ("fish", False)])
+def test_ctrl_c_cleans_up_and_keeps_the_shell_as_it_was(shell, place, name, user_trap):
+    # The user's own trap would keep the function running by itself, so
+    # the clean-up is also tried without one.
+    sh = shell(name)
+    if user_trap:
+        sh.run("trap 'echo user-trap' INT")
+    sh.sendline("vesko /cd *.c")
+    sh.wait_for(rb"CHANGE TO DIR")
+    sh.interrupt()
+    sh.wait_prompt()
+    sh.finish()
+    assert sh.last_status == 130
+    assert sh.value("$PWD") == place.root
+    assert place.leftovers() == []
+    assert sh.expand("*.c") == "here.c"
+    traps = sh.run("trap")
+    assert ("echo user-trap" in traps) == user_trap, traps
+
+
+def test_bash_leaves_the_users_own_noglob_on(shell, place):
+    sh = shell("bash")
+    sh.run("set -f")
+    out = answer_question(sh, "vesko /cd *.c", ESC)
+    assert "Searching for *.c in all subdirectories" in out
+    assert "f" in sh.value("$-")
+    assert sh.expand("*.c") == "*.c"
+
+
+@pytest.mark.parametrize("command", [
+    "vesko /n *.c | cat",       # the function runs in a subshell
+    "vesko /n ${NO_SUCH?} *.c",  # an expansion error: nothing runs
+])
+def test_bash_globbing_comes_back_when_the_function_cannot_restore_it(shell, place, command):
+    sh = shell("bash")
+    sh.run(command)
+    assert "f" not in sh.value("$-")
+    assert sh.expand("*.c") == "here.c"
