@@ -147,6 +147,11 @@ class TerminalRun:
             argv[0], list(argv[1:]), env=env, cwd=cwd,
             dimensions=(rows, columns), preexec_fn=redirect_stdout,
             timeout=timeout)
+        self.child.delaybeforesend = None  # keys and answers go at once
+        # Like a real terminal, answer the program's queries (the cursor
+        # position report) on its input.
+        self.screen.write_process_input = (
+            lambda data: self.child.send(data.encode("latin-1")))
 
     def _pump(self, wait):
         """Reads what the program wrote within `wait` seconds; False at EOF."""
@@ -406,7 +411,7 @@ def match_line(name, st, shown_dir, upper=False):
 
 def shown_dir_of(rel_dir, base="\\", upper=False):
     """The directory column for a host directory relative to the start."""
-    text = base + "".join(part + "\\" for part in rel_dir.split("/") if part)
+    text = base + "".join(name + "\\" for name in rel_dir.split("/") if name)
     return text.upper() if upper else text.lower()
 
 

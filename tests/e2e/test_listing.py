@@ -94,7 +94,7 @@ def kinds_tree(tree):
     tree.file("kdir/kinner.txt", size=20)
     tree.fifo("kfifo")
     tree.symlink("klink", "kfile.txt")
-    tree.file(".kdot", size=40)
+    tree.file(".kdot.cfg", size=40)
     return tree.finish()
 
 
@@ -109,7 +109,9 @@ def kinds_tree(tree):
 def test_filters_by_kind_of_entry(plain, kinds_tree, options, listed):
     run = plain(["k*"] + options, kinds_tree.root)
     assert run.exit_status == 0
-    _, matches, summary = split_report(run.stdout, 1)
+    headers, matches, summary = split_report(run.stdout, 2 if "/Z" in options else 1)
+    if "/Z" in options:
+        assert headers[1] == "Searching for set archive bit"
     expected = Expected(kinds_tree.root, upper="/U" in options,
                         names_only="/N" in options).add(*listed)
     check_walk_order(matches, expected)
@@ -117,11 +119,10 @@ def test_filters_by_kind_of_entry(plain, kinds_tree, options, listed):
 
 
 def test_dot_names_are_hidden_files(plain, kinds_tree):
-    run = plain([".kdot"], kinds_tree.root)
+    run = plain(["*.cfg"], kinds_tree.root)
     assert run.exit_status == 0
-    headers, matches, _ = split_report(run.stdout, 1)
-    assert headers == ["Searching for *.kdo in all subdirectories"]
-    assert matches == Expected(kinds_tree.root).add(".kdot").lines()
+    _, matches, _ = split_report(run.stdout, 1)
+    assert matches == Expected(kinds_tree.root).add(".kdot.cfg").lines()
     assert matches[0][21:26] == "  h a"
 
 

@@ -8,7 +8,7 @@ import pytest
 
 from harness import NORMAL, WHITE, Expected, report_lines
 
-SPECS = ["*.EXE", "C:\\DOS\\*.COM", "README"]
+NAMES = ["*.EXE", "C:\\DOS\\*.COM", "README"]
 
 
 @pytest.fixture
@@ -42,8 +42,8 @@ def expected_report(tree, headers, upper=False):
     return "".join(line + "\r\n" for line in lines).encode("latin-1")
 
 
-@pytest.mark.parametrize("specs, options, headers, upper", [
-    (SPECS, [], [
+@pytest.mark.parametrize("names, options, headers, upper", [
+    (NAMES, [], [
         "Searching for *.exe in all subdirectories",
         "Searching for *.com in C:\\DOS\\",
         "Searching for readme.* in all subdirectories",
@@ -55,8 +55,8 @@ def expected_report(tree, headers, upper=False):
         "Searching for README.* in all subdirectories",
     ], True),
 ])
-def test_report_on_stdout(term, dos_tree, specs, options, headers, upper):
-    run = term(specs + options, dos_tree.root)
+def test_report_on_stdout(term, dos_tree, names, options, headers, upper):
+    run = term(names + options, dos_tree.root)
     assert run.wait_exit() == 0
     assert run.stdout() == expected_report(dos_tree, headers, upper)
     assert not os.path.exists(dos_tree.path("VESKO.LOG"))
@@ -66,7 +66,7 @@ def test_report_on_stdout(term, dos_tree, specs, options, headers, upper):
 def test_report_to_log_file(term, dos_tree):
     with open(dos_tree.path("VESKO.LOG"), "wb") as f:
         f.write(b"an older log, longer than the new report " * 100)
-    run = term(SPECS + ["/L"], dos_tree.root)
+    run = term(NAMES + ["/L"], dos_tree.root)
     assert run.wait_exit() == 0
     assert run.stdout() == b""
     with open(dos_tree.path("VESKO.LOG"), "rb") as f:
@@ -96,7 +96,7 @@ def test_log_goes_to_the_current_directory(plain, dos_tree):
     assert lines[-1] == "2 file(s) found occupying 71,234 byte(s)"
 
 
-def test_options_without_specification(plain, tree):
+def test_options_without_file_names(plain, tree):
     run = plain(["/U"], tree.root)
     assert run.exit_status == 0
     assert run.stdout == b"\r\n0 file(s) found occupying 0 byte(s)\r\n"
