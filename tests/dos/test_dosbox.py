@@ -1,0 +1,404 @@
+"""VESKO.COM on MS-DOS, in DOSBox: one start of the emulator runs a table of
+invocations on fixture drives; each leaves its report, its exit code and its
+text screen. The tests compare them with what the program must give and,
+for the cases that fit the Linux build, with that build run on the same
+tree. Nothing here waits for a key: questions and pauses are covered by the
+scripted and POSIX suites."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+import dosbox  # noqa: E402
+from dosbox import Case, stamp  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+VESKO_COM = os.environ.get("VESKO_COM", os.path.join(REPO, "build", "dos", "VESKO.COM"))
+SCRDUMP_COM = os.environ.get("VESKO_SCRDUMP", os.path.join(REPO, "build", "dos", "SCRDUMP.COM"))
+VESKO_BIN = os.environ.get("VESKO_BIN", os.path.join(REPO, "build", "vesko"))
+
+NORMAL, YELLOW, WHITE = 0x07, 0x0E, 0x0F
+
+T = stamp(1994, 3, 28, 9, 45)
+DIR_TIME = stamp(1995, 6, 15, 12, 30)
+
+# Drive C:. Directory order on the emulator's drives is by name,
+# directories before files.
+C_FILES = {
+    "README.TXT": (1234, T),
+    "NOTES.TXT": (0, stamp(2001, 10, 31, 0, 0)),
+    "KEEP.TMP": (10, T),
+    "DOCS/A.TXT": (100, stamp(1993, 12, 5, 14, 7)),
+    "DOCS/B.DOC": (2048, T),
+    "DOCS/BIG.DAT": (123456789, T),
+    "DOCS/OLD/C.TXT": (7, stamp(1999, 1, 1, 10, 5)),
+    "BIN/PACKED.EXE": (dosbox.exe_with(b"PKLITE Copr. 1990"), T),
+    "BIN/SQUEEZE.EXE": (dosbox.exe_with(b"LZ91"), T),
+    "BIN/PLAIN.EXE": (dosbox.exe_with(b"just a program"), T),
+    "BIN/TOOL.COM": (300, T),
+    "JUNK/X.TMP": (11, T),
+    "JUNK/Z.TMP": (13, T),
+    "JUNK/SUB/Y.TMP": (17, T),
+}
+# Drive E:, the second drive of the all-drives search.
+E_FILES = {
+    "E.TXT": (5, T),
+    "SUB/F.TXT": (6, T),
+}
+# Drive X:, a chain of directories D\D\D... 40 deep with F.DAT in each, to
+# the end of what a 79-character path reaches.
+DEEP_LEVELS = 40
+X_FILES = {"/".join(["D"] * level + ["F.DAT"]): (level + 1, T) for level in range(DEEP_LEVELS + 1)}
+
+CASES = [
+    Case("LIST", "*.TXT *.DOC"),
+    Case("NAMES", "/N C:\\DOCS\\*.*"),
+    Case("DIRS", "/F *.*"),
+    Case("ARCHIVE", "/Z *.TXT"),
+    Case("UPPER", "/U C:\\DOCS\\*.TXT"),
+    Case("PACKED", "/K C:\\BIN\\*.EXE"),
+    Case("ENV", "C:\\DOCS\\OLD\\*.TXT", before=("C:", "CD \\", "SET VESKO=/n"), after=("SET VESKO=",)),
+    Case("LOG", "/L C:\\DOCS\\OLD\\*.TXT", before=("D:", "CD \\OUT")),
+    Case("ALL", "/A *.TXT"),
+    Case("PATH", "/P *.TXT", before=("C:", "CD \\", "SET PATH=C:\\DOCS;E:\\"), after=("SET PATH=Z:\\",)),
+    Case("NOPATH", "/P *.TXT", before=("C:", "CD \\", "SET PATH="), after=("SET PATH=Z:\\",)),
+    Case("USAGE", ""),
+    Case("INVALID", "*.txt /x"),
+    Case("FIRST", "/C1 C:\\DOCS\\*.TXT", before=("D:", "CD \\OUT"), after=("CD > D:\\OUT\\FIRST.CWD",)),
+    Case("SCREEN", "C:\\DOCS\\OLD\\*.TXT", redirect=False),
+    Case("REFUSED", "/L *.TXT", before=("R:",)),
+    Case("DEEP", "X:\\*.DAT"),
+    Case("DEEPN", "/N X:\\*.DAT"),
+    # Last on C:, as it deletes files there.
+    Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
+]
+
+# Cases whose report the Linux build must give as well, on the same tree.
+LINUX_CASES = ["LIST", "NAMES", "DIRS", "ARCHIVE", "UPPER", "PACKED"]
+
+
+def linux_report(root, args):
+    env = {"PATH": "/usr/bin:/bin", "TZ": dosbox.TZ, "LANG": "C", "VESKO_DRIVES": "C=%s" % root}
+    done = subprocess.run([VESKO_BIN] + args.split(), cwd=root, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+    assert done.returncode == 0, (args, done.returncode)
+    return done.stdout.decode("latin-1").replace("\r\n", "\n")
+
+
+@pytest.fixture(scope="module")
+def run(tmp_path_factory):
+    if shutil.which("dosbox") is None:
+        pytest.fail("dosbox is not installed (Debian package dosbox): the DOS program cannot be tested")
+    for path in (VESKO_COM, SCRDUMP_COM, VESKO_BIN):
+        if not os.path.isfile(path):
+            pytest.fail("%s is not built" % path)
+    work = str(tmp_path_factory.mktemp("dos"))
+    drives = {letter: os.path.join(work, letter.lower()) for letter in "CERX"}
+    dosbox.build_tree(drives["C"], C_FILES, DIR_TIME)
+    dosbox.build_tree(drives["E"], E_FILES, DIR_TIME)
+    dosbox.build_tree(drives["X"], X_FILES, DIR_TIME)
+    os.makedirs(drives["R"])
+    # The Linux build sees the tree before the emulator deletes from it.
+    linux = {key: linux_report(drives["C"], case.args) for case in CASES
+             for key in [case.key] if key in LINUX_CASES}
+    mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("R", drives["R"], "cdrom"),
+              ("X", drives["X"], None)]
+    result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
+    result.linux = linux
+    result.drives = drives
+    return result
+
+
+def expect_report(run, key, text, code=0):
+    assert run.report(key) == text
+    assert run.code(key) == code
+
+
+# ---- Reports -------------------------------------------------------------------
+
+LIST_REPORT = """\
+Searching for *.txt in all subdirectories
+Searching for *.doc in all subdirectories
+
+       c.txt        7    a 01/01/1999    10:05  \\docs\\old\\
+       a.txt      100    a 12/05/1993    14:07  \\docs\\
+   notes.txt        0    a 10/31/2001     0:00  \\
+  readme.txt     1234    a 03/28/1994     9:45  \\
+       b.doc     2048    a 03/28/1994     9:45  \\docs\\
+
+5 file(s) found occupying 3,389 byte(s)
+"""
+
+
+def test_listing_of_the_current_drive(run):
+    expect_report(run, "LIST", LIST_REPORT)
+
+
+NAMES_REPORT = """\
+Searching for *.* in C:\\DOCS\\
+
+c:\\docs\\old\\c.txt
+c:\\docs\\a.txt
+c:\\docs\\b.doc
+c:\\docs\\big.dat
+
+4 file(s) found occupying 123,458,944 byte(s)
+"""
+
+UPPER_REPORT = """\
+Searching for *.TXT in C:\\DOCS\\
+
+       C.TXT        7    A 01/01/1999    10:05  C:\\DOCS\\OLD\\
+       A.TXT      100    A 12/05/1993    14:07  C:\\DOCS\\
+
+2 file(s) found occupying 107 byte(s)
+"""
+
+PACKED_REPORT = """\
+Searching for *.exe in C:\\BIN\\
+Searching for compressed files
+
+(PK-Lite)   packed.exe      512    a 03/28/1994     9:45  c:\\bin\\
+(LZ-Exe)   squeeze.exe      512    a 03/28/1994     9:45  c:\\bin\\
+
+2 file(s) found occupying 1,024 byte(s)
+"""
+
+# The value of VESKO is read from the environment DOS keeps.
+ENV_REPORT = """\
+Searching for *.txt in C:\\DOCS\\OLD\\
+
+c:\\docs\\old\\c.txt
+
+1 file(s) found occupying 7 byte(s)
+"""
+
+# Every drive from C: on, the emulator's own Z: among them.
+ALL_REPORT = """\
+Searching for *.txt on all hard drives
+
+       c.txt        7    a 01/01/1999    10:05  c:\\docs\\old\\
+       a.txt      100    a 12/05/1993    14:07  c:\\docs\\
+   notes.txt        0    a 10/31/2001     0:00  c:\\
+  readme.txt     1234    a 03/28/1994     9:45  c:\\
+       f.txt        6    a 03/28/1994     9:45  e:\\sub\\
+       e.txt        5    a 03/28/1994     9:45  e:\\
+
+6 file(s) found occupying 1,352 byte(s)
+"""
+
+# The PATH directories alone, not what is below them.
+PATH_REPORT = """\
+Searching for *.txt in the PATH environment variable
+
+       a.txt      100    a 12/05/1993    14:07  c:\\docs\\
+       e.txt        5    a 03/28/1994     9:45  e:\\
+
+2 file(s) found occupying 105 byte(s)
+"""
+
+
+@pytest.mark.parametrize("key, text", [
+    ("NAMES", NAMES_REPORT),
+    ("UPPER", UPPER_REPORT),
+    ("PACKED", PACKED_REPORT),
+    ("ENV", ENV_REPORT),
+    ("ALL", ALL_REPORT),
+    ("PATH", PATH_REPORT),
+])
+def test_option_reports(run, key, text):
+    expect_report(run, key, text)
+
+
+def test_archive_filter_admits_what_the_emulator_marks(run):
+    # The emulator gives every file the archive bit, so the filter passes
+    # all of them and only the filter line tells the reports apart.
+    report = run.report("ARCHIVE")
+    assert report.startswith("Searching for *.txt in all subdirectories\nSearching for set archive bit\n\n")
+    assert report.endswith("\n4 file(s) found occupying 1,341 byte(s)\n")
+    assert run.code("ARCHIVE") == 0
+
+
+def test_directories_as_matches(run):
+    report = run.report("DIRS").splitlines()
+    assert "         old    <dir>      06/15/1995    12:30  \\docs\\" in report
+    assert "           .    <dir>      06/15/1995    12:30  \\docs\\old\\" in report
+    assert report[-1] == "31 file(s) found occupying 123,462,065 byte(s)"
+    assert run.code("DIRS") == 0
+
+
+def without_emulator_entries(lines):
+    """The emulator shows "." and ".." in the root of a drive it mounts."""
+    def added(line):
+        fields = line.split()
+        return len(fields) > 2 and fields[0] in (".", "..") and (fields[-1] == "\\" or fields[-1].endswith(":\\"))
+    return [line for line in lines if not added(line)]
+
+
+@pytest.mark.parametrize("key", LINUX_CASES)
+def test_linux_build_gives_the_same_report(run, key):
+    everything = run.report(key).splitlines()
+    dos = without_emulator_entries(everything)
+    linux = run.linux[key].splitlines()
+    # Headers and summary in place, the match lines as a whole: the two
+    # hosts enumerate a directory in different orders.
+    head = dos.index("") + 1
+    assert dos[:head] == linux[:head]
+    assert sorted(dos[head:-2]) == sorted(linux[head:-2])
+    count, rest = dos[-1].split(" ", 1)
+    assert "%d %s" % (int(count) - (len(everything) - len(dos)), rest) == linux[-1]
+    assert dos[-2] == linux[-2] == ""
+
+
+# ---- Files and directories left --------------------------------------------------
+
+def test_delete_without_question(run):
+    expect_report(run, "DELETE", """\
+Searching for *.tmp in C:\\JUNK\\
+
+       y.tmp       17    a 03/28/1994     9:45  c:\\junk\\sub\\
+       x.tmp       11    a 03/28/1994     9:45  c:\\junk\\
+       z.tmp       13    a 03/28/1994     9:45  c:\\junk\\
+
+3 file(s) deleted for 41 total byte(s)
+""")
+    c = run.drives["C"]
+    for gone in ("JUNK/X.TMP", "JUNK/Z.TMP", "JUNK/SUB/Y.TMP"):
+        assert not os.path.exists(os.path.join(c, gone)), gone
+    assert os.path.exists(os.path.join(c, "KEEP.TMP"))
+    screen = run.screen("DELETE")
+    assert screen.lines()[4:7] == ["----> File Deleted"] * 3, screen.dump()
+
+
+def test_log_file_in_the_directory_current_at_start(run):
+    assert run.report("LOG") == ""
+    assert run.code("LOG") == 0
+    log = run.report("LOG", name="VESKO.LOG")
+    assert log == """\
+Searching for *.txt in C:\\DOCS\\OLD\\
+
+       c.txt        7    a 01/01/1999    10:05  c:\\docs\\old\\
+
+1 file(s) found occupying 7 byte(s)
+"""
+    screen = run.screen("LOG")
+    assert screen.text(4) == "Sending output to VESKO.LOG", screen.dump()
+    assert screen.attributes_of(4, "Sending output to ") == {NORMAL}
+    assert screen.attributes_of(4, "VESKO.LOG") == {WHITE}
+
+
+def test_change_to_the_first_match_outlasts_the_program(run):
+    assert run.code("FIRST") == 0
+    assert run.text_file("FIRST.CWD").strip() == "C:\\DOCS\\OLD"
+
+
+def test_deep_tree_to_the_end_of_the_path(run):
+    # X:\ and 35 levels of "D\" leave room for the pattern; deeper levels
+    # are searched on cut paths and find nothing.
+    names = run.report("DEEPN").splitlines()
+    found = names[2:-2]
+    assert found == ["x:\\" + "d\\" * level + "f.dat" for level in range(35, -1, -1)]
+    assert names[-1] == "36 file(s) found occupying %s byte(s)" % format(sum(range(1, 37)), ",")
+    assert run.code("DEEPN") == 0
+    full = run.report("DEEP").splitlines()
+    assert len(full) == len(names) and full[-1] == names[-1]
+    assert run.code("DEEP") == 0
+
+
+# ---- Screens ---------------------------------------------------------------------
+
+BANNER = ["", "VESKO  Ver. 3.1"]
+
+USAGE_SCREEN = [
+    "",
+    "Command Syntax:",
+    "VESKO [-Options] [Disk:][\\Directory]<filename or wildcard>... [/Options]",
+    "",
+    "Options:",
+    "",
+    "/A   :  Search all hard drives         /K   :  Check for Compressed Files",
+    "/B   :  Page Break                     /L   :  Output to VESKO.LOG File",
+    "/C1     Change to Dir of 1st Match     /N   :  Write Filenames & Paths Only",
+    "/CD  :  Change to Dir of Found File    /P   :  Search Path Environment",
+    "/D   :  Delete Files With Prompt",
+    "/DY  :  Delete Files Without Prompt    /U   :  Uppercase Display",
+    "/F   :  Include Directories            /Z   :  Search for Set Archive Bit",
+    "/I   :  Ignore Environment Variable",
+]
+
+
+@pytest.mark.parametrize("key", [case.key for case in CASES])
+def test_banner_and_cursor_of_every_run(run, key):
+    screen = run.screen(key)
+    assert screen.lines()[:2] == BANNER, screen.dump()
+    want = "Env. Variable = /N" if key == "ENV" else "Env. Variable Not Set"
+    assert screen.text(2) == want, screen.dump()
+    assert screen.attributes_of(1, "VESKO  ") == {YELLOW}
+    assert screen.attributes_of(1, "Ver. 3.1") == {WHITE}
+    assert screen.attributes(2, 0, 80) == {NORMAL}
+    # The cursor was hidden during the run and has the user's shape again.
+    assert run.screen("START").shape != dosbox.USER_CURSOR
+    assert screen.shape == dosbox.USER_CURSOR
+
+
+def test_usage_screen(run):
+    assert run.code("USAGE") == 0
+    assert run.report("USAGE") == ""
+    screen = run.screen("USAGE")
+    lines = screen.lines()
+    assert lines[3:3 + len(USAGE_SCREEN)] == USAGE_SCREEN, screen.dump()
+    assert not any(lines[3 + len(USAGE_SCREEN):]), screen.dump()
+    for row in range(3, 25):
+        text = lines[row]
+        if text in ("Command Syntax:", "Options:"):
+            assert screen.attributes_of(row, text) == {WHITE}
+        else:
+            assert screen.attributes(row, 0, 80) == {NORMAL}, row
+
+
+def test_invalid_option(run):
+    assert run.code("INVALID") == 1
+    assert run.report("INVALID") == ""
+    screen = run.screen("INVALID")
+    assert screen.lines()[3:] == ["", "Command Line   :  *.txt /x", "", "Invalid Option : /X"] + [""] * 18, \
+        screen.dump()
+    assert all(screen.attributes(row, 0, 80) == {NORMAL} for row in range(3, 25))
+
+
+def test_path_not_set(run):
+    assert run.code("NOPATH") == 0
+    assert run.report("NOPATH") == "Searching for *.txt in the PATH environment variable\n\n"
+    screen = run.screen("NOPATH")
+    assert screen.lines()[3:6] == ["", "", "PATH environment variable not set!"], screen.dump()
+
+
+def test_report_on_the_screen(run):
+    # Standard output not redirected: the report reaches the screen through
+    # DOS, in line with what the program writes itself.
+    assert run.code("SCREEN") == 0
+    screen = run.screen("SCREEN")
+    assert screen.lines()[3:11] == [
+        "",
+        "Searching for *.txt in C:\\DOCS\\OLD\\",
+        "",
+        "       c.txt        7    a 01/01/1999    10:05  c:\\docs\\old\\",
+        "",
+        "1 file(s) found occupying 7 byte(s)",
+        "",
+        "",
+    ], screen.dump()
+
+
+def test_refused_log_file_ends_the_run_with_the_error(run):
+    # The emulator's CD-ROM drive refuses the log file; DOS reports that
+    # as error 2.
+    message = "Runtime error 002 at creating VESKO.LOG."
+    assert run.report("REFUSED") == message + "\n"
+    assert run.code("REFUSED") == 2
+    screen = run.screen("REFUSED")
+    assert message in screen.lines(), screen.dump()
