@@ -8,7 +8,6 @@ report lines a tree must produce.
 """
 
 import os
-import select
 import shutil
 import stat
 import subprocess

@@ -3,7 +3,6 @@ progress line, the filters and output forms, and the host's awkward cases
 (long names, names differing in case, links, locked and very deep trees)."""
 
 import os
-import stat
 
 import pytest
 
