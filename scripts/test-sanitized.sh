@@ -4,13 +4,19 @@
 # every suite of the real binary, which then runs sanitized too. Fails on a
 # failing test and on any sanitizer report, even one from a run whose exit
 # code a test does not look at: reports go to files, which are shown here.
+# Built with clang: its runtime writes UndefinedBehaviorSanitizer's reports to
+# those files as well (GCC's combined runtime writes them to standard error).
 #   scripts/test-sanitized.sh [ctest arguments]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
 reports=$build/sanitizer-reports
 
-cmake -S "$root" -B "$build" -G Ninja -DVESKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A folder configured with another compiler is built afresh.
+if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVESKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" >&2
 
 rm -rf "$reports"
