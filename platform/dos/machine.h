@@ -23,17 +23,19 @@ static inline uint16_t word(uint8_t hi, uint8_t lo) { return static_cast<uint16_
 // The offset of a near object in the program's segment.
 static inline uint16_t offsetOf(const void *p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The compiled code keeps 32-bit values in EBP; 16-bit code that saves BP
+// alone may still lose its high half, so each call keeps all of it.
+
 // DOS. Every register stays as the call leaves it.
 static inline void int21(Regs &r) {
-    asm volatile("int $0x21"
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di), "=@ccc"(r.carry),
                    "=@ccz"(r.zero)
                  :
                  : "memory");
 }
 
-// The video BIOS. Some BIOSes lose BP and DS in their scroll functions, so
-// both are kept around the call.
+// The video BIOS. Some BIOSes lose BP and DS in their scroll functions.
 static inline void int10(Regs &r) {
     asm volatile("pushl %%ebp\n\tpushw %%ds\n\tint $0x10\n\tpopw %%ds\n\tpopl %%ebp"
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di), "=@ccc"(r.carry),
@@ -44,7 +46,7 @@ static inline void int10(Regs &r) {
 
 // The keyboard BIOS.
 static inline void int16(Regs &r) {
-    asm volatile("int $0x16"
+    asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp"
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di), "=@ccc"(r.carry),
                    "=@ccz"(r.zero)
                  :

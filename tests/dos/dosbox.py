@@ -105,6 +105,7 @@ def dosbox_conf(mounts):
         "[speaker]", "pcspeaker=false", "tandy=off",
         "[midi]", "mpu401=none",
         "[cpu]", "cycles=max",
+        "[dos]", "keyboardlayout=none",
         "[autoexec]"] + autoexec) + "\n"
 
 

@@ -228,6 +228,10 @@ def test_directories_as_matches(run):
     report = run.report("DIRS").splitlines()
     assert "         old    <dir>      06/15/1995    12:30  \\docs\\" in report
     assert "           .    <dir>      06/15/1995    12:30  \\docs\\old\\" in report
+    # The emulator shows "." and ".." in a root it mounts as well.
+    assert report[-4:-2] == ["   notes.txt        0    a 10/31/2001     0:00  \\",
+                             "  readme.txt     1234    a 03/28/1994     9:45  \\"]
+    assert [line.split()[0] for line in report if line.endswith("  \\")][:2] == [".", ".."]
     assert report[-1] == "31 file(s) found occupying 123,462,065 byte(s)"
     assert run.code("DIRS") == 0
 
