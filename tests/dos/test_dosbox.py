@@ -137,6 +137,11 @@ Searching for *.doc in all subdirectories
 
 def test_listing_of_the_current_drive(run):
     expect_report(run, "LIST", LIST_REPORT)
+    # Nothing of the redirected report on the screen, and the progress line
+    # erased at the end.
+    screen = run.screen("LIST")
+    assert not any(screen.lines()[3:]), screen.dump()
+    assert (screen.cursor_row, screen.cursor_column) == (4, 0)
 
 
 NAMES_REPORT = """\
