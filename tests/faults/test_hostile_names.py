@@ -4,6 +4,7 @@ title, no colour, no bell, no cursor moves from a name), while the report
 keeps their bytes."""
 
 import os
+import re
 
 import pytest
 
@@ -76,3 +77,14 @@ def test_delete_question_shows_hostile_file_names_inertly(job, scratch, hostile)
         log = f.read()
     for name in HOSTILE:
         assert name.lower() + b".del" in log
+
+
+def test_report_on_the_terminal_shows_hostile_names_inertly(job, scratch, hostile):
+    # Standard output is the terminal itself: the report is shown there too.
+    run = job(["*.del", "/F"], hostile, "/dev/tty")
+    assert run.ended() == ("exit", 0)
+    assert_nothing_obeyed(run)
+    for name in HOSTILE:
+        visible = re.match(rb"[a-z0-9]+", name).group().decode()
+        assert visible + "?" in run.text() or visible + "\ufffd" in run.text(), \
+            "the match of %r is not on the screen" % name

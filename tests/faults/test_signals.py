@@ -126,7 +126,7 @@ def test_ctrl_z_in_the_middle_of_a_listing(vesko, job, scratch, listing):
     assert blocked_writing(run.pid)
     run.send(b"\x1a")
     # The report is not read meanwhile: the stop must not wait for the pipe.
-    assert run.wait_event("stopped", timeout=5) in ("19", "20", "21", "22")
+    assert run.wait_event("stopped", timeout=5) in ("19", "20")
     run.drain()
     assert run.event("stopped-modes") == run.event("before"), "terminal not given back while stopped:\n%s" % run.event("stopped-a")
     assert run.cursor_visible(), "cursor hidden while stopped"
@@ -174,7 +174,7 @@ def test_ctrl_z_at_a_delete_question(job, scratch, doomed):
     run = job(["*.tmp", "/D"], doomed, os.path.join(scratch, "report"))
     wait_questions(run, 1)
     run.send(b"\x1a")
-    run.wait_event("stopped", timeout=5)
+    assert run.wait_event("stopped", timeout=5) in ("19", "20")
     run.drain()
     assert run.event("stopped-modes") == run.event("before"), "terminal not given back while stopped:\n%s" % run.event("stopped-a")
     assert run.cursor_visible(), "cursor hidden while stopped"
