@@ -65,10 +65,20 @@ static std::string hostPathOfListing(size_t k) {
     return hostPathOf(stack[k].drive, parts);
 }
 
-// Opens a listing's directory again from the nearest open listing below it,
-// or from the drive's root, by the host's names; it must still be the same
-// directory.
-static bool reopen(size_t k) {
+// Opens a listing's directory again through ".." from the listing above it,
+// when that one is open: the walk's way back up.
+static int reopenFromAbove(size_t k) {
+    if (k + 1 >= stack.size() || stack[k + 1].fd < 0)
+        return -1;
+    std::string up;
+    for (size_t i = 0; i < stack[k + 1].real.size(); ++i)
+        up += i ? "/.." : "..";
+    return openat(stack[k + 1].fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens it from the nearest open listing below it, or from the drive's
+// root, by the host's names.
+static int reopenFromBelow(size_t k) {
     size_t base = k;
     while (base > 0 && stack[base - 1].fd < 0)
         --base;
@@ -85,34 +95,32 @@ static bool reopen(size_t k) {
         close(fd);
         fd = readable;
     }
-    if (fd >= 0 && !sameIdentity(fd, stack[k])) {
-        close(fd);
-        fd = -1;
+    return fd;
+}
+
+// A listing's directory opened again; it must still be the same directory
+// (a way through a link, or a directory moved meanwhile, is not taken).
+static bool reopen(size_t k) {
+    for (int way = 0; way < 2 && stack[k].fd < 0; ++way) {
+        int fd = way == 0 ? reopenFromAbove(k) : reopenFromBelow(k);
+        if (fd >= 0 && !sameIdentity(fd, stack[k])) {
+            close(fd);
+            fd = -1;
+        }
+        stack[k].fd = fd;
     }
-    stack[k].fd = fd;
-    return fd >= 0;
+    return stack[k].fd >= 0;
 }
 
 static bool ensureOpen(size_t k) { return stack[k].fd >= 0 || reopen(k); }
 
 // Drops the top listing; the one under it, now on top, is opened again
-// through ".." while the top is still open, where that reaches it.
+// through ".." while the top is still open.
 static void popListing() {
-    Listing &top = stack.back();
-    size_t below = stack.size() - 1;
-    if (below > 0 && stack[below - 1].fd < 0 && top.fd >= 0) {
-        std::string up;
-        for (size_t i = 0; i < top.real.size(); ++i)
-            up += i ? "/.." : "..";
-        int fd = openat(top.fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && !sameIdentity(fd, stack[below - 1])) {
-            close(fd);
-            fd = -1;
-        }
-        stack[below - 1].fd = fd;
-    }
-    if (top.fd >= 0)
-        close(top.fd);
+    if (stack.size() > 1)
+        ensureOpen(stack.size() - 2);
+    if (stack.back().fd >= 0)
+        close(stack.back().fd);
     stack.pop_back();
 }
 

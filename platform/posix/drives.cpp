@@ -51,12 +51,12 @@ static void splitHostPath(const std::string &path, PathParts &parts) {
 // The canonical form of a mapped directory: its real path when it exists,
 // else the text made absolute, without trailing slashes.
 static std::string canonicalRoot(const std::string &dir, const char *workingDir) {
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) != nullptr)
-        return resolved;
     std::string path = dir;
     if (path[0] != '/' && workingDir != nullptr)
         path = std::string(workingDir) + "/" + path;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;

@@ -22,6 +22,7 @@ static uint8_t scanOfLetter(uint8_t letter) {
     case 'Q': return kScanF1 + 1;
     case 'R': return kScanF1 + 2;
     case 'S': return kScanF1 + 3;
+    case 'Z': return kScanBackTab;
     default: return 0;
     }
 }

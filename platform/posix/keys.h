@@ -8,6 +8,7 @@
 
 // Extended scan codes of the keys a terminal sends as escape sequences.
 enum : uint8_t {
+    kScanBackTab = 15, // Shift-Tab
     kScanF1 = 59, kScanF10 = 68,
     kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75, kScanRight = 77,
     kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,

@@ -1,0 +1,242 @@
+// The drive table and the resolution of DOS paths onto host directories.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "platform/posix/drives.h"
+
+namespace {
+
+std::string joined(const PathParts &parts) {
+    std::string s;
+    for (const std::string &p : parts)
+        s += "/" + p;
+    return s;
+}
+
+TEST(DriveTable, UnsetMapsCToTheRoot) {
+    std::string problem;
+    for (const char *value : {static_cast<const char *>(nullptr), ""}) {
+        ASSERT_TRUE(drivesSetUp(value, "/usr/lib", problem));
+        EXPECT_TRUE(driveMapped('C'));
+        EXPECT_FALSE(driveMapped('D'));
+        EXPECT_EQ(driveRoot('C'), "/");
+        EXPECT_EQ(platformCurrentDrive(), 'C');
+        EXPECT_EQ(joined(driveCurrentDir('C')), "/usr/lib");
+    }
+}
+
+TEST(DriveTable, EntriesOfAnyCaseAndEmptyOnesBetween) {
+    std::string problem;
+    ASSERT_TRUE(drivesSetUp(";d=/nonexistent/data;;C=/;", "/", problem));
+    EXPECT_TRUE(driveMapped('D'));
+    EXPECT_TRUE(driveMapped('d'));
+    EXPECT_EQ(driveRoot('D'), "/nonexistent/data");
+    EXPECT_FALSE(driveMapped('E'));
+    EXPECT_FALSE(driveMapped('1'));
+}
+
+TEST(DriveTable, MalformedEntryIsRefusedWithItsText) {
+    std::string problem;
+    for (const char *value : {"C:/tmp", "C=", "CD=/x", "=/x", "1=/x", ";;"}) {
+        EXPECT_FALSE(drivesSetUp(value, "/", problem)) << value;
+        EXPECT_FALSE(problem.empty()) << value;
+    }
+    drivesSetUp("C:/tmp", "/", problem);
+    EXPECT_NE(problem.find("\"C:/tmp\""), std::string::npos) << problem;
+}
+
+class DrivesTest : public TreeTest {};
+
+TEST_F(DrivesTest, LongestRootHoldingTheWorkingDirectoryIsCurrent) {
+    makeDir("sub");
+    makeDir("sub/deep");
+    mapDrives("C=@;D=@/sub", "sub/deep");
+    EXPECT_EQ(platformCurrentDrive(), 'D');
+    EXPECT_EQ(joined(driveCurrentDir('D')), "/deep");
+    EXPECT_TRUE(driveCurrentDir('C').empty()); // other drives start at their root
+    mapDrives("D=@/sub;C=@", "sub/deep");
+    EXPECT_EQ(platformCurrentDrive(), 'D');
+}
+
+TEST_F(DrivesTest, NoRootHoldsIt_FirstMappedDriveAtItsRoot) {
+    makeDir("a");
+    makeDir("b");
+    makeDir("elsewhere");
+    mapDrives("E=@/b;D=@/a", "elsewhere");
+    EXPECT_EQ(platformCurrentDrive(), 'E');
+    EXPECT_TRUE(driveCurrentDir('E').empty());
+}
+
+TEST_F(DrivesTest, RootsAreCanonicalAndRelativeOnesAreMadeAbsolute) {
+    makeDir("real");
+    makeLink("real", "link");
+    mapDrives("C=@/link/;D=rel");
+    EXPECT_EQ(driveRoot('C'), at("real"));
+    EXPECT_EQ(driveRoot('D'), at("rel"));
+}
+
+TEST_F(DrivesTest, DosPathsTakenApart) {
+    makeDir("sub");
+    makeDir("sub/deep");
+    mapDrives("C=@;D=@/sub", "sub/deep");
+    struct { const char *text; char drive; const char *parts; } cases[] = {
+        {"C:\\DOCS\\", 'C', "/DOCS"},
+        {"C:\\DOCS\\..\\X\\", 'C', "/X"},
+        {"C:\\..\\..\\", 'C', ""},
+        {"\\..\\A\\.\\B", 'D', "/A/B"},
+        {"..\\X\\", 'D', "/X"},
+        {"..\\..\\..\\", 'D', ""},
+        {"more\\", 'D', "/deep/more"},
+        {"", 'D', "/deep"},
+        {"d:", 'D', "/deep"},
+        {"C:", 'C', ""},
+        {"C:a\\\\b/c\\", 'C', "/a/b/c"},
+    };
+    for (const auto &c : cases) {
+        char drive = 0;
+        PathParts parts;
+        ASSERT_TRUE(splitDosPath(c.text, strlen(c.text), drive, parts)) << c.text;
+        EXPECT_EQ(drive, c.drive) << c.text;
+        EXPECT_EQ(joined(parts), c.parts) << c.text;
+    }
+    char drive = 0;
+    PathParts parts;
+    EXPECT_FALSE(splitDosPath("Q:\\X\\", 5, drive, parts));
+}
+
+class ResolveTest : public TreeTest {
+protected:
+    IoStatus resolve(const char *text, std::string &host) {
+        int fd = -1;
+        char drive = 0;
+        PathParts real;
+        IoStatus status = resolveDosDirectory(text, strlen(text), fd, drive, real);
+        if (status == kIoOk) {
+            host = hostPathOf(drive, real);
+            close(fd);
+        }
+        return status;
+    }
+};
+
+TEST_F(ResolveTest, ComponentsWithoutRegardToCaseExactFirst) {
+    makeDir("Music");
+    makeDir("Music/Live");
+    makeDir("docs");
+    makeDir("Docs");
+    makeFile("data");
+    makeDir("DATA");
+    mapDrives("C=@");
+    std::string host;
+    ASSERT_EQ(resolve("C:\\MUSIC\\live\\", host), kIoOk);
+    EXPECT_EQ(host, at("Music/Live"));
+    ASSERT_EQ(resolve("C:\\docs\\", host), kIoOk);
+    EXPECT_EQ(host, at("docs"));
+    ASSERT_EQ(resolve("C:\\Docs\\", host), kIoOk);
+    EXPECT_EQ(host, at("Docs"));
+    ASSERT_EQ(resolve("C:\\data\\", host), kIoOk); // the exact name is a file: the directory is meant
+    EXPECT_EQ(host, at("DATA"));
+}
+
+TEST_F(ResolveTest, DotDotStopsAtTheDriveRoot) {
+    makeDir("top");
+    makeDir("top/a");
+    mapDrives("C=@/top", "top/a");
+    std::string host;
+    ASSERT_EQ(resolve("..\\..\\..\\", host), kIoOk);
+    EXPECT_EQ(host, at("top"));
+    ASSERT_EQ(resolve("C:\\A\\..\\..\\A", host), kIoOk);
+    EXPECT_EQ(host, at("top/a"));
+}
+
+TEST_F(ResolveTest, RelativePathsStartAtTheDrivesCurrentDirectory) {
+    makeDir("a");
+    makeDir("a/b");
+    makeDir("c");
+    mapDrives("C=@", "a");
+    std::string host;
+    ASSERT_EQ(resolve("B\\", host), kIoOk);
+    EXPECT_EQ(host, at("a/b"));
+    ASSERT_EQ(resolve("..\\C", host), kIoOk);
+    EXPECT_EQ(host, at("c"));
+}
+
+TEST_F(ResolveTest, LinksInATypedPathAreFollowed) {
+    makeDir("target");
+    makeDir("target/in");
+    makeLink("target", "via");
+    mapDrives("C=@");
+    std::string host;
+    ASSERT_EQ(resolve("C:\\VIA\\IN\\", host), kIoOk);
+    EXPECT_EQ(host, at("via/in"));
+}
+
+TEST_F(ResolveTest, FailuresAreMapped) {
+    makeFile("file");
+    mapDrives("C=@;M=@/missing");
+    std::string host;
+    EXPECT_EQ(resolve("C:\\nowhere\\", host), kErrPathNotFound);
+    EXPECT_EQ(resolve("C:\\file\\", host), kErrPathNotFound);
+    EXPECT_EQ(resolve("Q:\\", host), kErrInvalidDrive);
+    EXPECT_EQ(resolve("M:\\", host), kErrPathNotFound);
+    TextView detail = platformErrorDetail();
+    EXPECT_EQ(std::string(detail.data, detail.length), at("missing") + ": No such file or directory");
+}
+
+TEST_F(DrivesTest, DriveQueriesAnswerMinusOneForNoDirectory) {
+    makeFile("file");
+    mapDrives("C=@;D=@/missing;E=@/file");
+    EXPECT_GT(platformDriveSize(3), 0);
+    EXPECT_GE(platformDriveFreeSpace(3), 0);
+    EXPECT_LE(platformDriveFreeSpace(3), platformDriveSize(3));
+    for (uint8_t drive : {4, 5, 6, 26, 0, 27}) {
+        EXPECT_EQ(platformDriveSize(drive), -1) << int(drive);
+        EXPECT_EQ(platformDriveFreeSpace(drive), -1) << int(drive);
+    }
+}
+
+std::string contentOf(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string workingDir() {
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) != nullptr ? here : "";
+}
+
+TEST_F(DrivesTest, ChangesOfDirectoryEnterItAndTellTheShell) {
+    makeDir("c");
+    makeDir("c/Music");
+    makeDir("d");
+    makeDir("d/x");
+    mapDrives("C=@/c;D=@/d", "c");
+    std::string cdFile = at("cdfile");
+    setenv("VESKO_CDFILE", cdFile.c_str(), 1);
+    EXPECT_EQ(platformChangeDir(textOf("\\MUSIC")), kIoOk);
+    EXPECT_EQ(workingDir(), at("c/Music"));
+    EXPECT_EQ(contentOf(cdFile), at("c/Music") + "\n");
+    EXPECT_EQ(platformChangeDir(textOf("D:\\X")), kIoOk); // another drive: remembered, not entered
+    EXPECT_EQ(workingDir(), at("c/Music"));
+    platformSelectDrive('d');
+    EXPECT_EQ(platformCurrentDrive(), 'D');
+    EXPECT_EQ(workingDir(), at("d/x"));
+    EXPECT_EQ(contentOf(cdFile), at("d/x") + "\n");
+    platformSelectDrive('C');
+    EXPECT_EQ(workingDir(), at("c/Music")); // each drive keeps its own directory
+    EXPECT_EQ(platformChangeDir(textOf("\\nowhere")), kErrPathNotFound);
+    EXPECT_EQ(workingDir(), at("c/Music"));
+    platformSelectDrive('Q');
+    EXPECT_EQ(platformCurrentDrive(), 'C');
+    unsetenv("VESKO_CDFILE");
+}
+
+} // namespace
