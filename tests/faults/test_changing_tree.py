@@ -1,6 +1,7 @@
 """A tree that changes while it is walked: files and folders vanish and
 appear under the walker. Every run ends normally and lists only entries that
-existed, each once, and its summary counts what it listed."""
+existed, each once, and its summary counts what it listed; deleting in such a
+tree removes exactly the files it listed and no other."""
 
 import os
 import random
@@ -23,7 +24,8 @@ class Churn(threading.Thread):
     def __init__(self, root):
         super().__init__(daemon=True)
         self.root = root
-        self.ever = set()
+        self.ever = set()     # every .txt path that ever existed
+        self.alive = set()    # the .txt paths the churn has not removed
         self.lock = threading.Lock()
         self.live = []
         self.serial = 0
@@ -32,6 +34,12 @@ class Churn(threading.Thread):
         self.rng = random.Random(7)
         for _ in range(DIRS):
             self.new_dir(FILES)
+        # Folders that change but are never removed.
+        self.stable = [os.path.join(root, "p%02d" % i) for i in range(5)]
+        for folder in self.stable:
+            os.mkdir(folder)
+            for _ in range(50):
+                self.add_file(folder)
 
     def name(self, stem, ext):
         self.serial += 1
@@ -39,8 +47,10 @@ class Churn(threading.Thread):
 
     def add_file(self, folder):
         path = os.path.join(folder, self.name("f", ".txt"))
+        rel = os.path.relpath(path, self.root)
         with self.lock:
-            self.ever.add(os.path.relpath(path, self.root))
+            self.ever.add(rel)
+            self.alive.add(rel)
         open(path, "w").close()
 
     def new_dir(self, files):
@@ -53,16 +63,22 @@ class Churn(threading.Thread):
 
     def step(self):
         choice = self.rng.random()
-        folder = self.rng.choice(self.live)
-        if choice < 0.05 and len(self.live) > 2:
+        folder = self.rng.choice(self.live + self.stable)
+        if choice < 0.05 and folder in self.live and len(self.live) > 2:
             self.live.remove(folder)
+            top = os.path.basename(folder)
+            with self.lock:
+                self.alive = {p for p in self.alive if not p.startswith(top + os.sep)}
             shutil.rmtree(folder, ignore_errors=True)
             self.new_dir(50)
         elif choice < 0.5:
             try:
                 victims = [n for n in os.listdir(folder) if n.endswith(".txt")]
                 if victims:
-                    os.unlink(os.path.join(folder, self.rng.choice(victims)))
+                    victim = os.path.join(folder, self.rng.choice(victims))
+                    with self.lock:
+                        self.alive.discard(os.path.relpath(victim, self.root))
+                    os.unlink(victim)
             except FileNotFoundError:
                 pass
         else:
@@ -108,3 +124,27 @@ def listed_paths(report, names_only):
         return lines
     # A full line: the name right-aligned in 12, then at column 49 the folder.
     return [line[49 - 1:] + line[:12].strip() for line in lines]
+
+
+def test_delete_in_a_changing_tree_removes_exactly_what_it_listed(vesko, churn):
+    # The doomed .del files are the program's alone, in folders whose .txt
+    # files keep changing around them.
+    doomed = set()
+    for folder in churn.stable:
+        for n in range(40):
+            rel = os.path.join(os.path.basename(folder), "x%03d.del" % n)
+            open(os.path.join(churn.root, rel), "w").close()
+            doomed.add(rel)
+    run = faultlib.run_plain(vesko, ["*.del", "/DY", "/N"], churn.root)
+    assert run.exit_status == 0, run.stderr
+    churn.halt.set()
+    churn.join()
+    listed = {p.lower() for p in faultlib.names_only(run.stdout)}
+    gone = {faultlib.dos_path(rel.encode()).lower() for rel in doomed
+            if not os.path.exists(os.path.join(churn.root, rel))}
+    assert gone == listed and len(gone) == len(doomed), "deleted %d files, listed %d" % (len(gone), len(listed))
+    assert faultlib.summary_of(run.stdout) == (len(listed), 0)
+    # No other file went: every .txt file the churn left is still there.
+    present = {os.path.relpath(os.path.join(d, f), churn.root)
+               for d, _, files in os.walk(churn.root) for f in files if f.endswith(".txt")}
+    assert present == churn.alive

@@ -1,5 +1,6 @@
-"""A full disk under the log file: the run ends at the failed write with the
-runtime-error line and the write failure's exit code, the terminal given back."""
+"""A full disk under the log file or under redirected standard output: the
+run ends at the failed write with the runtime-error line and the write
+failure's exit code, the terminal given back."""
 
 import os
 import re
@@ -42,5 +43,15 @@ def test_full_disk_under_the_log_file(job, scratch, tiny_disk):
     assert line.search(out), "no runtime-error line as the last of standard output: %r" % out[-300:]
     assert "Runtime error 039 at " in run.text(), "the message did not reach the screen"
     assert os.path.getsize(os.path.join(disk, "VESKO.LOG")) > 0
+    assert run.event("after") == run.event("before")
+    assert run.cursor_visible()
+
+
+def test_full_disk_under_redirected_standard_output(job, tiny_disk):
+    root, disk = tiny_disk
+    run = job(["*.txt"], root, os.path.join(disk, "report"))
+    assert run.ended() == ("exit", DISK_FULL)
+    # Standard output is full: the message reaches the person on the screen.
+    assert re.search(r"Runtime error 039 at [^\n]*standard output", run.text()), run.text()
     assert run.event("after") == run.event("before")
     assert run.cursor_visible()

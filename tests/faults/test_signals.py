@@ -137,6 +137,16 @@ def test_ctrl_z_in_the_middle_of_a_listing(vesko, job, scratch, listing):
     assert bytes(fifo.data) == whole
 
 
+def test_closed_pipe_in_the_middle_of_a_listing(vesko, job, scratch, listing):
+    fifo = Fifo(scratch)
+    run = job(["*.*"], listing, fifo.path)
+    fifo.read_until(4096)
+    os.close(fifo.fd)  # the reader goes away, as `vesko ... | head` does
+    assert run.ended(timeout=5) == ("exit", 128 + signal.SIGPIPE)
+    assert "Runtime error" not in run.text(), "a closed pipe is no error to report"
+    assert_terminal_given_back(run)
+
+
 @pytest.fixture
 def doomed(scratch):
     root = os.path.join(scratch, "c")
