@@ -38,6 +38,13 @@ static uint8_t colour = kNormalColour;
 static uint16_t rows, columns;
 static bool rowAnswers = true; // the terminal answers the cursor-position query
 
+// A text wider than the screen wraps; a carriage return then goes back to
+// where the wrapped line began, so that a long progress line is overwritten
+// whole by the next one, and the rows it took below are cleared with it.
+static unsigned lineColumns; // columns written since the line began
+static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
+static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
+
 static char output[4096];
 static size_t outputUsed;
 static int outputError; // errno of a failed flush, reported by the next write
@@ -133,21 +140,43 @@ static char shown(char c) {
     return (u < 32 || u == 127) ? '?' : c;
 }
 
+static void refreshSize();
+
 IoStatus consoleWrite(TextView text) {
     for (uint16_t i = 0; i < text.length; ++i) {
         char c = shown(text.data[i]);
-        if (tty >= 0)
-            emit(&c, 1);
-        else
+        if (tty < 0) {
             plainPut(c);
+            continue;
+        }
+        emit(&c, 1);
+        lineLeftBehind = false;
+        if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) // a UTF-8 continuation takes no column
+            ++lineColumns;
     }
     return outputStatus();
+}
+
+// Back to the first column of the line being written (of its first row
+// when it wrapped).
+static void carriageReturn() {
+    refreshSize();
+    unsigned up = lineColumns > 0 && columns > 0 ? (lineColumns - 1) / columns : 0;
+    emit("\r");
+    if (up > 0) {
+        char seq[16];
+        int n = snprintf(seq, sizeof seq, "\x1b[%uA", up);
+        emit(seq, static_cast<size_t>(n));
+    }
+    rowsBelow = up > rowsBelow ? up : rowsBelow;
+    lineColumns = 0;
+    lineLeftBehind = true;
 }
 
 IoStatus consoleWriteChar(char c) {
     if (c == '\r') {
         if (tty >= 0)
-            emit("\r");
+            carriageReturn();
         else
             plainColumn = 0;
         return outputStatus();
@@ -155,25 +184,39 @@ IoStatus consoleWriteChar(char c) {
     return consoleWrite(TextView{&c, 1, false});
 }
 
+static void newLine() {
+    lineColumns = 0;
+    rowsBelow = 0;
+    lineLeftBehind = false;
+}
+
 IoStatus consoleLineEnd() {
-    if (tty >= 0)
+    if (tty >= 0) {
         emit("\r\n");
-    else
+        newLine();
+    } else {
         plainEndLine();
+    }
     return outputStatus();
 }
 
 IoStatus consoleClearToEol() {
-    if (tty >= 0)
-        emit("\x1b[K");
-    else if (plainColumn < plainLine.size())
+    if (tty >= 0) {
+        // A wrapped line overwritten by a shorter one: its rows below go too.
+        emit(rowsBelow > 0 ? "\x1b[J" : "\x1b[K");
+        rowsBelow = 0;
+        lineLeftBehind = false;
+    } else if (plainColumn < plainLine.size()) {
         plainLine.resize(plainColumn);
+    }
     return outputStatus();
 }
 
 IoStatus consoleClearScreen() {
-    if (tty >= 0)
+    if (tty >= 0) {
         emit("\x1b[H\x1b[2J");
+        newLine();
+    }
     return outputStatus();
 }
 
@@ -241,6 +284,8 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     char seq[32];
     int n = snprintf(seq, sizeof seq, "\x1b[%u;%uH", row, column);
     emit(seq, static_cast<size_t>(n));
+    newLine();
+    lineColumns = column - 1u;
     return outputStatus();
 }
 
@@ -357,7 +402,9 @@ bool consoleKeyWaiting() {
     takePendingSignal();
     if (keyCount > 0)
         return true;
-    if (tty < 0 || millisSince(lastLook) < kLookIntervalMs)
+    // Bytes kept from a cursor query are looked at at once; otherwise the
+    // terminal is looked at only every few milliseconds.
+    if (tty < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
         return false;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
     consoleFlush(); // the progress line reaches the screen at the same pace
@@ -367,10 +414,9 @@ bool consoleKeyWaiting() {
 IoStatus consoleReadKey(uint8_t &key) {
     takePendingSignal();
     clearErrorDetail();
-    if (tty < 0) {
-        setErrorDetail("no terminal to read a key from");
-        return kErrInvalidHandle;
-    }
+    if (tty < 0)
+        return kErrInvalidHandle; // the caller's message says why
+
     consoleFlush();
     IoStatus status = fillKeys(-1);
     if (status != kIoOk)
@@ -414,6 +460,8 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
+        emit("\x1b[J");
     if (colourChanged)
         emit("\x1b[39m");
     if (cursorHidden)

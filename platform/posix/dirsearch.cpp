@@ -195,20 +195,25 @@ static int openTarget(char drive, const PathParts &parts, size_t from, PathParts
     const Listing *parent = stack.empty() ? nullptr : &stack.back();
     if (parent != nullptr && !ensureOpen(stack.size() - 1))
         return -1;
-    int fd = parent != nullptr ? dup(parent->fd) : open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The parent's descriptor stays the parent's; the ones opened here are closed as the path goes on.
+    int fd = parent != nullptr ? parent->fd : open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool owned = parent == nullptr;
     for (size_t i = from; fd >= 0 && i < parts.size(); ++i) {
         std::string name;
         bool last = i + 1 == parts.size();
         int next = openPart(fd, i == from ? parent : nullptr, parts[i], name, last ? O_RDONLY : O_PATH, last);
         int err = errno;
-        close(fd);
+        if (owned)
+            close(fd);
         fd = next;
+        owned = true;
         errno = err;
         real.push_back(name);
     }
     if (fd >= 0 && parts.size() == from) { // the directory is the base itself: open it for reading
         int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
+        if (owned)
+            close(fd);
         fd = readable;
     }
     return fd;
@@ -220,29 +225,31 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
     return onPseudoFileSystem(st, unknown) || (unknown && pseudoFileSystemOfFd(fd));
 }
 
-// Reads every entry of a directory once: names (not "." and "..", nor names
-// DOS could not show) and their kinds.
+// Reads every entry of a freshly opened directory once: names (not "." and
+// "..", nor names DOS could not show) and their kinds.
 static bool readListing(Listing &l) {
-    int copy = dup(l.fd);
-    DIR *dir = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (dir == nullptr) {
-        if (copy >= 0)
-            close(copy);
-        return false;
-    }
-    rewinddir(dir);
+    alignas(struct dirent64) static char buffer[32768];
     ++counters.directoriesRead;
-    while (struct dirent *e = readdir(dir)) {
-        const char *name = e->d_name;
-        size_t length = strlen(name);
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity || strchr(name, '\\'))
+    for (;;) {
+        ssize_t got = getdents64(l.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
             continue;
-        l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
-        l.names.append(name, length + 1);
-        l.kinds.push_back(e->d_type);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(buffer + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            size_t length = strlen(name);
+            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity || strchr(name, '\\'))
+                continue;
+            l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
+            l.names.append(name, length + 1);
+            l.kinds.push_back(e->d_type);
+        }
     }
-    closedir(dir);
-    return true;
 }
 
 // Pushes the listing of `parts` (of which the stack covers `from`), read
