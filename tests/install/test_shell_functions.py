@@ -15,6 +15,9 @@ from shells import ShellSession, plain_text
 SHELL_NAMES = ["bash", "zsh", "fish"]
 FUNCTION_FILE = {name: os.path.join(REPO, "shell", "vesko." + name) for name in SHELL_NAMES}
 ESC = "\x1b"
+# Where the first match lies; blanks at both ends must survive the trip
+# through the file and the shell's cd.
+DEEP = os.path.join("deep", " sub  dir ")
 
 
 class Place:
@@ -27,11 +30,11 @@ class Place:
         self.tmp = os.path.join(self.base, "tmp")
         self.home = os.path.join(self.base, "home")
         self.bin = os.path.join(self.base, "bin")
-        for d in (self.tmp, self.home, self.bin, os.path.join(self.root, "deep", "er")):
+        for d in (self.tmp, self.home, self.bin, os.path.join(self.root, DEEP)):
             os.makedirs(d)
-        # The walk descends before it lists, so deep/er/x.c is the first
-        # match and here.c, in the starting directory, the last.
-        for rel in ("here.c", "deep/er/x.c", "deep/notes.txt"):
+        # The walk descends before it lists, so DEEP/x.c is the first match
+        # and here.c, in the starting directory, the last.
+        for rel in ("here.c", os.path.join(DEEP, "x.c"), "deep/notes.txt"):
             with open(os.path.join(self.root, rel), "w") as f:
                 f.write("x\n")
         os.symlink(vesko_bin, os.path.join(self.bin, "vesko"))
@@ -106,7 +109,7 @@ def test_yes_at_the_question_leaves_the_shell_in_the_matchs_directory(shell, pla
     sh = shell(name, lookup)
     answer_question(sh, "vesko /cd '*.c'", "y")
     assert sh.last_status == 0
-    assert sh.value("$PWD") == os.path.join(place.root, "deep", "er")
+    assert sh.value("$PWD") == os.path.join(place.root, DEEP)
     assert place.leftovers() == []
 
 
@@ -116,7 +119,7 @@ def test_change_to_first_match_after_the_summary(shell, place, name):
     out = sh.run("vesko /c1 '*.c'")
     assert "2 file(s) found occupying 4 byte(s)" in out
     assert sh.last_status == 0
-    assert sh.value("$PWD") == os.path.join(place.root, "deep", "er")
+    assert sh.value("$PWD") == os.path.join(place.root, DEEP)
     assert place.leftovers() == []
 
 
