@@ -105,8 +105,8 @@ void checkFiles() {
     long gone = 0;
     for (const char *f : kFiles)
         gone += !scripted::exists(f);
-    // The log file is a file of C:\ too, and *.* finds it.
-    gone += runOptions.logToFile && !scripted::exists("C:\\VESKO.LOG");
+    // The log file, once created, is a file of C:\ too, and *.* finds it.
+    gone += !scripted::callsStarting("create").empty() && !scripted::exists("C:\\VESKO.LOG");
     if (!deletionMode())
         expectEqual("files lost in listing mode", "0", std::to_string(gone));
     else
