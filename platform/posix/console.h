@@ -3,6 +3,10 @@
 #ifndef VESKO_PLATFORM_POSIX_CONSOLE_H
 #define VESKO_PLATFORM_POSIX_CONSOLE_H
 
+#include <stddef.h>
+
+#include <string>
+
 // Opens the terminal and puts it into raw mode (no echo, keys one by one,
 // Ctrl-C still a signal).
 void consoleStart();
@@ -15,6 +19,12 @@ void consoleFlush();
 
 // True when the descriptor writes to the console's terminal.
 bool consoleIsTerminal(int fd);
+
+// Text as a terminal may be given it without obeying any of it: every
+// control character (C0, DEL, and the C1 range, raw or encoded in UTF-8)
+// and every byte that is not part of well-formed UTF-8 becomes '?'. With
+// `keepLineEnds`, the CR LF of a line end stays.
+std::string terminalSafe(const char *data, size_t length, bool keepLineEnds);
 
 // For signal handlers (async-signal-safe): put the terminal right before
 // the process ends or stops, and take it back when the process continues.

@@ -144,17 +144,6 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
     return kIoOk;
 }
 
-// Text for the terminal: control characters other than line ends become '?'.
-static std::string forTerminal(const char *data, uint16_t count) {
-    std::string text(data, count);
-    for (char &c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 32 && c != '\r' && c != '\n' && c != '\t') || u == 127)
-            c = '?';
-    }
-    return text;
-}
-
 static IoStatus writeFailure(FileHandle handle, int err) {
     if (handle == kStdout && err == EPIPE && !stdoutGone) {
         stdoutGone = true; // what the exit routine still writes there is dropped
@@ -176,8 +165,9 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
         stdoutOnTerminal = consoleIsTerminal(kStdout);
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
-        text = forTerminal(data, count);
+        text = terminalSafe(data, count, true);
         data = text.data();
+        count = static_cast<uint16_t>(text.size());
     }
     uint16_t left = count;
     while (left > 0) {

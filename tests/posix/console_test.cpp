@@ -1,0 +1,42 @@
+// Text made safe for the terminal: nothing in a name may be obeyed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/console.h"
+
+namespace {
+
+std::string safe(const std::string &s, bool keepLineEnds = false) {
+    return terminalSafe(s.data(), s.size(), keepLineEnds);
+}
+
+TEST(TerminalSafe, ControlsAndBrokenUtf8BecomeQuestionMarks) {
+    struct { const char *in; const char *out; } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"red\x1b[31mx", "red?[31mx"},
+        {"bell\x07", "bell?"},
+        {"del\x7f", "del?"},
+        {"csi\x9b" "2J", "csi?2J"},         // an 8-bit CSI
+        {"csi\xc2\x9b" "2J", "csi?2J"},     // the same control in UTF-8
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},   // U+00A0 is text
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80", "\xe4\xb8\xad\xf0\x9f\x98\x80"},
+        {"bad\xff\xfe", "bad??"},
+        {"cut\xe4\xb8", "cut??"},           // a sequence broken off
+        {"over\xc0\xaf", "over??"},         // an overlong slash
+        {"sur\xed\xa0\x80", "sur???"},      // a surrogate
+        {"ret\rx\ny\tz", "ret?x?y?z"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(safe(c.in), c.out) << c.in;
+}
+
+TEST(TerminalSafe, LineEndsStayOnlyAsCrLf) {
+    EXPECT_EQ(safe("a.txt\r\nb\rc\nd\r\n", true), "a.txt\r\nb?c?d\r\n");
+    EXPECT_EQ(safe("tail\r", true), "tail\r"); // the pair goes on in the next write
+    EXPECT_EQ(safe("\nhead", true), "\nhead");
+    EXPECT_EQ(safe("a\r\n", false), "a??");
+}
+
+} // namespace
