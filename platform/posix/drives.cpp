@@ -156,6 +156,55 @@ bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts
     return true;
 }
 
+// The drive holding a host directory, longest root first; 0 for none.
+static char driveHolding(const std::string &path) {
+    char best = 0;
+    size_t length = 0;
+    for (int i = 0; i < 26; ++i) {
+        const Drive &d = drives[i];
+        if (d.mapped && rootHolds(d.root, path) && (best == 0 || d.root.size() > length)) {
+            best = static_cast<char>('A' + i);
+            length = d.root.size();
+        }
+    }
+    return best;
+}
+
+static std::string dosPathOfHost(const std::string &path) {
+    char drive = driveHolding(path);
+    if (drive == 0) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) == nullptr || (drive = driveHolding(resolved)) == 0)
+            return "";
+        return dosPathOfHost(resolved);
+    }
+    const std::string &root = driveRoot(drive);
+    PathParts parts;
+    splitHostPath(path.substr(root == "/" ? 0 : root.size()), parts);
+    std::string dos(1, drive);
+    dos += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i)
+        dos += (i ? "\\" : "") + parts[i];
+    return dos;
+}
+
+std::string dosSearchPathOf(const char *hostList) {
+    std::string list = hostList != nullptr ? hostList : "";
+    std::string dos;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find(':', at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string item = list.substr(at, end - at);
+        std::string converted = !item.empty() && item[0] == '/' ? dosPathOfHost(item) : "";
+        if (!converted.empty())
+            dos += (dos.empty() ? "" : ";") + converted;
+        at = end + 1;
+    }
+    return dos;
+}
+
 std::string hostPathOf(char drive, const PathParts &parts) {
     std::string path = driveRoot(drive);
     for (const std::string &p : parts) {

@@ -29,6 +29,12 @@ void setCurrentDrive(char letter);
 // starts from the drive's current directory. False for an unmapped drive.
 bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts);
 
+// A host search path (directories separated by ':', as PATH holds them) in
+// DOS form: each absolute directory as the drive whose root holds it (the
+// longest root) and its path below, separated by ';'. Directories on no
+// drive, and relative or empty items, are left out.
+std::string dosSearchPathOf(const char *hostList);
+
 // The host path of components below a drive's root, and of a name in there.
 std::string hostPathOf(char drive, const PathParts &parts);
 std::string hostPathOf(char drive, const PathParts &parts, const std::string &name);

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
+#include "platform/posix/drives.h"
 
 static int argCount;
 static char **args;
@@ -34,11 +35,19 @@ void platformCommandTail(Text &tail) {
                          text.size() > kTextCapacity});
 }
 
+// PATH is the one variable that names host directories: the core gets it
+// in DOS form, through the drive table. A value already in DOS form (with a
+// ';' or a backslash, which a host PATH does not hold) is given as it is.
 void platformGetEnv(const char *name, Text &value) {
     const char *text = getenv(name);
     value.clear();
     if (text == nullptr)
         return;
+    std::string dosPath;
+    if (strcmp(name, "PATH") == 0 && strpbrk(text, ";\\") == nullptr) {
+        dosPath = dosSearchPathOf(text);
+        text = dosPath.c_str();
+    }
     size_t length = strlen(text);
     value.assign(TextView{text, static_cast<uint16_t>(length < kTextCapacity ? length : kTextCapacity),
                           length > kTextCapacity});

@@ -11,8 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,33 @@ TEST_F(SearchTest, NamesInTheirRealCaseAndBothCaseVariants) {
     mapDrives("C=@");
     EXPECT_EQ(asSet(namesFound("C:\\read.me")), (std::multiset<std::string>{"READ.ME", "Read.Me"}));
     EXPECT_EQ(asSet(namesFound("C:\\*.TXT")), (std::multiset<std::string>{"other.txt", std::string(200, 'L') + ".txt"}));
+}
+
+// What DOS itself returned for 31 patterns in a subdirectory holding the
+// files of the table's first row: the same names come back (in the host's
+// order, which is not DOS's).
+TEST_F(SearchTest, PatternsAnswerAsDosDid) {
+    std::ifstream table(VESKO_DATA_DIR "/dos-find-first.tsv");
+    ASSERT_TRUE(table.good());
+    std::vector<std::pair<std::string, std::multiset<std::string>>> rows;
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t tab = line.find('\t');
+        std::istringstream names(line.substr(tab + 1));
+        std::multiset<std::string> expected;
+        for (std::string n; names >> n;)
+            expected.insert(n);
+        rows.emplace_back(line.substr(0, tab), expected);
+    }
+    ASSERT_EQ(rows.size(), 32u);
+    makeDir("sub");
+    for (const std::string &name : rows[0].second)
+        makeFile("sub/" + name);
+    mapDrives("C=@");
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(asSet(namesFound("C:\\SUB\\" + rows[i].first)), rows[i].second) << rows[i].first;
 }
 
 TEST_F(SearchTest, NameWithABackslashIsSkipped) {

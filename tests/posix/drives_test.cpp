@@ -240,3 +240,22 @@ TEST_F(DrivesTest, ChangesOfDirectoryEnterItAndTellTheShell) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DrivesTest, HostSearchPathInDosForm) {
+    makeDir("sub");
+    makeDir("sub/bin");
+    makeDir("tools");
+    makeLink("sub", "alias");
+    mapDrives("C=@;D=@/sub");
+    std::string list = at("tools") + ":" + at("sub/bin/") + "::relative:" + at("sub") + ":/nowhere/else:" +
+                       at("alias/bin");
+    EXPECT_EQ(dosSearchPathOf(list.c_str()), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    std::string problem;
+    ASSERT_TRUE(drivesSetUp(nullptr, "/", problem));
+    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin"), "C:\\usr\\bin;C:\\bin");
+    EXPECT_EQ(dosSearchPathOf(""), "");
+}
+
+} // namespace
