@@ -1,7 +1,7 @@
-// The console on a terminal: output buffered and sent with ANSI sequences,
-// keys read raw and decoded to PC codes, the cursor row asked of the
-// terminal. Without a terminal the text goes to standard error as the
-// screen would show it, line by line, and no key can be read.
+// The console's screen on a terminal: output buffered and sent with ANSI
+// sequences, colours, the cursor's visibility and position, the terminal's
+// modes. Without a terminal the text goes to standard error as the screen
+// would show it, line by line.
 #include "platform/posix/console.h"
 
 #include <errno.h>
@@ -20,12 +20,10 @@
 
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
-#include "platform/posix/keys.h"
 #include "platform/posix/process.h"
 
 enum : uint8_t { kNormalColour = 7 };
 enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
-enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kRowAnswerWaitMs = 1000 };
 
 static int tty = -1;
 static bool colours;
@@ -36,7 +34,6 @@ static volatile sig_atomic_t colourChanged;
 static volatile sig_atomic_t sizeChanged = 1;
 static uint8_t colour = kNormalColour;
 static uint16_t rows, columns;
-static bool rowAnswers = true; // the terminal answers the cursor-position query
 
 // A text wider than the screen wraps; a carriage return then goes back to
 // where the wrapped line began, so that a long progress line is overwritten
@@ -54,11 +51,6 @@ static std::string plainLine;
 static size_t plainColumn;
 enum : size_t { kPlainLineLimit = 65536 };
 
-static uint8_t input[256]; // bytes read from the terminal, not yet decoded
-static size_t inputUsed;
-static uint8_t keys[64]; // decoded key codes, oldest first
-static size_t keyCount;
-static struct timespec lastLook;
 
 // ---- Output ------------------------------------------------------------
 
@@ -103,6 +95,10 @@ static void emit(const char *data, size_t length) {
 }
 
 static void emit(const char *literal) { emit(literal, strlen(literal)); }
+
+void consoleSend(const char *sequence) { emit(sequence); }
+
+int consoleTerminal() { return tty; }
 
 // The result of console output so far: a failed flush fails the next write.
 static IoStatus outputStatus() {
@@ -169,7 +165,6 @@ std::string terminalSafe(const char *data, size_t length, bool keepLineEnds) {
     return out;
 }
 
-static void refreshSize();
 static void refreshSize();
 
 IoStatus consoleWrite(TextView text) {
@@ -282,7 +277,7 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     return outputStatus();
 }
 
-// ---- Screen size and cursor row -----------------------------------------
+// ---- Screen size -----------------------------------------------------------
 
 static void refreshSize() {
     if (!sizeChanged)
@@ -319,143 +314,6 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     return outputStatus();
 }
 
-static long millisSince(const struct timespec &then) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
-}
-
-// Waits up to `timeoutMs` (-1: no limit) for bytes from the terminal and
-// appends them to the input. 1: bytes came, 0: none in time (or a signal
-// that is not the end of the run), -1: the terminal failed (errno set).
-static int readInput(int timeoutMs) {
-    struct pollfd p[2] = {{tty, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
-    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
-    takePendingSignal();
-    if (ready <= 0)
-        return (ready < 0 && errno != EINTR) ? -1 : 0;
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
-        return 0;
-    if (inputUsed == sizeof input)
-        inputUsed = 0; // a flood of bytes nobody asked for: start afresh
-    ssize_t n = read(tty, input + inputUsed, sizeof input - inputUsed);
-    if (n < 0)
-        return errno == EINTR || errno == EAGAIN ? 0 : -1;
-    if (n == 0) {
-        errno = EIO; // the terminal hung up
-        return -1;
-    }
-    inputUsed += static_cast<size_t>(n);
-    return 1;
-}
-
-static void dropInput(size_t at, size_t count) {
-    memmove(input + at, input + at + count, inputUsed - at - count);
-    inputUsed -= count;
-}
-
-// Takes a cursor-position answer (ESC [ row ; column R) out of the input;
-// 0 when there is none. Keys typed around it stay where they are.
-static uint16_t takeRowAnswer() {
-    for (size_t i = 0; i + 1 < inputUsed; ++i) {
-        if (input[i] != 27 || input[i + 1] != '[')
-            continue;
-        size_t j = i + 2;
-        unsigned row = 0;
-        while (j < inputUsed && input[j] >= '0' && input[j] <= '9' && row < 10000)
-            row = row * 10 + (input[j++] - '0');
-        if (j == i + 2 || j >= inputUsed || input[j] != ';')
-            continue;
-        size_t k = ++j;
-        while (j < inputUsed && input[j] >= '0' && input[j] <= '9')
-            ++j;
-        if (j == k || j >= inputUsed || input[j] != 'R')
-            continue;
-        dropInput(i, j + 1 - i);
-        return static_cast<uint16_t>(row);
-    }
-    return 0;
-}
-
-uint16_t consoleCursorRow() {
-    if (tty < 0 || !rowAnswers)
-        return 0;
-    emit("\x1b[6n");
-    consoleFlush();
-    struct timespec asked;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
-    for (;;) {
-        uint16_t row = takeRowAnswer();
-        if (row != 0)
-            return row;
-        long left = kRowAnswerWaitMs - millisSince(asked);
-        if (left <= 0 || readInput(static_cast<int>(left)) < 0)
-            break;
-    }
-    rowAnswers = false; // it will not answer later either: do not wait again
-    return 0;
-}
-
-// ---- Keys ----------------------------------------------------------------
-
-static void decodeInput(bool final) {
-    while (takeRowAnswer() != 0) {
-        // A late answer to a cursor query is not a key.
-    }
-    while (inputUsed > 0 && keyCount + 2 <= sizeof keys) {
-        DecodedKey k = decodeKey(input, inputUsed, final);
-        if (k.consumed == 0)
-            break;
-        for (uint8_t i = 0; i < k.count; ++i)
-            keys[keyCount++] = k.codes[i];
-        dropInput(0, k.consumed);
-    }
-}
-
-// Reads and decodes until a key code is there, or, with `waitMs` >= 0,
-// until nothing more arrives within that time. An escape sequence that
-// has begun is given a short while to complete.
-static IoStatus fillKeys(int waitMs) {
-    while (keyCount == 0) {
-        bool sequence = inputUsed > 0;
-        int got = readInput(sequence ? kSequenceWaitMs : waitMs);
-        if (got < 0)
-            return hostFailure(errno, HostOp::kRead, "/dev/tty");
-        decodeInput(got == 0 && sequence);
-        if (got == 0 && !sequence && waitMs >= 0)
-            break;
-    }
-    return kIoOk;
-}
-
-bool consoleKeyWaiting() {
-    takePendingSignal();
-    if (keyCount > 0)
-        return true;
-    // Bytes kept from a cursor query are looked at at once; otherwise the
-    // terminal is looked at only every few milliseconds.
-    if (tty < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
-        return false;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
-    consoleFlush(); // the progress line reaches the screen at the same pace
-    return fillKeys(0) == kIoOk && keyCount > 0;
-}
-
-IoStatus consoleReadKey(uint8_t &key) {
-    takePendingSignal();
-    clearErrorDetail();
-    if (tty < 0)
-        return kErrInvalidHandle; // the caller's message says why
-
-    consoleFlush();
-    IoStatus status = fillKeys(-1);
-    if (status != kIoOk)
-        return status;
-    key = keys[0];
-    memmove(keys, keys + 1, --keyCount);
-    return kIoOk;
-}
-
 // ---- Terminal modes --------------------------------------------------------
 
 void consoleStart() {
@@ -477,7 +335,7 @@ void consoleStart() {
     rawModes.c_cc[VTIME] = 0;
     if (tcsetattr(tty, TCSANOW, &rawModes) == 0)
         rawActive = 1;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
+    keyboardStart();
 }
 
 bool consoleIsTerminal(int fd) {

@@ -26,6 +26,13 @@ bool consoleIsTerminal(int fd);
 // `keepLineEnds`, the CR LF of a line end stays.
 std::string terminalSafe(const char *data, size_t length, bool keepLineEnds);
 
+// Between the screen and the keyboard: the terminal's descriptor (-1 when
+// there is none), a control sequence put into the output, the keyboard's
+// own start.
+int consoleTerminal();
+void consoleSend(const char *sequence);
+void keyboardStart();
+
 // For signal handlers (async-signal-safe): put the terminal right before
 // the process ends or stops, and take it back when the process continues.
 void consoleEmergencyRestore();

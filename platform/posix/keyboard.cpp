@@ -1,0 +1,163 @@
+// The console's keyboard: bytes read raw from the terminal, decoded to PC
+// key codes, and the terminal's answers to cursor-position queries taken out
+// of them, so that keys typed meanwhile are kept.
+#include <errno.h>
+#include <poll.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/console.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/process.h"
+
+enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kRowAnswerWaitMs = 1000 };
+
+static bool rowAnswers = true; // the terminal answers the cursor-position query
+static uint8_t input[256];     // bytes read from the terminal, not yet decoded
+static size_t inputUsed;
+static uint8_t keys[64]; // decoded key codes, oldest first
+static size_t keyCount;
+static struct timespec lastLook;
+
+void keyboardStart() { clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook); }
+
+static long millisSince(const struct timespec &then) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
+}
+
+// Waits up to `timeoutMs` (-1: no limit) for bytes from the terminal and
+// appends them to the input. 1: bytes came, 0: none in time (or a signal
+// that is not the end of the run), -1: the terminal failed (errno set).
+static int readInput(int timeoutMs) {
+    struct pollfd p[2] = {{consoleTerminal(), POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
+    takePendingSignal();
+    if (ready <= 0)
+        return (ready < 0 && errno != EINTR) ? -1 : 0;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return 0;
+    if (inputUsed == sizeof input)
+        inputUsed = 0; // a flood of bytes nobody asked for: start afresh
+    ssize_t n = read(consoleTerminal(), input + inputUsed, sizeof input - inputUsed);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (n == 0) {
+        errno = EIO; // the terminal hung up
+        return -1;
+    }
+    inputUsed += static_cast<size_t>(n);
+    return 1;
+}
+
+static void dropInput(size_t at, size_t count) {
+    memmove(input + at, input + at + count, inputUsed - at - count);
+    inputUsed -= count;
+}
+
+// Takes a cursor-position answer (ESC [ row ; column R) out of the input;
+// 0 when there is none. Keys typed around it stay where they are.
+static uint16_t takeRowAnswer() {
+    for (size_t i = 0; i + 1 < inputUsed; ++i) {
+        if (input[i] != 27 || input[i + 1] != '[')
+            continue;
+        size_t j = i + 2;
+        unsigned row = 0;
+        while (j < inputUsed && input[j] >= '0' && input[j] <= '9' && row < 10000)
+            row = row * 10 + (input[j++] - '0');
+        if (j == i + 2 || j >= inputUsed || input[j] != ';')
+            continue;
+        size_t k = ++j;
+        while (j < inputUsed && input[j] >= '0' && input[j] <= '9')
+            ++j;
+        if (j == k || j >= inputUsed || input[j] != 'R')
+            continue;
+        dropInput(i, j + 1 - i);
+        return static_cast<uint16_t>(row);
+    }
+    return 0;
+}
+
+uint16_t consoleCursorRow() {
+    if (consoleTerminal() < 0 || !rowAnswers)
+        return 0;
+    consoleSend("\x1b[6n");
+    consoleFlush();
+    struct timespec asked;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
+    for (;;) {
+        uint16_t row = takeRowAnswer();
+        if (row != 0)
+            return row;
+        long left = kRowAnswerWaitMs - millisSince(asked);
+        if (left <= 0 || readInput(static_cast<int>(left)) < 0)
+            break;
+    }
+    rowAnswers = false; // it will not answer later either: do not wait again
+    return 0;
+}
+
+// ---- Keys ----------------------------------------------------------------
+
+static void decodeInput(bool final) {
+    while (takeRowAnswer() != 0) {
+        // A late answer to a cursor query is not a key.
+    }
+    while (inputUsed > 0 && keyCount + 2 <= sizeof keys) {
+        DecodedKey k = decodeKey(input, inputUsed, final);
+        if (k.consumed == 0)
+            break;
+        for (uint8_t i = 0; i < k.count; ++i)
+            keys[keyCount++] = k.codes[i];
+        dropInput(0, k.consumed);
+    }
+}
+
+// Reads and decodes until a key code is there, or, with `waitMs` >= 0,
+// until nothing more arrives within that time. An escape sequence that
+// has begun is given a short while to complete.
+static IoStatus fillKeys(int waitMs) {
+    while (keyCount == 0) {
+        bool sequence = inputUsed > 0;
+        int got = readInput(sequence ? kSequenceWaitMs : waitMs);
+        if (got < 0)
+            return hostFailure(errno, HostOp::kRead, "/dev/tty");
+        decodeInput(got == 0 && sequence);
+        if (got == 0 && !sequence && waitMs >= 0)
+            break;
+    }
+    return kIoOk;
+}
+
+bool consoleKeyWaiting() {
+    takePendingSignal();
+    if (keyCount > 0)
+        return true;
+    // Bytes kept from a cursor query are looked at at once; otherwise the
+    // terminal is looked at only every few milliseconds.
+    if (consoleTerminal() < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
+        return false;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
+    consoleFlush(); // the progress line reaches the screen at the same pace
+    return fillKeys(0) == kIoOk && keyCount > 0;
+}
+
+IoStatus consoleReadKey(uint8_t &key) {
+    takePendingSignal();
+    clearErrorDetail();
+    if (consoleTerminal() < 0)
+        return kErrInvalidHandle; // the caller's message says why
+
+    consoleFlush();
+    IoStatus status = fillKeys(-1);
+    if (status != kIoOk)
+        return status;
+    key = keys[0];
+    memmove(keys, keys + 1, --keyCount);
+    return kIoOk;
+}
+
