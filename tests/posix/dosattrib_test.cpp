@@ -66,7 +66,7 @@ TEST(DosAttrib, TextWinsOverTheRecord) {
 }
 
 TEST(DosAttrib, EmptyTextReadsTheRecord) {
-    for (uint16_t version : {1, 2, 3, 4, 5}) {
+    for (uint16_t version : std::initializer_list<uint16_t>{1, 2, 3, 4, 5}) {
         uint8_t attr = 0;
         ASSERT_TRUE(parse(record("", version, 1, 0x23), attr)) << version;
         EXPECT_EQ(attr, 0x23) << version;

@@ -195,7 +195,7 @@ TEST_F(DrivesTest, DriveQueriesAnswerMinusOneForNoDirectory) {
     EXPECT_GT(platformDriveSize(3), 0);
     EXPECT_GE(platformDriveFreeSpace(3), 0);
     EXPECT_LE(platformDriveFreeSpace(3), platformDriveSize(3));
-    for (uint8_t drive : {4, 5, 6, 26, 0, 27}) {
+    for (uint8_t drive : std::initializer_list<uint8_t>{4, 5, 6, 26, 0, 27}) {
         EXPECT_EQ(platformDriveSize(drive), -1) << int(drive);
         EXPECT_EQ(platformDriveFreeSpace(drive), -1) << int(drive);
     }
