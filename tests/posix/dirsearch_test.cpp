@@ -409,21 +409,22 @@ TEST_F(SearchTest, EntriesFoundOtherwiseThanByTheirSearch) {
     EXPECT_EQ(platformDeleteEntry(stale, viewOf("C:\\SUB\\Name.txt")), kIoOk);
 }
 
-// Refused access, checked as an unprivileged user (the tests may run as root).
+// Refused access, checked as an unprivileged user: the tests may run as
+// root, who is refused nothing; an owner is refused what the mode denies.
 TEST_F(SearchTest, RefusedAccessAsAnUnprivilegedUser) {
     makeDir("locked");
     makeFile("locked/inside.txt");
-    chmod(at("locked").c_str(), 0700);
     makeFile("secret.txt", "x");
-    chmod(at("secret.txt").c_str(), 0600);
     makeDir("fixed");
     makeFile("fixed/keep.txt");
-    chmod(at("fixed").c_str(), 0755);
+    chmod(at("locked").c_str(), 0);
+    chmod(at("secret.txt").c_str(), 0);
+    chmod(at("fixed").c_str(), 0555);
     chmod(root.c_str(), 0755);
     mapDrives("C=@");
     EXPECT_EXIT(
         {
-            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
                 _exit(10);
             if (!namesFound("C:\\LOCKED\\*.*").empty())
                 _exit(11);
