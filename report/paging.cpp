@@ -22,8 +22,11 @@ void updatePageLimit(int16_t &pageLimit) {
         pageLimit = static_cast<int16_t>(rows - 1);
 }
 
-[[noreturn]] static void abortRun(bool alsoToReport) {
+[[noreturn]] static void abortRun(bool alsoToReport, bool overProgress) {
     conText("--- Search Aborted ---");
+    // Written over the progress line: what is left of the path must go.
+    if (overProgress)
+        conClearToEol();
     conLineEnd();
     if (alsoToReport) {
         reportText(reportStream, "--- Search Aborted ---");
@@ -47,7 +50,7 @@ void pagePause(int16_t &lineCount) {
     conMoveCursor(1, static_cast<uint16_t>(lineCount & 0xFF));
     conClearToEol();
     if (lastKey == kKeyEsc)
-        abortRun(false); // the log file never pages
+        abortRun(false, false); // the log file never pages
     lineCount = 1;
 }
 
@@ -55,5 +58,5 @@ void pollAbortKey() {
     if (consoleKeyWaiting())
         lastKey = conReadKey();
     if (lastKey == kKeyEsc)
-        abortRun(runOptions.logToFile);
+        abortRun(runOptions.logToFile, true);
 }

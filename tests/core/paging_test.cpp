@@ -119,7 +119,8 @@ TEST(AbortKey, EscDuringTheSearchEndsTheRunAtTheNextPoll) {
         const std::string report = log ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
         EXPECT_EQ(report.find("file(s) found"), std::string::npos);
         EXPECT_EQ(report.find("--- Search Aborted ---\r\n") != std::string::npos, log);
-        EXPECT_NE(scripted::transcript().find("--- Search Aborted ---\n"), std::string::npos);
+        // Written over the progress line, whose rest is cleared.
+        EXPECT_NE(scripted::transcript().find("\r--- Search Aborted ---<eol>\n"), std::string::npos);
         // The first poll is the subdirectory pass's, after the first entry.
         auto c = scripted::calls();
         auto firstRead = std::find(c.begin(), c.end(), "readkey 27");
