@@ -2,7 +2,6 @@
 characters, and directories nested until their paths pass PATH_MAX."""
 
 import os
-import time
 
 import pytest
 
