@@ -21,6 +21,8 @@ struct Node {
     std::string name;
     uint8_t attr = 0;
     uint32_t time = 0;
+    uint32_t dotDotTime = 0;
+    bool dotDotTimeSet = false;
     FileSize size = 0;
     std::string content;
     int parent = -1;
@@ -220,7 +222,7 @@ bool entryAt(int dir, int index, DirEntry &entry, std::string &name) {
     if (index < static_cast<int>(head.size())) {
         name = head[index].first;
         entry.attr = head[index].second == -2 ? kAttrVolume : kAttrDirectory;
-        entry.time = d.time;
+        entry.time = (index == 1 && !isRoot(dir) && d.dotDotTimeSet) ? d.dotDotTime : d.time;
         entry.size = 0;
         return true;
     }
@@ -632,6 +634,14 @@ void addFile(const std::string &path, FileSize size, uint8_t attr, uint32_t time
         throw std::runtime_error("no parent for " + path);
     int id = newNode(name, attr, time, size, parent);
     nodeAt(id).content = content;
+}
+
+void setDotDotTime(const std::string &path, uint32_t time) {
+    int node = resolveNode(path);
+    if (node < 0)
+        throw std::runtime_error("no directory " + path);
+    nodeAt(node).dotDotTime = time;
+    nodeAt(node).dotDotTimeSet = true;
 }
 
 bool exists(const std::string &path) { return resolveNode(path) >= 0; }

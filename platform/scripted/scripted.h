@@ -26,6 +26,8 @@ void setVolumeLabel(char letter, const std::string &label);
 void addDir(const std::string &path, uint8_t attr = kAttrDirectory, uint32_t time = 0);
 void addFile(const std::string &path, FileSize size, uint8_t attr = kAttrArchive, uint32_t time = 0,
              const std::string &content = "");
+// The time the ".." entry of a directory shows (by default its own time).
+void setDotDotTime(const std::string &path, uint32_t time);
 bool exists(const std::string &path);
 uint8_t attrOf(const std::string &path);
 
