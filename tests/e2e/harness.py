@@ -126,7 +126,8 @@ class TerminalRun:
     the program writes to its terminal.
     """
 
-    def __init__(self, argv, env, cwd, rows=25, columns=80, timeout=20):
+    def __init__(self, argv, env, cwd, rows=25, columns=80, timeout=20,
+                 stdout_to_terminal=False):
         self.timeout = timeout
         self.screen = Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -142,9 +143,12 @@ class TerminalRun:
             os.dup2(out, 1)
             os.close(out)
 
+        # With `stdout_to_terminal` the report shares the screen, as when
+        # the user does not redirect it; `stdout()` then stays empty.
         self.child = pexpect.spawn(
             argv[0], list(argv[1:]), env=env, cwd=cwd,
-            dimensions=(rows, columns), preexec_fn=redirect_stdout,
+            dimensions=(rows, columns),
+            preexec_fn=None if stdout_to_terminal else redirect_stdout,
             timeout=timeout)
         self.child.delaybeforesend = None  # keys and answers go at once
         # Like a real terminal, answer the program's queries (the cursor
@@ -183,6 +187,29 @@ class TerminalRun:
                 raise AssertionError(
                     "the program ended before %r appeared; screen:\n%s"
                     % (text, self.text()))
+
+    def wait_for_output(self, data, count=1, timeout=None):
+        """Waits until the program has written `data` (bytes) to the terminal
+        `count` times in all; False if it ended before."""
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while self.raw.count(data) < count:
+            if time.monotonic() > deadline:
+                raise AssertionError(
+                    "%r not written %d times; screen:\n%s"
+                    % (data, count, self.text()))
+            if not self._pump(0.05):
+                return self.raw.count(data) >= count
+        return True
+
+    def settle(self, quiet=0.1):
+        """Reads on until the program has written nothing for `quiet`
+        seconds, as when it waits for a key; False if it ended."""
+        while True:
+            before = len(self.raw)
+            if not self._pump(quiet):
+                return False
+            if len(self.raw) == before:
+                return True
 
     def wait_exit(self, timeout=None):
         """Reads everything until the program ends; returns its exit status."""

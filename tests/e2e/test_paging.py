@@ -1,0 +1,135 @@
+"""The page pause as the user sees it: the report shares the screen with the
+prompt, each pause comes when the screen is full, a key goes on and erases
+the prompt, Esc ends the run; with the log file or without a terminal the
+listing never stops."""
+
+import pytest
+
+from harness import NORMAL, Expected, TerminalRun, make_env, report_lines
+
+PROMPT = "Pause / Esc quits"
+ABORTED = "--- Search Aborted ---"
+LEFT_OVER = 5  # match lines after the second pause
+
+
+@pytest.fixture
+def shared_screen(vesko_bin):
+    """Starts the program with its report on the terminal, not redirected."""
+    runs = []
+
+    def start(args, root, rows):
+        run = TerminalRun([vesko_bin] + list(args), make_env(root), root,
+                          rows=rows, stdout_to_terminal=True)
+        runs.append(run)
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
+
+
+def fill(tree, count):
+    """`count` files spread over a few directories; their expected lines."""
+    rels = ["d%d/p%03d.txt" % (i % 4, i) for i in range(count)]
+    for i, rel in enumerate(rels):
+        tree.file(rel, size=i)
+    tree.finish()
+    return set(Expected(tree.root).add(*rels).lines()), len(rels)
+
+
+def page_on_screen(run, page):
+    """At a pause: the match lines above the prompt, checked to fill the
+    screen from its top row, with only the bottom row left below."""
+    lines = run.lines()
+    prompt_rows = [i for i, line in enumerate(lines) if line == PROMPT]
+    assert prompt_rows == [page], run.text()
+    assert not any(lines[page + 1:]), run.text()
+    assert run.colour_at(page, PROMPT) == {NORMAL}
+    return lines[:page]
+
+
+# On the PC's heights (25, 43 rows) a page holds one line less than the
+# screen minus the prompt; on any other height the same: the screen is full.
+@pytest.mark.parametrize("rows, page", [(25, 23), (31, 29), (43, 41)])
+def test_each_pause_shows_a_full_screen_of_new_lines(shared_screen, tree, rows, page):
+    expected, total = fill(tree, 2 * page + LEFT_OVER)
+    run = shared_screen(["*.txt", "/B"], tree.root, rows)
+    seen = []
+    pages = []
+    for pause in (1, 2):
+        assert run.wait_for_output(PROMPT.encode(), pause), run.text()
+        assert run.settle()
+        shown = page_on_screen(run, page)
+        assert set(shown) <= expected, run.text()
+        assert not set(shown) & set(seen), "a line shown on two pages"
+        assert run.cursor_hidden()
+        seen += shown
+        pages.append(shown)
+        run.send(b" ")
+    assert run.wait_exit() == 0
+    lines = [line for line in run.lines() if line]
+    assert PROMPT not in run.text()
+    assert lines[-1] == "%d file(s) found occupying %s byte(s)" % (
+        total, format(sum(range(total)), ","))
+    listed = lines[:-1]
+    # The line after each pause takes the prompt's row: no gap, no prompt.
+    assert listed[:-LEFT_OVER] == pages[1][-(len(listed) - LEFT_OVER):], run.text()
+    seen += listed[-LEFT_OVER:]
+    assert sorted(seen) == sorted(expected)  # every line seen once, none lost
+    assert not run.cursor_hidden()
+
+
+def test_esc_at_a_pause_ends_the_run_where_the_prompt_stood(shared_screen, tree):
+    fill(tree, 60)
+    run = shared_screen(["*.txt", "/B"], tree.root, 25)
+    run.wait_for_output(PROMPT.encode(), 1)
+    run.settle()
+    run.send(b" ")
+    run.wait_for_output(PROMPT.encode(), 2)
+    run.settle()
+    second = page_on_screen(run, 23)
+    run.send("esc")
+    assert run.wait_exit() == 0
+    lines = run.lines()
+    assert lines[:23] == second, run.text()
+    assert lines[23] == ABORTED, run.text()
+    assert not any(lines[24:]), run.text()
+    assert "file(s) found" not in run.text()
+    assert not run.cursor_hidden()
+
+
+def test_esc_at_a_later_pause_leaves_the_report_without_summary(term, tree):
+    expected, _ = fill(tree, 60)
+    run = term(["*.txt", "/B"], tree.root, rows=25)
+    run.wait_for_output(PROMPT.encode(), 1)
+    run.send(b" ")
+    run.wait_for_output(PROMPT.encode(), 2)
+    run.send("esc")
+    assert run.wait_exit() == 0
+    lines = report_lines(run.stdout())
+    assert lines[:2] == ["Searching for *.txt in all subdirectories", ""]
+    assert len(lines) == 2 + 2 * 23, lines[-3:]
+    assert set(lines[2:]) <= expected
+    assert ABORTED in run.text()
+    assert not run.cursor_hidden()
+
+
+def test_log_file_is_never_paused(term, tree):
+    expected, total = fill(tree, 60)
+    run = term(["*.txt", "/B", "/L"], tree.root, rows=25)
+    assert run.wait_exit(timeout=10) == 0
+    assert PROMPT.encode() not in run.raw
+    with open(tree.path("VESKO.LOG"), "rb") as f:
+        lines = report_lines(f.read())
+    assert sorted(lines[2:-2]) == sorted(expected)
+    assert lines[-1].startswith("%d file(s) found" % total)
+
+
+def test_without_terminal_the_listing_never_pauses(plain, tree):
+    expected, total = fill(tree, 60)
+    run = plain(["*.txt", "/B"], tree.root, timeout=10)
+    assert run.exit_status == 0
+    assert PROMPT.encode() not in run.stderr
+    lines = report_lines(run.stdout)
+    assert sorted(lines[2:-2]) == sorted(expected)
+    assert lines[-1].startswith("%d file(s) found" % total)
