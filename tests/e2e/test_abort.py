@@ -1,0 +1,47 @@
+"""Esc typed while a long search runs: the run ends within a moment, with
+the abort message on the screen (and in the log file), exit code 0 and no
+summary."""
+
+import os
+import time
+
+import pytest
+
+from harness import report_lines
+
+ABORTED = "--- Search Aborted ---"
+# Every name is searched in the whole tree again: a walk of some seconds.
+NAMES = ["n%02d" % i for i in range(22)]
+HEADERS = ["Searching for %s.* in all subdirectories" % name for name in NAMES]
+LATENCY = 0.5  # seconds from the key to the end, on a loaded machine
+
+
+@pytest.fixture
+def wide_tree(tree):
+    for i in range(60):
+        for j in range(50):
+            os.makedirs(tree.path("d%02d/e%02d" % (i, j)))
+    # The last name's walk finds it after every directory: at the very end.
+    tree.file("n21.txt", size=1)
+    return tree
+
+
+@pytest.mark.parametrize("to_log", [False, True])
+def test_esc_during_the_walk_ends_it_at_once(term, wide_tree, to_log):
+    run = term(NAMES + (["/L"] if to_log else []), wide_tree.root)
+    assert run.wait_for_output(b"\\d03\\"), "the walk never got going"
+    run.send("esc")
+    pressed = time.monotonic()
+    assert run.wait_exit() == 0
+    took = time.monotonic() - pressed
+    assert took < LATENCY, "the run went on %.2f s after Esc" % took
+    assert ABORTED in run.lines(), run.text()
+    assert not run.cursor_hidden()
+    if to_log:
+        assert run.stdout() == b""
+        with open(wide_tree.path("VESKO.LOG"), "rb") as f:
+            report = f.read()
+    else:
+        report = run.stdout()
+    expected = HEADERS + [""] + ([ABORTED] if to_log else [])
+    assert report_lines(report) == expected
