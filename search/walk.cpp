@@ -51,7 +51,10 @@ static void subdirectoryPass(const WalkMode &mode) {
             TextMark shownMark = shownDir.mark();
             hostDir.append(entry.name);
             hostDir.append('\\');
-            walkLevel(mode);
+            // A path that no longer fits would name this directory again
+            // (or a part of its name): walking it could never end.
+            if (!hostDir.cut)
+                walkLevel(mode);
             hostDir.restore(hostMark);
             shownDir.restore(shownMark);
         }
@@ -124,8 +127,6 @@ static void matchPass(const WalkMode &mode) {
 }
 
 static void walkLevel(const WalkMode &mode) {
-    // The capacity of the path cuts a deeper one; the platform then finds
-    // nothing under the cut text (or, on DOS, what the cut text names).
     shownDir.assign(hostDir);
     applyRunCase(shownDir);
     showProgress();

@@ -158,22 +158,42 @@ TEST(MatchLine, ColumnsToTheByte) {
     }
 }
 
-TEST(MatchLine, PathLongerThan79IsCut) {
+TEST(TreeWalk, DirectoriesWhosePathDoesNotFitAreNotEntered) {
+    // Levels of 9 characters: the eighth ends at 73, the ninth would need 82.
     fresh();
     std::string dir = "C:";
     for (int i = 0; i < 9; ++i) {
         dir += "\\DIRECTRY";
         scripted::addDir(dir);
+        scripted::addFile(dir + "\\F.TXT", 1);
+    }
+    EXPECT_EQ(runTail("F.TXT /N /U"), 0);
+    std::string deepest = "\\";
+    for (int i = 0; i < 8; ++i)
+        deepest += "DIRECTRY\\";
+    auto lines = matchLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], deepest + "F.TXT");
+    EXPECT_EQ(scripted::transcript().find(deepest + "DIRECTRY"), std::string::npos);
+}
+
+TEST(TreeWalk, APathCutBehindADirectoryNameDoesNotWalkItAgain) {
+    // "\\", seven levels of 10 characters and one of 5 make 76: "*.*" still
+    // fits behind it, but SUB and its backslash do not. The cut path named SUB
+    // itself, whose search found SUB again, without end.
+    fresh();
+    std::string dir = "C:";
+    for (int i = 0; i < 7; ++i) {
+        dir += "\\DIRECTORY";
+        scripted::addDir(dir);
     }
     scripted::addFile(dir + "\\F.TXT", 1);
-    runTail("F.TXT /F /U");
-    // Nine levels of 9 characters and "C:" make 83: the walk sees 79 of them,
-    // and a cut path finds nothing at the bottom.
-    EXPECT_TRUE(matchLines().empty());
-    std::string deepest = "\\";
-    for (int i = 0; i < 9; ++i)
-        deepest += "DIRECTRY\\";
-    EXPECT_NE(scripted::transcript().find(deepest.substr(0, 79) + "<eol>"), std::string::npos);
+    dir += "\\DIRE";
+    scripted::addDir(dir);
+    scripted::addDir(dir + "\\SUB");
+    EXPECT_EQ(runTail("F.TXT /N"), 0);
+    EXPECT_EQ(matchLines().size(), 1u);
+    EXPECT_LT(scripted::callsStarting("findfirst").size(), 40u);
 }
 
 TEST(NamesOnly, PathAndNameAndTheBytesOfEveryMatch) {
