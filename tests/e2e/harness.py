@@ -188,18 +188,23 @@ class TerminalRun:
                     "the program ended before %r appeared; screen:\n%s"
                     % (text, self.text()))
 
+    def wait_until(self, done, what="the awaited output", timeout=None):
+        """Reads what the program writes until `done()` holds; False if the
+        program ended before."""
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while not done():
+            if time.monotonic() > deadline:
+                raise AssertionError(
+                    "%s never came; screen:\n%s" % (what, self.text()))
+            if not self._pump(0.05):
+                return done()
+        return True
+
     def wait_for_output(self, data, count=1, timeout=None):
         """Waits until the program has written `data` (bytes) to the terminal
         `count` times in all; False if it ended before."""
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while self.raw.count(data) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError(
-                    "%r not written %d times; screen:\n%s"
-                    % (data, count, self.text()))
-            if not self._pump(0.05):
-                return self.raw.count(data) >= count
-        return True
+        return self.wait_until(lambda: self.raw.count(data) >= count,
+                               "%r written %d times" % (data, count), timeout)
 
     def settle(self, quiet=0.1):
         """Reads on until the program has written nothing for `quiet`
