@@ -2,6 +2,8 @@
 tagged by kind; FIFOs and directories are never opened, and a file that
 cannot be opened ends the run."""
 
+import os
+
 import pytest
 
 from harness import NOBODY, Expected, check_walk_order, report_lines, split_report
@@ -39,9 +41,17 @@ FILES = {
 def probe_tree(tree):
     for rel, (data, _) in FILES.items():
         tree.file(rel, data=data)
-    tree.fifo("sub/pipe.exe")  # opening it would wait for a writer
     tree.dir("sub/pkdir.exe")
-    return tree.finish()
+    tree.finish()
+    # A FIFO with a marker waiting in it: a probe that opened and read it
+    # would list it, or take the bytes away.
+    fifo = os.open(tree.fifo("sub/pipe.exe"), os.O_RDWR | os.O_NONBLOCK)
+    os.write(fifo, b"PKLITE")
+    yield tree
+    try:
+        assert os.read(fifo, 100) == b"PKLITE", "the FIFO was read"
+    finally:
+        os.close(fifo)
 
 
 def tagged(lines):
