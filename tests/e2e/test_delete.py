@@ -55,7 +55,7 @@ def questions(run):
 
 def answer(run, keys, subject=None):
     """Answers the questions in turn until the run ends: keys["ask"] are
-    the answers to the first question, keys["read-only"] those to the
+    the answers to "DELETE (Y/N/Esc)? ", keys["read-only"] those to the
     read-only question, each used in order. Returns, per question asked,
     which it was and, with `subject`, what subject(run) said of it.
     The report is redirected and buffered: which match a question is about
