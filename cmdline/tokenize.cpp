@@ -85,7 +85,7 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
         } else {
             takeToken(tail, token, false);
             if (nextSpec == kSlotCount)
-                reportSurplus("file specifications");
+                reportSurplus("file names");
             specs[nextSpec++].raw.assign(token);
         }
         dropLeadingBlanks(tail);

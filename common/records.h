@@ -1,4 +1,4 @@
-// The records that the subsystems share: file specifications, the option
+// The records that the subsystems share: file names, the option
 // table, directory entries, dates, switches, counters and the change target.
 #ifndef VESKO_COMMON_RECORDS_H
 #define VESKO_COMMON_RECORDS_H
@@ -7,7 +7,7 @@
 
 enum : uint16_t { kSlotCount = 22 }; // slots of the SpecTable and of the OptionTable
 
-// One file specification as typed, and what the search makes of it. Each
+// One file name as typed, and what the search makes of it. Each
 // field holds the most its preparation can put into it, no more.
 struct SearchSpec {
     BoundedString<kSpecDirCapacity + 1> dir; // drive and directory, ending in a backslash

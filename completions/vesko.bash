@@ -1,4 +1,4 @@
-# bash completion of vesko's options. File specifications are DOS names
+# bash completion of vesko's options. File names are DOS names
 # and wildcards, which the user types: nothing is offered for them.
 
 _vesko() {

@@ -1,5 +1,5 @@
 # fish completion of vesko's options, with the usage screen's descriptions.
-# File specifications are DOS names and wildcards, which the user types:
+# File names are DOS names and wildcards, which the user types:
 # no file names are offered for them.
 
 complete -c vesko -f

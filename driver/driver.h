@@ -1,5 +1,5 @@
-// The run driver: the run's sequence, the preparation of the file
-// specifications and their header lines, the search scopes, the summary, and
+// The run driver: the run's sequence, the preparation of the file names
+// and their header lines, the search scopes, the summary, and
 // the console set-up with the banner.
 #ifndef VESKO_DRIVER_DRIVER_H
 #define VESKO_DRIVER_DRIVER_H

@@ -45,7 +45,7 @@ struct FindState {
 
 #endif
 
-// The longest directory part of a typed file specification: room is kept
+// The longest directory part of a typed file name: room is kept
 // behind it for a name, so a search path built from it is never cut on DOS.
 constexpr uint16_t kSpecDirCapacity = kPathCapacity - kNameCapacity;
 

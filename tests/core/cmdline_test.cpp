@@ -39,7 +39,7 @@ struct TokenCase {
     std::vector<std::string> options;
 };
 
-TEST(Tokenizer, SplitsSpecificationsAndOptions) {
+TEST(Tokenizer, SplitsFileNamesAndOptions) {
     const TokenCase cases[] = {
         {"", {}, {}},
         {" *.TXT /U", {"*.TXT"}, {"/U"}},
@@ -103,7 +103,7 @@ TEST(Tokenizer, MoreThan22OfAKindEndsWithAMessage) {
     }
     fresh();
     EXPECT_EQ(runTail(specs), 1);
-    EXPECT_NE(scripted::transcript().find("Too many file specifications"), std::string::npos);
+    EXPECT_NE(scripted::transcript().find("Too many file names"), std::string::npos);
     fresh();
     EXPECT_EQ(runTail("x" + options), 1);
     EXPECT_NE(scripted::transcript().find("Too many options"), std::string::npos);

@@ -1,7 +1,7 @@
 """Completion of vesko's options in bash, zsh and fish: the options of the
 real usage screen, in both forms, with its descriptions where the shell
 shows them, matched without regard to case; nothing for file
-specifications."""
+names."""
 
 import os
 import re

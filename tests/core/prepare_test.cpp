@@ -1,4 +1,4 @@
-// Preparing the file specifications and the header lines of the report.
+// Preparing the file names and the header lines of the report.
 #include <gtest/gtest.h>
 
 #include "common/state.h"
@@ -84,7 +84,7 @@ TEST(SearchHeaders, ScopesFiltersAndOrder) {
     }
 }
 
-TEST(SearchHeaders, NoSpecificationNoHeader) {
+TEST(SearchHeaders, NoFileNameNoHeader) {
     fresh();
     EXPECT_EQ(runTail("/Z /K"), 0);
     EXPECT_EQ(scripted::stdoutText(), "\r\n0 file(s) found occupying 0 byte(s)\r\n");
