@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh                 CI: 10 s per target
 #   scripts/fuzz.sh 3600            a long run: one hour per target
 #   scripts/fuzz.sh 60 dosmatch     only the targets named (tokenize, resolve,
-#                                   specs, dosmatch, matchline, program)
+#                                   prepare, dosmatch, matchline, program)
 # New inputs collect in build-fuzz/fuzz-runs/corpus/ (kept between runs, never
 # in the repository); a failing input is saved in build-fuzz/fuzz-runs/artifacts/.
 # VESKO_FUZZ_WORK names another folder for them (for runs side by side).
@@ -38,6 +38,7 @@ for bin in "$build"/fuzz/fuzz_*; do
   target=${name#fuzz_}
   target=${target%_*}
   wanted "$target" "$@" || continue
+  [[ -d $root/fuzz/corpus/$target ]] || continue # a binary left from a removed target
   mkdir -p "$work/corpus/$name"
   "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/$name-" "$work/corpus/$name" "$root/fuzz/corpus/$target" \

@@ -1,6 +1,6 @@
-// Fuzz target: preparation of the file specifications and the header lines.
+// Fuzz target: preparation of the typed file names and the header lines.
 // The input is a flag byte (upper case, all drives, PATH, archive, compressed)
-// followed by up to 22 typed specifications, one per line. Every slot must
+// followed by up to 22 typed file names, one per line. Every slot must
 // keep its field invariants and match the model; the report must be the
 // model's header lines exactly.
 #include <algorithm>
