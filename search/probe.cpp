@@ -33,7 +33,9 @@ bool probeCompressed(const DirEntry &entry, TextView dirPath, CompressionKind &k
     bool skipped = (entry.attr & (kAttrDirectory | kAttrVolume)) || entry.name.at(0) == '.';
     if (!skipped) {
         pollAbortKey();
-        static PathText path;
+        // The directory searched and a whole name: a found file is never
+        // opened through a cut path.
+        static BoundedString<kPathCapacity + kNameCapacity> path;
         path.assign(dirPath);
         path.append(entry.name);
         FileHandle handle;

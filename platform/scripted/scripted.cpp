@@ -248,7 +248,7 @@ bool admitted(uint8_t attr, uint8_t mask) {
 
 bool advance(DirEntry &entry) {
     SearchState s;
-    std::memcpy(&s, entry.state.reserved, sizeof s);
+    std::memcpy(&s, &entry.state, sizeof s);
     if (!s.valid)
         return false;
     DosFields fields;
@@ -261,11 +261,11 @@ bool advance(DirEntry &entry) {
         if (!hostNameMatches(fields, TextView{name.data(), static_cast<uint16_t>(name.size()), false}))
             continue;
         entry.name.assign(TextView{name.data(), static_cast<uint16_t>(name.size()), false});
-        std::memcpy(entry.state.reserved, &s, sizeof s);
+        std::memcpy(&entry.state, &s, sizeof s);
         return true;
     }
     s.valid = 0;
-    std::memcpy(entry.state.reserved, &s, sizeof s);
+    std::memcpy(&entry.state, &s, sizeof s);
     return false;
 }
 
@@ -338,7 +338,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
     std::memcpy(s.pattern, fields.text, 11);
     s.mask = mask;
     s.valid = 1;
-    std::memcpy(entry.state.reserved, &s, sizeof s);
+    std::memcpy(&entry.state, &s, sizeof s);
     return advance(entry);
 }
 

@@ -90,3 +90,18 @@ TEST(Probe, UnreadableFileEndsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Probe, AFoundFileIsOpenedThroughItsWholePath) {
+    // Sixty backslashes make a 61-character start directory that still
+    // names the root; the name behind it no longer fits 79 characters.
+    fresh();
+    scripted::addDir("C:\\AAAAAAAA");
+    scripted::addFile("C:\\AAAAAAAA\\LONGNAME.DAT", 14, kAttrArchive, 0, "MZ......PKLITE");
+    EXPECT_EQ(runTail(std::string(60, '\\') + "*.* /K /N"), 0);
+    EXPECT_NE(scripted::stdoutText().find("(PK-Lite) "), std::string::npos) << scripted::stdoutText();
+    EXPECT_NE(scripted::stdoutText().find("1 file(s) found occupying 14 byte(s)"), std::string::npos);
+}
+
+} // namespace
