@@ -295,6 +295,11 @@ def run_plain(argv, env, cwd, timeout=30):
 def make_env(root, **extra):
     """The environment of a run: drive C: is the fixture tree."""
     env = dict(BASE_ENV)
+    # A sanitized build reports through these; without them a report would
+    # only show as an exit code.
+    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if key in os.environ:
+            env[key] = os.environ[key]
     env["VESKO_DRIVES"] = "C=%s" % root
     for key, value in extra.items():
         if value is not None:

@@ -11,6 +11,8 @@ import pytest
 VESKO = os.environ.get("VESKO_BIN", "build/vesko")
 SCRIPTED = os.environ.get("SCRIPTED_VESKO", "build/tests/parity/scripted_vesko")
 ENV = {"PATH": "/usr/bin:/bin", "TZ": "UTC", "HOME": "/tmp"}
+# A sanitized build reports through these.
+ENV.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")})
 
 
 def pack(when):
