@@ -1,17 +1,18 @@
 """Fixtures of the end-to-end tests: the binary, fixture trees, runners."""
 
 import os
-import signal
 import sys
 import time
 
 import pytest
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest_shared  # noqa: E402
+
 sys.path.insert(0, os.path.dirname(__file__))
 
 import harness  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Dates in the reports are local time: the tests and the program share a
 # fixed zone, so the expected lines do not depend on the machine's.
@@ -23,22 +24,10 @@ TEST_TIMEOUT = 60
 
 @pytest.fixture(scope="session")
 def vesko_bin():
-    path = os.environ.get("VESKO_BIN", os.path.join(REPO, "build", "vesko"))
-    if not os.access(path, os.X_OK):
-        pytest.fail("no vesko binary at %s (set VESKO_BIN)" % path)
-    return os.path.abspath(path)
+    return pytest_shared.vesko_binary()
 
 
-@pytest.fixture(autouse=True)
-def test_timeout():
-    """No test may hang the suite, whatever the program does."""
-    def expired(signum, frame):
-        raise TimeoutError("test took longer than %ss" % TEST_TIMEOUT)
-    previous = signal.signal(signal.SIGALRM, expired)
-    signal.alarm(TEST_TIMEOUT)
-    yield
-    signal.alarm(0)
-    signal.signal(signal.SIGALRM, previous)
+test_timeout = pytest_shared.time_limit(TEST_TIMEOUT)
 
 
 @pytest.fixture

@@ -2,38 +2,27 @@
 
 import os
 import shutil
-import signal
 import sys
 import tempfile
 
 import pytest
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest_shared  # noqa: E402
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import faultlib  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEST_TIMEOUT = 90
 
 
 @pytest.fixture(scope="session")
 def vesko():
-    path = os.environ.get("VESKO_BIN", os.path.join(REPO, "build", "vesko"))
-    if not os.access(path, os.X_OK):
-        pytest.fail("no vesko binary at %s (set VESKO_BIN)" % path)
-    return os.path.abspath(path)
+    return pytest_shared.vesko_binary()
 
 
-@pytest.fixture(autouse=True)
-def time_limit():
-    """No test may hang the suite, whatever the program does."""
-    def expired(signum, frame):
-        raise TimeoutError("test took longer than %ss" % TEST_TIMEOUT)
-    previous = signal.signal(signal.SIGALRM, expired)
-    signal.alarm(TEST_TIMEOUT)
-    yield
-    signal.alarm(0)
-    signal.signal(signal.SIGALRM, previous)
+time_limit = pytest_shared.time_limit(TEST_TIMEOUT)
 
 
 @pytest.fixture

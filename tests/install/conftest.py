@@ -2,15 +2,18 @@
 
 import os
 import re
-import signal
 import subprocess
 import sys
 
 import pytest
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest_shared  # noqa: E402
+
+REPO = pytest_shared.REPO
+
 sys.path.insert(0, os.path.dirname(__file__))
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 TEST_TIMEOUT = 240
 
@@ -75,13 +78,4 @@ def build_dir():
     return path
 
 
-@pytest.fixture(autouse=True)
-def test_timeout():
-    """No test may hang the suite, whatever the program or a shell does."""
-    def expired(signum, frame):
-        raise TimeoutError("test took longer than %ss" % TEST_TIMEOUT)
-    previous = signal.signal(signal.SIGALRM, expired)
-    signal.alarm(TEST_TIMEOUT)
-    yield
-    signal.alarm(0)
-    signal.signal(signal.SIGALRM, previous)
+test_timeout = pytest_shared.time_limit(TEST_TIMEOUT)
