@@ -10,9 +10,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 VESKO_DEPS=test "$root/scripts/build.sh"
 (cd "$root/build" && ctest --output-on-failure -j"$(nproc)" "$@")
+suites=1
 if [[ -z "${VESKO_QUICK:-}" ]]; then
   echo "== sanitized suites" >&2
   "$root/scripts/test-sanitized.sh" "$@"
   echo "== fuzz targets, ${VESKO_FUZZ_SECONDS:-10} s each" >&2
   "$root/scripts/fuzz.sh" "${VESKO_FUZZ_SECONDS:-10}"
+  suites=3
 fi
+# Any failure above has ended the script already.
+echo "suites: $suites passed, 0 failed"
