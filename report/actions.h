@@ -28,6 +28,10 @@ void pagePause(int16_t &lineCount);
 // Reads a waiting key code, never waits; Esc ends the run.
 void pollAbortKey();
 
+// Ends the run at Esc: "--- Search Aborted ---" on the screen (clearing what
+// is left of a progress line under it) and, if asked, in the report.
+[[noreturn]] void abortSearch(bool alsoToReport, bool overProgress);
+
 // Asks (with /D), asks again for a read-only file, deletes, confirms and
 // counts. `dirPath` is the directory searched as the platform names it.
 void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry);

@@ -44,9 +44,7 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     }
     if (answer == kKeyEsc) {
         conLineEnd();
-        conText("--- Search Aborted ---");
-        conLineEnd();
-        terminate(0);
+        abortSearch(false, false);
     }
 }
 

@@ -39,16 +39,6 @@ static void showMatchOnConsole(TextView dirPath, const DirEntry &entry) {
     conLineEnd();
 }
 
-[[noreturn]] static void abortAtQuestion() {
-    conText("--- Search Aborted ---");
-    conLineEnd();
-    if (runOptions.logToFile) {
-        reportText(reportStream, "--- Search Aborted ---");
-        reportLineEnd(reportStream);
-    }
-    terminate(0);
-}
-
 static void deleteFile(FileSize &deletedBytes, TextView path, const DirEntry &entry) {
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
@@ -80,7 +70,7 @@ void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry
         answer = conReadAnswer();
         conLineEnd();
         if (answer == kKeyEsc)
-            abortAtQuestion();
+            abortSearch(runOptions.logToFile, false);
     } else {
         answer = 'Y';
     }
@@ -91,7 +81,7 @@ void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry
         conText("File...O.K? (Y/N/Esc) ");
         uint8_t readOnlyAnswer = conReadAnswer();
         if (readOnlyAnswer == kKeyEsc)
-            abortAtQuestion();
+            abortSearch(runOptions.logToFile, false);
         if (readOnlyAnswer == 'Y')
             deleteFile(deletedBytes, path.view(), entry);
     } else if (answer == 'Y') {

@@ -22,7 +22,7 @@ void updatePageLimit(int16_t &pageLimit) {
         pageLimit = static_cast<int16_t>(rows - 1);
 }
 
-[[noreturn]] static void abortRun(bool alsoToReport, bool overProgress) {
+void abortSearch(bool alsoToReport, bool overProgress) {
     conText("--- Search Aborted ---");
     // Written over the progress line: what is left of the path must go.
     if (overProgress)
@@ -50,7 +50,7 @@ void pagePause(int16_t &lineCount) {
     conMoveCursor(1, static_cast<uint16_t>(lineCount & 0xFF));
     conClearToEol();
     if (lastKey == kKeyEsc)
-        abortRun(false, false); // the log file never pages
+        abortSearch(false, false); // the log file never pages
     lineCount = 1;
 }
 
@@ -58,5 +58,5 @@ void pollAbortKey() {
     if (consoleKeyWaiting())
         lastKey = conReadKey();
     if (lastKey == kKeyEsc)
-        abortRun(runOptions.logToFile, true);
+        abortSearch(runOptions.logToFile, true);
 }

@@ -28,11 +28,6 @@ static void showProgress() {
     conChar('\r');
 }
 
-static void searchPath(PathText &path, const char *tail) {
-    path.assign(hostDir);
-    path.append(tail);
-}
-
 static void searchPath(PathText &path, TextView tail) {
     path.assign(hostDir);
     path.append(tail);
@@ -43,7 +38,7 @@ static void walkLevel(const WalkMode &mode);
 static void subdirectoryPass(const WalkMode &mode) {
     DirEntry entry;
     static PathText path;
-    searchPath(path, "*.*");
+    searchPath(path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
     while (found) {
         if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
