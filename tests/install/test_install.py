@@ -24,6 +24,7 @@ COPIES = {
     "share/fish/vendor_completions.d/vesko.fish": "completions/vesko.fish",
 }
 MAN_PAGE = "share/man/man1/vesko.1.gz"
+DOCS = {"share/doc/vesko/copyright", "share/doc/vesko/changelog.gz"}
 
 
 @pytest.fixture(scope="module")
@@ -47,7 +48,7 @@ def test_every_file_is_where_it_belongs_and_nothing_else(prefix, vesko_bin):
     found = set()
     for top, _, files in os.walk(os.path.dirname(prefix)):
         found.update(os.path.relpath(os.path.join(top, f), prefix) for f in files)
-    assert found == set(COPIES) | {"bin/vesko", MAN_PAGE}
+    assert found == set(COPIES) | {"bin/vesko", MAN_PAGE} | DOCS
     for installed, source in COPIES.items():
         assert read(os.path.join(prefix, installed)) == read(os.path.join(REPO, source)), installed
         assert os.stat(os.path.join(prefix, installed)).st_mode & 0o777 == 0o644, installed
