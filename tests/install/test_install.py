@@ -106,6 +106,14 @@ def test_man_page_documents_every_option_of_the_usage_screen(prefix, usage_optio
         assert description.lower() in words.lower(), (option, words)
 
 
+def test_man_page_names_the_authors_and_the_license(prefix):
+    text = rendered_man_page(prefix)
+    assert " ".join(section(text, "AUTHORS").split()) == "The VESKO developers."
+    copyright_ = " ".join(section(text, "COPYRIGHT").split())
+    assert copyright_.startswith("Copyright © 2026 The VESKO developers.")
+    assert "MIT License" in copyright_ and "LICENSE" in copyright_
+
+
 @pytest.mark.parametrize("shell, check", [
     ("bash", ["bash", "--norc", "-c", 'source "$1" && alias vesko && type -t __vesko', "bash"]),
     ("zsh", ["zsh", "-f", "-c", 'source "$1" && alias vesko && whence -w __vesko', "zsh"]),
