@@ -1,6 +1,6 @@
-# Installation of the Linux program with its man page, shell functions and
-# completions (`cmake --install`, DESTDIR honoured), and its Debian package
-# (`cpack -G DEB`).
+# Installation of the Linux program with its man page, shell functions,
+# completions, copyright and changelog (`cmake --install`, DESTDIR honoured),
+# and its Debian package (`cpack -G DEB`).
 include(GNUInstallDirs)
 
 # The man page is installed compressed, without name or time stamp in the
@@ -18,7 +18,20 @@ add_custom_command(
   VERBATIM)
 add_custom_target(vesko_man ALL DEPENDS ${VESKO_MAN_PAGE}.gz)
 
+include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+
 install(TARGETS vesko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack's, or `cmake --install --strip`) also drops the
+# compilers' version notes, as Debian's own packaging tools do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vesko\"
+      RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"strip --remove-section=.comment failed\")
+    endif()
+  endif()")
 install(FILES ${VESKO_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/vesko.bash ${PROJECT_SOURCE_DIR}/shell/vesko.zsh
               ${PROJECT_SOURCE_DIR}/shell/vesko.fish
@@ -29,13 +42,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/completions/_vesko
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${PROJECT_SOURCE_DIR}/completions/vesko.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES ${VESKO_DEBIAN_DIR}/copyright ${VESKO_DEBIAN_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: everything above under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vesko)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "VESKO developers <vesko@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${VESKO_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VESKO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS-style file locator for the terminal")
 # The summary above is the description's first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -45,7 +60,7 @@ reports each match with size, attributes, date and directory, or path
 and name only. It can filter the matches, delete them with or without a
 question, page the listing, and leave the shell in a match's directory
 (shell functions for bash, zsh and fish are included). DOS drive letters
-are mapped onto host directories.")
+are mapped onto host directories. Released under the MIT license.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

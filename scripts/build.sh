@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds VESKO into build/: the Linux program at build/vesko and VESKO.COM at
-# build/dos/VESKO.COM. With VESKO_DEPS=test the tests are built as well.
+# Builds VESKO into build/: the Linux program at build/vesko, its Debian
+# package build/vesko_VERSION_ARCH.deb, VESKO.COM at build/dos/VESKO.COM and
+# its FreeDOS package build/dos/VESKO.ZIP. With VESKO_DEPS=test the tests are
+# built as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" "${VESKO_DEPS:-build}"
@@ -12,3 +14,13 @@ elif [[ ! -f "$root/build/CMakeCache.txt" ]]; then
 fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null
 cmake --build "$root/build" >&2
+
+# The Debian package, made again only when something it holds has changed,
+# so that a run through scripts/vesko stays quick.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$root/build/CPackConfig.cmake")
+deb="$root/build/vesko_${version}_$(dpkg --print-architecture).deb"
+if [[ ! -f "$deb" ]] || [[ -n "$(find "$root/build/vesko" "$root/build/man" "$root/build/debian/copyright" \
+    "$root/build/debian/changelog.gz" \
+    "$root/build/CPackConfig.cmake" "$root/shell" "$root/completions" -newer "$deb" -print -quit)" ]]; then
+  cmake --build "$root/build" --target package >&2
+fi

@@ -3,13 +3,14 @@
 # for the test suites as well. Installs only what is missing.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ binutils)
+build_packages=(cmake ninja-build g++ binutils dpkg-dev gzip zip)   # dpkg-dev: the .deb's dependencies
 test_packages=(
   libgtest-dev                                  # core and backend unit tests
   python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
-  mandoc groff-base man-db dpkg-dev gzip zsh fish bash-completion   # man page, package, shells
+  mandoc groff-base man-db zsh fish bash-completion   # man page, shells
+  lintian                                       # the .deb as Debian checks it
 )
 
 wanted=("${build_packages[@]}")

@@ -24,6 +24,7 @@ COPIES = {
     "share/fish/vendor_completions.d/vesko.fish": "completions/vesko.fish",
 }
 MAN_PAGE = "share/man/man1/vesko.1.gz"
+DOCS = {"share/doc/vesko/copyright", "share/doc/vesko/changelog.gz"}
 
 
 @pytest.fixture(scope="module")
@@ -47,7 +48,7 @@ def test_every_file_is_where_it_belongs_and_nothing_else(prefix, vesko_bin):
     found = set()
     for top, _, files in os.walk(os.path.dirname(prefix)):
         found.update(os.path.relpath(os.path.join(top, f), prefix) for f in files)
-    assert found == set(COPIES) | {"bin/vesko", MAN_PAGE}
+    assert found == set(COPIES) | {"bin/vesko", MAN_PAGE} | DOCS
     for installed, source in COPIES.items():
         assert read(os.path.join(prefix, installed)) == read(os.path.join(REPO, source)), installed
         assert os.stat(os.path.join(prefix, installed)).st_mode & 0o777 == 0o644, installed
@@ -103,6 +104,14 @@ def test_man_page_documents_every_option_of_the_usage_screen(prefix, usage_optio
         assert entry, "%s is not in OPTIONS" % option
         words = " ".join(entry.group(1).split())
         assert description.lower() in words.lower(), (option, words)
+
+
+def test_man_page_names_the_authors_and_the_license(prefix):
+    text = rendered_man_page(prefix)
+    assert " ".join(section(text, "AUTHORS").split()) == "The VESKO developers."
+    copyright_ = " ".join(section(text, "COPYRIGHT").split())
+    assert copyright_.startswith("Copyright © 2026 The VESKO developers.")
+    assert "MIT License" in copyright_ and "LICENSE" in copyright_
 
 
 @pytest.mark.parametrize("shell, check", [

@@ -1,8 +1,10 @@
 """The Debian package that cpack builds from the build tree: its contents,
-its control fields, apt's view of it, and the program and man page it
-installs, unpacked into a scratch root."""
+its control fields, lintian's and apt's view of it, its copyright file and
+changelog, and the program and man page it installs, unpacked into a
+scratch root."""
 
 import glob
+import gzip
 import os
 import re
 import shutil
@@ -11,7 +13,7 @@ import tempfile
 
 import pytest
 
-from conftest import run_without_terminal
+from conftest import REPO, run_without_terminal
 
 FILES = {
     "usr/bin/vesko": "-rwxr-xr-x",
@@ -22,6 +24,8 @@ FILES = {
     "usr/share/bash-completion/completions/vesko": "-rw-r--r--",
     "usr/share/zsh/vendor-completions/_vesko": "-rw-r--r--",
     "usr/share/fish/vendor_completions.d/vesko.fish": "-rw-r--r--",
+    "usr/share/doc/vesko/copyright": "-rw-r--r--",
+    "usr/share/doc/vesko/changelog.gz": "-rw-r--r--",
 }
 
 
@@ -117,3 +121,76 @@ def test_installed_man_page_reads_with_man(unpacked):
     assert run.returncode == 0, run.stderr
     assert run.stdout.startswith("VESKO(1)")
     assert "EXIT STATUS" in run.stdout
+
+
+def test_lintian_finds_no_error_and_no_warning(package):
+    # Info and pedantic tags are shown but allowed; running as root only
+    # adds a remark on stderr.
+    run = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on", "error,warning",
+                          package], capture_output=True, text=True, timeout=240,
+                         env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8"})
+    assert run.returncode == 0, run.stdout + run.stderr
+    tags = [line for line in run.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+    assert not [t for t in tags if t[0] in "EW"], run.stdout
+
+
+def dep5_paragraphs(text):
+    """The paragraphs of a machine-readable copyright file as dicts; a
+    field's continuation lines are kept with their leading blank removed,
+    " ." read as an empty line."""
+    paragraphs = []
+    for block in text.strip("\n").split("\n\n"):
+        fields, name = {}, None
+        for line in block.split("\n"):
+            if line.startswith(" "):
+                fields[name] += "\n" + ("" if line == " ." else line[1:])
+            else:
+                name, _, value = line.partition(":")
+                assert name not in fields, block
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def test_copyright_file_is_machine_readable_and_holds_the_license(unpacked):
+    with open(os.path.join(unpacked, "usr/share/doc/vesko/copyright")) as f:
+        header, files, license_ = dep5_paragraphs(f.read())
+    assert header["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    assert header["Upstream-Name"] == "VESKO"
+    assert files["Files"] == "*"
+    assert files["Copyright"] == "2026 The VESKO developers"
+    assert files["License"] == license_["License"].split("\n")[0] == "Expat"
+    with open(os.path.join(REPO, "LICENSE")) as f:
+        title, _, notice, _, text = f.read().split("\n", 4)
+    assert (title, notice) == ("MIT License", "Copyright (c) 2026 The VESKO developers")
+    assert license_["License"].split("\n", 1)[1] == text.rstrip("\n")
+
+
+def changes_of(version):
+    """The entries of `version` in CHANGES.md, each as one line of words,
+    Markdown's code quotes left out."""
+    with open(os.path.join(REPO, "CHANGES.md")) as f:
+        text = f.read()
+    found = re.search(r"^## %s \(\d{4}-\d\d-\d\d\)\n(.*?)(?=^## |\Z)" % re.escape(version),
+                      text, re.S | re.M)
+    assert found, "CHANGES.md has no %s" % version
+    return [" ".join(e.replace("`", "").split()) for e in re.split(r"^- ", found.group(1), flags=re.M)
+            if e.strip()]
+
+
+def test_changelog_is_changes_md_as_a_debian_changelog(unpacked, package, version):
+    path = os.path.join(unpacked, "usr/share/doc/vesko/changelog.gz")
+    with open(path, "rb") as f:
+        packed = f.read()
+    # gzip -9n: maximum compression, no file name, no time stamp.
+    assert (packed[3] & 0x08, packed[4:8], packed[8]) == (0, b"\0\0\0\0", 2)
+    parsed = subprocess.run(["dpkg-parsechangelog", "-l", "-"], input=gzip.decompress(packed),
+                            capture_output=True, timeout=30)
+    assert parsed.returncode == 0 and parsed.stderr == b"", parsed.stderr
+    fields = dict(re.findall(r"^(\S+): (.*)$", parsed.stdout.decode(), re.M))
+    assert fields["Source"] == "vesko"
+    assert fields["Version"] == version
+    assert fields["Maintainer"] == field(package, "Maintainer")
+    changes = " ".join(parsed.stdout.decode().split("Changes:", 1)[1].split())
+    for entry in changes_of(version):
+        assert "* " + entry in changes

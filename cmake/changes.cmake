@@ -1,0 +1,82 @@
+# Reads CHANGES.md, the one record of what each version holds, for the
+# packages' changelogs. Works in script mode (cmake -P) and in a project.
+#
+# vesko_read_changes(FILE PREFIX) sets, in the caller's scope:
+#   PREFIX_VERSIONS          the versions, newest first
+#   PREFIX_<version>_DATE    its date, YYYY-MM-DD
+#   PREFIX_<version>_ENTRIES its entries, each one's lines joined by "\n"
+# A heading or a line that does not fit the file's layout is an error, so a
+# slip in CHANGES.md stops the build instead of losing an entry.
+
+# CMake lists split at semicolons and treat brackets specially: the text
+# carries placeholders for them until vesko_changes_text() puts them back.
+function(vesko_changes_text var)
+  set(text "${${var}}")
+  string(REPLACE "@VESKO_SEMICOLON@" ";" text "${text}")
+  string(REPLACE "@VESKO_LBRACKET@" "[" text "${text}")
+  string(REPLACE "@VESKO_RBRACKET@" "]" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+macro(_vesko_changes_flush)
+  if(NOT entry STREQUAL "")
+    list(APPEND entries_${version} "${entry}")
+    set(entry "")
+  endif()
+endmacro()
+
+function(vesko_read_changes file prefix)
+  file(READ "${file}" text)
+  string(REPLACE ";" "@VESKO_SEMICOLON@" text "${text}")
+  string(REPLACE "[" "@VESKO_LBRACKET@" text "${text}")
+  string(REPLACE "]" "@VESKO_RBRACKET@" text "${text}")
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(versions "")
+  set(version "")
+  set(entry "")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    set(where "${file}:${number}")
+    string(REGEX REPLACE "@VESKO_[A-Z]+@" "x" bare "${line}")
+    string(LENGTH "${bare}" length)
+    if(length GREATER 76)
+      message(FATAL_ERROR "${where}: longer than 76 characters")
+    endif()
+    if(line MATCHES "^## ([0-9][0-9A-Za-z.+~]*) \\(([0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9])\\)$")
+      _vesko_changes_flush()
+      set(version "${CMAKE_MATCH_1}")
+      if(version IN_LIST versions)
+        message(FATAL_ERROR "${where}: version ${version} a second time")
+      endif()
+      list(APPEND versions "${version}")
+      set(${prefix}_${version}_DATE "${CMAKE_MATCH_2}" PARENT_SCOPE)
+      set(entries_${version} "")
+    elseif(line MATCHES "^##")
+      message(FATAL_ERROR "${where}: a version heading is '## VERSION (YYYY-MM-DD)'")
+    elseif(version STREQUAL "")
+      # The title and the introduction.
+    elseif(line MATCHES "^- (.+)$")
+      _vesko_changes_flush()
+      set(entry "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  ([^ ].*)$" AND NOT entry STREQUAL "")
+      string(APPEND entry "\n${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      _vesko_changes_flush()
+    else()
+      message(FATAL_ERROR "${where}: not an entry ('- ') or its continuation ('  ')")
+    endif()
+  endforeach()
+  _vesko_changes_flush()
+  if(versions STREQUAL "")
+    message(FATAL_ERROR "${file}: no version")
+  endif()
+  foreach(version IN LISTS versions)
+    if(entries_${version} STREQUAL "")
+      message(FATAL_ERROR "${file}: version ${version} has no entry")
+    endif()
+    set(${prefix}_${version}_ENTRIES "${entries_${version}}" PARENT_SCOPE)
+  endforeach()
+  set(${prefix}_VERSIONS "${versions}" PARENT_SCOPE)
+endfunction()
