@@ -83,6 +83,7 @@ struct Machine {
     SkipCounts skipped = {};
     std::set<int> unreadable;    // directories whose search fails as on a host that may not read them
     std::set<int> unreadableMet; // those a search has met
+    std::set<std::string> tooLongMet;
 };
 
 Machine machine;
@@ -466,8 +467,10 @@ bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle)
 }
 
 void platformNoteTooLong(TextView dir, TextView name) {
-    record("toolong " + str(dir) + str(name));
-    ++machine.skipped.count[kSkipTooLong];
+    std::string path = str(dir) + str(name);
+    record("toolong " + path);
+    if (machine.tooLongMet.insert(upper(path)).second)
+        ++machine.skipped.count[kSkipTooLong];
 }
 
 void platformSkipped(SkipCounts &counts) {
@@ -644,6 +647,7 @@ void reset() {
     machine.skipped = SkipCounts{};
     machine.unreadable.clear();
     machine.unreadableMet.clear();
+    machine.tooLongMet.clear();
 }
 
 void addDrive(char letter, FileSize size, FileSize free) {
