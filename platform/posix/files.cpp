@@ -258,10 +258,11 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
         return;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_dev == lastChange.device && st.st_ino == lastChange.inode) {
-        if ((st.st_mode & 07777) != lastChange.mode)
-            setMode(place, fd, lastChange.mode);
+        // The stored byte first: a read-only mode would refuse its owner the write.
         if (lastChange.stored)
             storeAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
+        if ((st.st_mode & 07777) != lastChange.mode)
+            setMode(place, fd, lastChange.mode);
     }
     close(fd);
     lastChange = AttributeChange();
