@@ -389,9 +389,11 @@ static size_t patternStart(TextView path) {
 
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
-    if (searchPath.cut)
-        return false;
     size_t start = patternStart(searchPath);
+    if (searchPath.cut) { // the directory fits, the pattern behind it no longer does
+        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(searchPath.data, start));
+        return false;
+    }
     char drive = 0;
     PathParts parts;
     if (!splitDosPath(searchPath.data, start, drive, parts))

@@ -118,6 +118,11 @@ TEST_F(SkipTest, DirectoriesBeyondThePathLimitAreCountedOnceEach) {
     platformNoteTooLong(viewOf("C:\\deep\\"), viewOf("a"));
     platformNoteTooLong(viewOf("C:\\deep\\"), viewOf("b"));
     EXPECT_EQ(skipped().count[kSkipTooLong], 2u);
+    // A directory that fits, but not with the pattern behind it, is not searched either.
+    DirEntry e;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(platformFindFirst(TextView{"C:\\deep\\x\\*.t", 13, true}, kSearchAll, kFindFull, e));
+    EXPECT_EQ(skipped().count[kSkipTooLong], 3u);
 }
 
 TEST_F(SkipTest, DrivesSearchedApartNeverMeetTwice) {
