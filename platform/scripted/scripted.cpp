@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "common/state.h"
 #include "common/text.h"

@@ -82,7 +82,8 @@ std::string fileText(const std::string &path);
 
 // Every platform call in order, one line each, such as "findfirst C:\*.*",
 // "findnext", "keywaiting", "readkey 27", "open C:\A.EXE", "setattr C:\A 0",
-// "delete C:\A", "select D", "chdir \UTILS".
+// "delete C:\A", "restoreattr C:\A", "toolong C:\DEEP\SUB", "drivesapart on",
+// "select D", "chdir \UTILS".
 const std::vector<std::string> &calls();
 // The calls whose line begins with a prefix.
 std::vector<std::string> callsStarting(const std::string &prefix);
