@@ -21,6 +21,11 @@ void searchSpecScope(TextView dir);
 // The last line of a normal run: counts and bytes, digits grouped.
 void writeSummary();
 
+// After the summary: one Console line saying what the searches passed over
+// (unreadable directories, paths too long, names that cannot be shown), if
+// anything was.
+void showSkipped();
+
 // Puts a comma in front of every complete group of three digits.
 void groupThousands(Text &text);
 

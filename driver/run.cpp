@@ -50,6 +50,7 @@ void runMain() {
     }
     writeSummary();
     reportClose(reportStream);
+    showSkipped();
     if (runOptions.chdirFirst && chdirTarget.firstTaken)
         changeToTarget();
     terminate(0);

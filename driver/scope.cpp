@@ -22,6 +22,7 @@ static void scanDir(TextView dir) {
 
 static void searchAllDrives() {
     static Text scopeDir;
+    platformSearchDrivesApart(true);
     for (uint8_t drive = 3; drive <= 26; ++drive) {
         FileSize answer = deletionMode() ? platformDriveSize(drive) : platformDriveFreeSpace(drive);
         if (answer == -1)
@@ -31,6 +32,7 @@ static void searchAllDrives() {
         scopeDir.append(":\\");
         walkTree(scopeDir.view());
     }
+    platformSearchDrivesApart(false);
 }
 
 static void searchPathItems() {

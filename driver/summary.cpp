@@ -1,8 +1,10 @@
 #include "driver/driver.h"
 
 #include "common/report.h"
+#include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "platform/platform.h"
 
 void groupThousands(Text &text) {
     static Text grouped;
@@ -34,4 +36,33 @@ void writeSummary() {
     reportText(out, bytes.view());
     reportText(out, deleting ? " total byte(s)" : " byte(s)");
     reportLineEnd(out);
+}
+
+// One kind of what was passed over, as "3 unreadable directories".
+static void showSkippedKind(uint32_t count, const char *one, const char *many, bool &first) {
+    if (count == 0)
+        return;
+    static Text number;
+    number.assign(decimalText(static_cast<WideInt>(count)).view());
+    groupThousands(number);
+    if (!first)
+        conText(", ");
+    first = false;
+    conText(number.view());
+    conChar(' ');
+    conText(count == 1 ? one : many);
+}
+
+void showSkipped() {
+    SkipCounts skipped = {};
+    platformSkipped(skipped);
+    if (skipped.count[kSkipUnreadable] == 0 && skipped.count[kSkipTooLong] == 0 && skipped.count[kSkipBackslash] == 0)
+        return;
+    conText("Not searched: ");
+    bool first = true;
+    showSkippedKind(skipped.count[kSkipUnreadable], "unreadable directory", "unreadable directories", first);
+    showSkippedKind(skipped.count[kSkipTooLong], "directory beyond the path limit",
+                    "directories beyond the path limit", first);
+    showSkippedKind(skipped.count[kSkipBackslash], "name holding a backslash", "names holding a backslash", first);
+    conLineEnd();
 }

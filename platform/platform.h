@@ -71,6 +71,27 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
 // returned.
 bool platformFindNext(DirEntry &entry);
 
+// What the searches passed over, so that a run never ends as if a tree held
+// nothing while parts of it were not searched. Each is counted once per
+// directory (or name), however often it is met.
+enum SkipKind : uint8_t {
+    kSkipUnreadable = 0, // a directory that could not be read
+    kSkipTooLong = 1,    // a directory whose path passes the host's limit
+    kSkipBackslash = 2,  // a name holding a backslash, which no path can show
+    kSkipKinds = 3
+};
+struct SkipCounts {
+    uint32_t count[kSkipKinds];
+};
+
+// The walker tells the platform of a subdirectory it does not enter because
+// its path (`dir` followed by `name`) no longer fits.
+void platformNoteTooLong(TextView dir, TextView name);
+
+// What has been passed over so far in this run; all zero where the
+// platform's searches pass over nothing unseen (DOS).
+void platformSkipped(SkipCounts &counts);
+
 // ---- Files -----------------------------------------------------------------
 
 // Opens the entry just returned by a search for reading. `path` is the
@@ -102,12 +123,27 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
 // Deletes the entry just returned by a search (a file, never a directory).
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
+// Puts back the attributes that the last platformSetEntryAttributes changed
+// on this entry, after its deletion failed. The outcome is not reported, and
+// the failure's detail (platformErrorDetail) is kept.
+void platformRestoreEntryAttributes(const DirEntry &entry, TextView path);
+
+// True when the entry just returned by a search is the file open as
+// `handle` (a run must not delete its own log file). The same file under
+// any name counts, where the host can tell.
+bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle);
+
 // ---- Drives and directories ------------------------------------------------
 
 // Drive numbers: 1 is A: and 26 is Z:. Both answer -1 for a drive that does
 // not exist; the numbers are not used otherwise.
 FileSize platformDriveFreeSpace(uint8_t drive);
 FileSize platformDriveSize(uint8_t drive);
+
+// When every drive is searched (each from its root), a walk of one drive
+// does not enter a directory that is the root of another drive, which is
+// searched on its own: nothing is found twice. Off by default.
+void platformSearchDrivesApart(bool apart);
 
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.

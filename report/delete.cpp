@@ -1,5 +1,6 @@
 #include "report/actions.h"
 
+#include "common/report.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/state.h"
@@ -42,8 +43,11 @@ static void showMatchOnConsole(TextView dirPath, const DirEntry &entry) {
 static void deleteFile(FileSize &deletedBytes, TextView path, const DirEntry &entry) {
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
-    if (status != kIoOk)
+    if (status != kIoOk) {
+        // A file that stays must keep its protection: read-only stays read-only.
+        platformRestoreEntryAttributes(entry, path);
         ioFailure(status, "deleting", path);
+    }
     conText("----> File Deleted");
     conLineEnd();
     if (runOptions.logToFile) {
@@ -62,6 +66,15 @@ void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry
     uint8_t answer = 'N';
     if (runOptions.logToFile)
         showMatchOnConsole(dirPath, entry);
+    // The open log file holds this very report: deleting it would lose the
+    // report (and, on DOS, damage the disk as the run goes on writing).
+    if (runOptions.logToFile && reportStream.state == kReportOpen &&
+        platformEntryIsOpenFile(entry, path.view(), reportStream.handle)) {
+        conText(kLogFileName);
+        conText(" kept: it holds this report");
+        conLineEnd();
+        return;
+    }
     if (runOptions.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");

@@ -48,10 +48,13 @@ static void subdirectoryPass(const WalkMode &mode) {
             hostDir.append('\\');
             // A path that no longer fits would name this directory again
             // (or a part of its name): walking it could never end.
-            if (!hostDir.cut)
+            bool tooLong = hostDir.cut;
+            if (!tooLong)
                 walkLevel(mode);
             hostDir.restore(hostMark);
             shownDir.restore(shownMark);
+            if (tooLong)
+                platformNoteTooLong(hostDir.view(), entry.name.view());
         }
         if (mode.deleting) {
             found = platformFindNext(entry);

@@ -132,6 +132,14 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
     return true;
 }
 
+// The DOS program keeps DOS's own silence about what a search passes over.
+void platformNoteTooLong(TextView, TextView) {}
+
+void platformSkipped(SkipCounts &counts) {
+    for (uint16_t i = 0; i < kSkipKinds; ++i)
+        counts.count[i] = 0;
+}
+
 bool platformFindNext(DirEntry &entry) {
     for (uint16_t i = 0; i < sizeof dta.reserved; ++i)
         dta.reserved[i] = entry.state.reserved[i];
@@ -166,11 +174,49 @@ IoStatus platformClose(FileHandle handle) {
     return r.carry ? r.ax : static_cast<IoStatus>(kIoOk);
 }
 
+// The full name DOS gives a path (TRUENAME: drive, directories from the
+// root, upper case), so that two spellings of one file compare equal.
+struct FullName {
+    char text[128];
+};
+
+static bool fullNameOf(TextView path, FullName &full) {
+    AsciiPath p = asciiPath(path);
+    Regs r = regs(0x6000);
+    r.si = offsetOf(p.text);
+    r.di = offsetOf(full.text);
+    int21(r);
+    return !r.carry;
+}
+
+// The file this run created, by handle and full name: DOS has no other way
+// to tell that an entry is a file held open.
+static FileHandle createdHandle = -1;
+static FullName createdName;
+static bool createdNameKnown;
+
 IoStatus platformCreate(TextView name, FileHandle &handle) {
     uint16_t ax = 0;
     IoStatus status = pathCall(0x3C00, 0, name, &ax);
     handle = static_cast<FileHandle>(ax);
+    if (status == kIoOk) {
+        createdHandle = handle;
+        createdNameKnown = fullNameOf(name, createdName);
+    }
     return status;
+}
+
+bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle) {
+    FullName full;
+    if (handle != createdHandle || !createdNameKnown || !fullNameOf(path, full))
+        return false;
+    for (uint16_t i = 0; i < sizeof full.text; ++i) {
+        if (full.text[i] != createdName.text[i])
+            return false;
+        if (full.text[i] == '\0')
+            return true;
+    }
+    return true;
 }
 
 // DOS reports a full disk as a short count, not as an error.
@@ -194,6 +240,11 @@ bool platformIsConsole(FileHandle handle) {
 void platformSetEntryAttributes(const DirEntry &, TextView path, uint8_t attr) { pathCall(0x4301, attr, path); }
 
 IoStatus platformDeleteEntry(const DirEntry &, TextView path) { return pathCall(0x4100, 0, path); }
+
+// The search returned the attribute byte the file had before it was cleared.
+void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
+    pathCall(0x4301, entry.attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), path);
+}
 
 // ---- Drives and directories ------------------------------------------------
 
@@ -224,6 +275,9 @@ FileSize platformDriveSize(uint8_t drive) {
     Regs r = diskSpace(drive);
     return r.ax == 0xFFFF ? -1 : clusterBytes(r.ax, r.cx, r.dx);
 }
+
+// DOS drives never hold one another.
+void platformSearchDrivesApart(bool) {}
 
 void platformSelectDrive(char letter) {
     if (letter >= 'a' && letter <= 'z')

@@ -23,6 +23,7 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
 #include "platform/posix/pseudofs.h"
+#include "platform/posix/skipped.h"
 
 // Listings nearest the top of the stack that keep their directory open.
 enum : size_t { kOpenListings = 16 };
@@ -44,12 +45,17 @@ struct Listing {
     std::vector<uint32_t> offsets; // where each name starts
     std::vector<uint8_t> kinds;    // d_type of each
     bool spent;                    // a full enumeration has used it
+    bool unreadableNoted;          // an entry of it could not be examined
+    unsigned backslashNames;       // names left out: no DOS path can show them
     uint32_t lastReturned;         // index of the entry an enumeration returned last
 };
 
 static std::vector<Listing> stack;
 static uint32_t generations;
 static SearchCounters counters;
+// The last directory that could not be opened was refused on purpose (a
+// pseudo file system), not by the host.
+static bool refusedOnPurpose;
 
 static const char *nameAt(const Listing &l, uint32_t i) { return l.names.c_str() + l.offsets[i]; }
 
@@ -183,6 +189,7 @@ static int openPart(int dirfd, const Listing *parent, const std::string &typed, 
     if (parent->kinds[i] == DT_DIR)
         flags |= O_NOFOLLOW;
     if (last && refusedBeforeOpen(dirfd, real.c_str(), flags)) {
+        refusedOnPurpose = true;
         errno = EPERM;
         return -1;
     }
@@ -243,8 +250,12 @@ static bool readListing(Listing &l) {
             at += e->d_reclen;
             const char *name = e->d_name;
             size_t length = strlen(name);
-            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity || strchr(name, '\\'))
+            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
                 continue;
+            if (strchr(name, '\\')) {
+                ++l.backslashNames;
+                continue;
+            }
             l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
             l.names.append(name, length + 1);
             l.kinds.push_back(e->d_type);
@@ -256,16 +267,28 @@ static bool readListing(Listing &l) {
 // from the host. False when the directory cannot be searched.
 static bool pushListing(char drive, const PathParts &parts, size_t from) {
     Listing l = Listing();
+    refusedOnPurpose = false;
     l.drive = drive;
     l.fd = openTarget(drive, parts, from, l.real);
     l.typed.assign(parts.begin() + static_cast<long>(from), parts.end());
     l.lastReturned = UINT32_MAX;
+    int err = l.fd < 0 ? errno : 0;
     struct stat st;
-    if (l.fd < 0 || fstat(l.fd, &st) != 0 || refusedAfterOpen(l.fd, st) || !readListing(l)) {
+    bool refused = false;
+    if (l.fd >= 0 && fstat(l.fd, &st) != 0)
+        err = errno;
+    else if (l.fd >= 0)
+        refused = refusedAfterOpen(l.fd, st) || heldApartByOtherDrive(drive, st.st_dev, st.st_ino);
+    if (err == 0 && !refused && !readListing(l))
+        err = errno != 0 ? errno : EIO;
+    if (err != 0 || refused) {
         if (l.fd >= 0)
             close(l.fd);
+        if (err != 0 && !(l.fd < 0 && refusedOnPurpose))
+            noteUnsearchable(err, hostPathOf(drive, parts));
         return false;
     }
+    noteBackslashNames(st.st_dev, st.st_ino, l.backslashNames);
     l.device = st.st_dev;
     l.inode = st.st_ino;
     l.generation = ++generations;
@@ -314,8 +337,15 @@ static bool fillEntry(Listing &l, DirEntry &entry, uint32_t at) {
     struct stat st;
     bool full = (s.flags & kFlagFull) != 0;
     if (full || kind == DT_UNKNOWN) {
-        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Listed but not to be examined (no search permission): the
+            // directory was not really searched.
+            if (!l.unreadableNoted && errno != ENOENT) {
+                l.unreadableNoted = true;
+                noteUnsearchable(errno, "\\listing\\" + std::to_string(l.device) + ":" + std::to_string(l.inode));
+            }
             return false;
+        }
     } else {
         st = {};
         st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
@@ -359,9 +389,11 @@ static size_t patternStart(TextView path) {
 
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
-    if (searchPath.cut)
-        return false;
     size_t start = patternStart(searchPath);
+    if (searchPath.cut) { // the directory fits, the pattern behind it no longer does
+        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(searchPath.data, start));
+        return false;
+    }
     char drive = 0;
     PathParts parts;
     if (!splitDosPath(searchPath.data, start, drive, parts))
@@ -415,4 +447,5 @@ void searchReset() {
     while (!stack.empty())
         popListing();
     counters = SearchCounters();
+    skippedReset();
 }

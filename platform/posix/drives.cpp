@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/errors.h"
@@ -17,6 +18,9 @@ struct Drive {
     bool mapped;
     std::string root; // absolute, no trailing slash except "/" itself
     PathParts current;
+    bool identified; // the root's identity below is known
+    dev_t device;
+    ino_t inode;
 };
 
 static Drive drives[26];
@@ -120,6 +124,36 @@ bool drivesSetUp(const char *value, const char *workingDir, std::string &problem
     return true;
 }
 
+static bool drivesApart;
+
+// The roots' identities are taken when the search starts, so that a root
+// mounted after set-up is still recognised.
+void platformSearchDrivesApart(bool apart) {
+    drivesApart = apart;
+    for (Drive &d : drives) {
+        struct stat st;
+        d.identified = apart && d.mapped && stat(d.root.c_str(), &st) == 0;
+        d.device = d.identified ? st.st_dev : 0;
+        d.inode = d.identified ? st.st_ino : 0;
+    }
+}
+
+bool heldApartByOtherDrive(char drive, dev_t device, ino_t inode) {
+    if (!drivesApart)
+        return false;
+    const Drive &own = driveOf(drive);
+    bool ownRoot = own.identified && own.device == device && own.inode == inode;
+    for (int i = 0; i < 26; ++i) {
+        const Drive &d = drives[i];
+        char letter = static_cast<char>('A' + i);
+        if (letter == upperLetter(drive) || !d.identified || d.device != device || d.inode != inode)
+            continue;
+        if (!ownRoot || letter < upperLetter(drive))
+            return true;
+    }
+    return false;
+}
+
 bool driveMapped(char letter) { return isLetter(letter) && driveOf(letter).mapped; }
 const std::string &driveRoot(char letter) { return driveOf(letter).root; }
 const PathParts &driveCurrentDir(char letter) { return driveOf(letter).current; }
@@ -200,7 +234,7 @@ std::string dosSearchPathOf(const char *hostList) {
             dos += (dos.empty() ? "" : ";") + converted;
         at = end + 1;
     }
-    return dos;
+    return dos.empty() && !list.empty() ? ";" : dos;
 }
 
 std::string hostPathOf(char drive, const PathParts &parts) {

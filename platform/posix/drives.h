@@ -3,6 +3,8 @@
 #ifndef VESKO_PLATFORM_POSIX_DRIVES_H
 #define VESKO_PLATFORM_POSIX_DRIVES_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ const PathParts &driveCurrentDir(char letter);
 void setDriveCurrentDir(char letter, const PathParts &parts);
 void setCurrentDrive(char letter);
 
+// True when, with drives searched apart (platformSearchDrivesApart), the
+// directory of identity `device`/`inode` met in a walk of `drive` is the
+// root of another drive: that drive's own walk searches it. Of two drives
+// mapped onto one directory, the one with the lower letter searches it.
+bool heldApartByOtherDrive(char drive, dev_t device, ino_t inode);
+
 // A DOS directory path taken apart without the host: its drive (the current
 // one unless it names one) and its components below the drive's root, with
 // "." dropped and ".." taken back (never above the root). A relative path
@@ -32,7 +40,9 @@ bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts
 // A host search path (directories separated by ':', as PATH holds them) in
 // DOS form: each absolute directory as the drive whose root holds it (the
 // longest root) and its path below, separated by ';'. Directories on no
-// drive, and relative or empty items, are left out.
+// drive, and relative or empty items, are left out; a list that is not
+// empty but keeps no directory gives ";", a search path of one empty item,
+// which names nothing (an empty answer would mean that PATH is not set).
 std::string dosSearchPathOf(const char *hostList);
 
 // The host path of components below a drive's root, and of a name in there.

@@ -193,20 +193,43 @@ FileHandle platformStdout() { return kStdout; }
 
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 
-// The read-only bit as owner write permission, set through a descriptor of
-// the entry itself so that no link is followed.
+// What the last attribute change did to its file, so that a deletion that
+// fails afterwards leaves the file as it was: its mode, and the byte in its
+// user.DOSATTRIB if it has one.
+struct AttributeChange {
+    bool valid;
+    dev_t device;
+    ino_t inode;
+    mode_t mode;   // the permission bits before the change
+    bool stored;   // it had a readable user.DOSATTRIB
+    uint8_t attr;  // the byte that held
+};
+static AttributeChange lastChange;
+
+// Sets the mode through a descriptor of the entry itself (`fd`, O_PATH), so
+// that no link is followed.
+static void setMode(const EntryPlace &place, int fd, mode_t mode) {
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (chmod(self, mode) != 0)
+        fchmodat(place.dirfd, place.name.c_str(), mode, 0);
+}
+
+// The read-only bit as owner write permission.
 static void setWritable(const EntryPlace &place, bool readOnly) {
     int fd = openat(place.dirfd, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
     if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
-        mode_t mode = st.st_mode & 07777;
-        mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-        char self[64];
-        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        if (mode != (st.st_mode & 07777) && chmod(self, mode) != 0)
-            fchmodat(place.dirfd, place.name.c_str(), mode, 0);
+        mode_t old = st.st_mode & 07777;
+        mode_t mode = readOnly ? old & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : old | S_IWUSR;
+        lastChange.valid = true;
+        lastChange.device = st.st_dev;
+        lastChange.inode = st.st_ino;
+        lastChange.mode = old;
+        if (mode != old)
+            setMode(place, fd, mode);
     }
     close(fd);
 }
@@ -214,11 +237,48 @@ static void setWritable(const EntryPlace &place, bool readOnly) {
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
     clearErrorDetail();
     EntryPlace place;
+    lastChange = AttributeChange();
     if (placeOf(entry, path, place) != kIoOk)
         return;
     setWritable(place, (attr & kAttrReadOnly) != 0);
+    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
     storeAttributes(place.dirfd, place.name.c_str(), attr);
     release(place);
+}
+
+void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
+    EntryPlace place;
+    // Only the entry as its enumeration knows it: resolving the path again
+    // could replace the detail of the failure being reported.
+    place.ownsFd = false;
+    if (!lastChange.valid || !locateEntry(entry, place.dirfd, place.name, place.hostPath))
+        return;
+    int fd = openat(place.dirfd, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_dev == lastChange.device && st.st_ino == lastChange.inode) {
+        // The stored byte first: a read-only mode would refuse its owner the write.
+        if (lastChange.stored)
+            storeAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
+        if ((st.st_mode & 07777) != lastChange.mode)
+            setMode(place, fd, lastChange.mode);
+    }
+    close(fd);
+    lastChange = AttributeChange();
+}
+
+bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle) {
+    struct stat held, found;
+    if (handle < 0 || fstat(handle, &held) != 0)
+        return false;
+    EntryPlace place;
+    if (placeOf(entry, path, place) != kIoOk)
+        return false;
+    bool same = fstatat(place.dirfd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+                found.st_dev == held.st_dev && found.st_ino == held.st_ino;
+    release(place);
+    return same;
 }
 
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "common/state.h"
 #include "common/text.h"
@@ -78,6 +79,11 @@ struct Machine {
     uint16_t shape = 0x0607;
     jmp_buf exitPoint;
     int exitCode = -1;
+    std::map<int, uint8_t> attrBeforeChange;
+    SkipCounts skipped = {};
+    std::set<int> unreadable;    // directories whose search fails as on a host that may not read them
+    std::set<int> unreadableMet; // those a search has met
+    std::set<std::string> tooLongMet;
 };
 
 Machine machine;
@@ -334,6 +340,10 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
     s.dir = resolveDir(dir);
     if (s.dir < 0 || pattern.empty())
         return false;
+    if (machine.unreadable.count(s.dir)) {
+        machine.unreadableMet.insert(s.dir);
+        return false;
+    }
     DosFields fields = patternFields(TextView{pattern.data(), static_cast<uint16_t>(pattern.size()), false});
     std::memcpy(s.pattern, fields.text, 11);
     s.mask = mask;
@@ -435,9 +445,41 @@ void platformSetEntryAttributes(const DirEntry &, TextView path, uint8_t attr) {
     std::string p = str(path);
     record("setattr " + p + " " + std::to_string(attr));
     int node = resolveNode(p);
-    if (node >= 0)
+    if (node >= 0) {
+        machine.attrBeforeChange[node] = nodeAt(node).attr;
         nodeAt(node).attr = static_cast<uint8_t>((nodeAt(node).attr & kAttrDirectory) | attr);
+    }
 }
+
+void platformRestoreEntryAttributes(const DirEntry &, TextView path) {
+    std::string p = str(path);
+    record("restoreattr " + p);
+    int node = resolveNode(p);
+    auto saved = machine.attrBeforeChange.find(node);
+    if (node >= 0 && saved != machine.attrBeforeChange.end())
+        nodeAt(node).attr = saved->second;
+}
+
+bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle) {
+    auto open = machine.files.find(handle);
+    int node = resolveNode(str(path));
+    return open != machine.files.end() && node >= 0 && open->second.node == node;
+}
+
+void platformNoteTooLong(TextView dir, TextView name) {
+    std::string path = str(dir) + str(name);
+    record("toolong " + path);
+    if (machine.tooLongMet.insert(upper(path)).second)
+        ++machine.skipped.count[kSkipTooLong];
+}
+
+void platformSkipped(SkipCounts &counts) {
+    counts = machine.skipped;
+    // A directory the tests made unreadable counts once, like on a host.
+    counts.count[kSkipUnreadable] += static_cast<uint32_t>(machine.unreadableMet.size());
+}
+
+void platformSearchDrivesApart(bool apart) { record(apart ? "drivesapart on" : "drivesapart off"); }
 
 IoStatus platformDeleteEntry(const DirEntry &, TextView path) {
     std::string p = str(path);
@@ -601,6 +643,11 @@ void reset() {
     machine.colour = 7;
     machine.shape = 0x0607;
     machine.exitCode = -1;
+    machine.attrBeforeChange.clear();
+    machine.skipped = SkipCounts{};
+    machine.unreadable.clear();
+    machine.unreadableMet.clear();
+    machine.tooLongMet.clear();
 }
 
 void addDrive(char letter, FileSize size, FileSize free) {
@@ -643,6 +690,15 @@ void setDotDotTime(const std::string &path, uint32_t time) {
     nodeAt(node).dotDotTime = time;
     nodeAt(node).dotDotTimeSet = true;
 }
+
+void setUnreadable(const std::string &path) {
+    int node = resolveNode(path);
+    if (node < 0)
+        throw std::runtime_error("no directory " + path);
+    machine.unreadable.insert(node);
+}
+
+void addSkipped(SkipKind kind, uint32_t count) { machine.skipped.count[kind] += count; }
 
 bool exists(const std::string &path) { return resolveNode(path) >= 0; }
 

@@ -28,6 +28,11 @@ void addFile(const std::string &path, FileSize size, uint8_t attr = kAttrArchive
              const std::string &content = "");
 // The time the ".." entry of a directory shows (by default its own time).
 void setDotDotTime(const std::string &path, uint32_t time);
+// A directory that exists but whose every search fails, as one the host
+// may not read: the platform counts it once among what was passed over.
+void setUnreadable(const std::string &path);
+// What the platform reports as passed over, beyond what the searches meet.
+void addSkipped(SkipKind kind, uint32_t count);
 bool exists(const std::string &path);
 uint8_t attrOf(const std::string &path);
 
@@ -77,7 +82,8 @@ std::string fileText(const std::string &path);
 
 // Every platform call in order, one line each, such as "findfirst C:\*.*",
 // "findnext", "keywaiting", "readkey 27", "open C:\A.EXE", "setattr C:\A 0",
-// "delete C:\A", "select D", "chdir \UTILS".
+// "delete C:\A", "restoreattr C:\A", "toolong C:\DEEP\SUB", "drivesapart on",
+// "select D", "chdir \UTILS".
 const std::vector<std::string> &calls();
 // The calls whose line begins with a prefix.
 std::vector<std::string> callsStarting(const std::string &prefix);

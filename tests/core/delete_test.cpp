@@ -201,4 +201,50 @@ TEST(DeleteScan, PathDirectoriesWithTheDeletionScanner) {
     EXPECT_EQ(summary(scripted::stdoutText()), "1 file(s) deleted for 5 total byte(s)");
 }
 
+TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
+    for (const char *option : {"/DY", "/D"}) {
+        fresh();
+        scripted::addDir("C:\\SUB");
+        scripted::addFile("C:\\OLD.LOG", 7, kAttrArchive, kWhen);
+        scripted::addFile("C:\\VESKO.LOG", 50, kAttrArchive, kWhen);     // truncated and opened by /L
+        scripted::addFile("C:\\SUB\\VESKO.LOG", 3, kAttrArchive, kWhen); // another file of that name
+        if (std::string(option) == "/D")
+            scripted::answerText("YY"); // one answer for each file that may go
+        EXPECT_EQ(runTail(std::string("*.LOG /L /N ") + option), 0) << option;
+        EXPECT_TRUE(scripted::exists("C:\\VESKO.LOG"));
+        EXPECT_FALSE(scripted::exists("C:\\OLD.LOG"));
+        EXPECT_FALSE(scripted::exists("C:\\SUB\\VESKO.LOG"));
+        EXPECT_EQ(scripted::keysLeft(), 0u) << "the log file is not asked about";
+        EXPECT_EQ(scripted::callsStarting("delete"),
+                  std::vector<std::string>({"delete \\SUB\\VESKO.LOG", "delete \\OLD.LOG"}));
+        EXPECT_NE(scripted::transcript().find("\nVESKO.LOG kept: it holds this report\n"), std::string::npos);
+        auto log = reportLines(scripted::fileText("C:\\VESKO.LOG"));
+        std::vector<std::string> expected = {"Searching for *.log in all subdirectories",
+                                             "",
+                                             "\\sub\\vesko.log",
+                                             "----> File Deleted ",
+                                             "\\old.log",
+                                             "----> File Deleted ",
+                                             "\\vesko.log",
+                                             "",
+                                             "2 file(s) deleted for 10 total byte(s)"};
+        EXPECT_EQ(log, expected) << option;
+    }
+}
+
+TEST(DeleteSafety, AFailedDeletionPutsTheAttributesBack) {
+    const uint8_t attrs[] = {kAttrArchive, kAttrReadOnly | kAttrArchive, kAttrReadOnly | kAttrHidden | kAttrSystem};
+    for (uint8_t attr : attrs) {
+        fresh();
+        scripted::addFile("C:\\A.TMP", 1, attr, kWhen);
+        scripted::failCall("delete", 5);
+        scripted::answerText("Y"); // the read-only question, where it is asked
+        EXPECT_EQ(runTail("*.TMP /DY /N"), 5);
+        EXPECT_TRUE(scripted::exists("C:\\A.TMP"));
+        EXPECT_EQ(scripted::attrOf("C:\\A.TMP"), attr);
+        EXPECT_EQ(scripted::callsStarting("restoreattr"), std::vector<std::string>({"restoreattr \\A.TMP"}));
+        EXPECT_NE(scripted::stdoutText().find("Runtime error 005 at deleting \\A.TMP."), std::string::npos);
+    }
+}
+
 } // namespace

@@ -72,4 +72,19 @@ TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
     EXPECT_EQ(lines[3], "c:\\bin\\..");
 }
 
+TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {
+    for (const char *options : {"X.TXT /A", "X.TXT"}) {
+        fresh();
+        runTail(options);
+        std::vector<std::string> apart;
+        for (const std::string &call : scripted::calls())
+            if (call.rfind("drivesapart", 0) == 0 || call.rfind("findfirst", 0) == 0)
+                apart.push_back(call);
+        std::vector<std::string> all = {"drivesapart on", "findfirst C:\\*.*", "findfirst C:\\x.txt",
+                                        "drivesapart off"};
+        std::vector<std::string> plain = {"findfirst \\*.*", "findfirst \\x.txt"};
+        EXPECT_EQ(apart, std::string(options).find("/A") != std::string::npos ? all : plain) << options;
+    }
+}
+
 } // namespace

@@ -176,6 +176,11 @@ class DosRun:
     def text_file(self, name):
         return self._read(name).decode("cp437")
 
+    def text_file_at(self, path):
+        """A file the emulator left on one of the fixture drives."""
+        with open(path, "rb") as f:
+            return f.read().decode("cp437")
+
 
 def run_dosbox(work, mounts, cases, com, scrdump):
     """Lays out drive D: (the programs, the batch files, OUT for the

@@ -50,6 +50,13 @@ E_FILES = {
     "E.TXT": (5, T),
     "SUB/F.TXT": (6, T),
 }
+# Drive L:, log files for a deletion run that writes its own log among them.
+L_FILES = {
+    "OLD.LOG": (3, T),
+    "OTHER/VESKO.LOG": (5, T),  # another file of the log's name: it goes
+    "SUB/B.LOG": (7, T),
+    "SUB/VESKO.LOG": (900, T),  # the run's own log, truncated at the start
+}
 # Drive X:, a chain of directories D\D\D... 40 deep with F.DAT in each, to
 # the end of what a 79-character path reaches.
 DEEP_LEVELS = 40
@@ -74,6 +81,7 @@ CASES = [
     Case("REFUSED", "/L *.TXT", before=("R:",)),
     Case("DEEP", "X:\\*.DAT"),
     Case("DEEPN", "/N X:\\*.DAT"),
+    Case("LOGDEL", "/DY /L *.LOG", before=("L:", "CD \\SUB")),
     # Last on C:, as it deletes files there.
     Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
 ]
@@ -98,15 +106,16 @@ def run(tmp_path_factory):
         if not os.path.isfile(path):
             pytest.fail("%s is not built" % path)
     work = str(tmp_path_factory.mktemp("dos"))
-    drives = {letter: os.path.join(work, letter.lower()) for letter in "CERX"}
+    drives = {letter: os.path.join(work, letter.lower()) for letter in "CELRX"}
     dosbox.build_tree(drives["C"], C_FILES, DIR_TIME)
     dosbox.build_tree(drives["E"], E_FILES, DIR_TIME)
     dosbox.build_tree(drives["X"], X_FILES, DIR_TIME)
+    dosbox.build_tree(drives["L"], L_FILES, DIR_TIME)
     os.makedirs(drives["R"])
     # The Linux build sees the tree before the emulator deletes from it.
     linux = {key: linux_report(drives["C"], case.args) for case in CASES
              for key in [case.key] if key in LINUX_CASES}
-    mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("R", drives["R"], "cdrom"),
+    mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None), ("R", drives["R"], "cdrom"),
               ("X", drives["X"], None)]
     result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
     result.linux = linux
@@ -299,6 +308,23 @@ Searching for *.txt in C:\\DOCS\\OLD\\
     assert screen.text(4) == "Sending output to VESKO.LOG", screen.dump()
     assert screen.attributes_of(4, "Sending output to ") == {NORMAL}
     assert screen.attributes_of(4, "VESKO.LOG") == {WHITE}
+
+
+def test_deletion_keeps_its_own_log_file(run):
+    assert run.code("LOGDEL") == 0
+    log = run.text_file_at(os.path.join(run.drives["L"], "SUB", "VESKO.LOG")).split("\r\n")
+    deleted = "----> File Deleted "
+    assert log[:2] == ["Searching for *.log in all subdirectories", ""]
+    assert log[-3:] == ["", "3 file(s) deleted for 15 total byte(s)", ""]
+    body = log[2:-3]
+    # By name, directories first: \OTHER\, then \SUB\, then the root.
+    assert [line[:12].strip() + " " + line[48:] for line in body if line != deleted] == [
+        "vesko.log \\other\\", "b.log \\sub\\", "vesko.log \\sub\\", "old.log \\"]
+    assert [line == deleted for line in body] == [False, True, False, True, False, False, True]
+    left = sorted(os.path.relpath(os.path.join(top, name), run.drives["L"])
+                  for top, _, names in os.walk(run.drives["L"]) for name in names)
+    assert left == ["SUB/VESKO.LOG"]
+    assert "VESKO.LOG kept: it holds this report" in run.screen("LOGDEL").lines()
 
 
 def test_change_to_the_first_match_outlasts_the_program(run):

@@ -1,0 +1,42 @@
+// The counts behind "Not searched": each directory or name once, keyed by
+// what names it, since every directory is enumerated twice and a walk may
+// come back to it for the next file name.
+#include "platform/posix/skipped.h"
+
+#include <errno.h>
+
+#include <set>
+#include <utility>
+
+#include "platform/platform.h"
+
+static SkipCounts counts;
+static std::set<std::string> unsearchable;
+static std::set<std::pair<dev_t, ino_t>> withBackslash;
+
+void noteUnsearchable(int err, const std::string &key) {
+    if (err == ENOENT || err == ENOTDIR)
+        return;
+    if (unsearchable.insert(key).second)
+        ++counts.count[err == ENAMETOOLONG ? kSkipTooLong : kSkipUnreadable];
+}
+
+void noteBackslashNames(dev_t device, ino_t inode, unsigned count) {
+    if (count > 0 && withBackslash.insert(std::make_pair(device, inode)).second)
+        counts.count[kSkipBackslash] += count;
+}
+
+// A subdirectory the walker leaves out because its DOS path no longer fits.
+void platformNoteTooLong(TextView dir, TextView name) {
+    std::string key = "\\too long\\" + std::string(dir.data, dir.length) + std::string(name.data, name.length);
+    if (unsearchable.insert(key).second)
+        ++counts.count[kSkipTooLong];
+}
+
+void platformSkipped(SkipCounts &out) { out = counts; }
+
+void skippedReset() {
+    counts = SkipCounts();
+    unsearchable.clear();
+    withBackslash.clear();
+}

@@ -1,0 +1,23 @@
+// What the directory search passes over, counted once each, however often
+// the walk meets it: the core shows the counts after the summary.
+#ifndef VESKO_PLATFORM_POSIX_SKIPPED_H
+#define VESKO_PLATFORM_POSIX_SKIPPED_H
+
+#include <sys/types.h>
+
+#include <string>
+
+// A directory that could not be opened or read, with the errno of the
+// failure. `key` names the directory (its host path, or its identity): a
+// missing directory (ENOENT, ENOTDIR) is nothing passed over and is not
+// counted; a path beyond the host's limit counts as too long.
+void noteUnsearchable(int err, const std::string &key);
+
+// The names of a directory that hold a backslash, counted once for that
+// directory.
+void noteBackslashNames(dev_t device, ino_t inode, unsigned count);
+
+// Forgets every count (between runs in one process, for tests).
+void skippedReset();
+
+#endif
