@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     splitLine(input, pattern, name, found);
     if (pattern.size() > 0xFFFF || name.size() > 0xFFFF)
         return 0;
-    bool fast = hostNameMatches(patternFields(viewOf(pattern)), viewOf(name));
+    bool fast = dosNameMatches(patternFields(viewOf(pattern)), viewOf(name));
     bool slow = slowMatches(pattern, name);
     if (fast != slow)
-        fail(("hostNameMatches(patternFields(\"" + shown(pattern) + "\"), \"" + shown(name) + "\")").c_str(),
+        fail(("dosNameMatches(patternFields(\"" + shown(pattern) + "\"), \"" + shown(name) + "\")").c_str(),
              slow ? "match" : "no match", fast ? "match" : "no match");
     return 0;
 }

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "platform/dosmatch.h"
+#include "platform/namematch.h"
 #include "platform/platform.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
@@ -306,9 +306,8 @@ static bool fillEntry(Listing &l, DirEntry &entry, uint32_t at) {
     bool dots = (s.flags & kFlagDots) != 0;
     uint32_t first = dots ? 2 : 0;
     const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    DosFields pattern;
-    memcpy(pattern.text, s.pattern, sizeof pattern.text);
-    if (!hostNameMatches(pattern, textOf(name)))
+    const NamePattern *pattern = keptPattern(s.pattern);
+    if (pattern == nullptr || !namePatternMatches(*pattern, textOf(name)))
         return false;
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
@@ -375,9 +374,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.generation = stack.back().generation;
     s.mask = mask;
     s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
-    DosFields pattern = patternFields(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
-    memcpy(s.pattern, pattern.text, sizeof s.pattern);
-    return advance(entry);
+    s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    return s.pattern != 0 && advance(entry);
 }
 
 bool platformFindNext(DirEntry &entry) {

@@ -13,7 +13,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "driver/driver.h"
-#include "platform/dosmatch.h"
+#include "platform/namematch.h"
 
 namespace {
 
@@ -201,7 +201,10 @@ std::string absolutePath(int id) {
 struct __attribute__((packed)) SearchState {
     int32_t dir;
     int32_t index;
-    char pattern[11];
+    union __attribute__((packed)) {
+        char fields[11]; // DOS limits: the 8.3 pattern as two blank-padded fields
+        uint32_t serial; // long names: the pattern kept by the long-name matcher
+    } pattern;
     uint8_t mask;
     uint8_t valid;
 };
@@ -252,13 +255,15 @@ bool advance(DirEntry &entry) {
     if (!s.valid)
         return false;
     DosFields fields;
-    std::memcpy(fields.text, s.pattern, 11);
+    std::memcpy(fields.text, s.pattern.fields, 11);
+    const NamePattern *pattern = kLongNames ? keptPattern(s.pattern.serial) : nullptr;
     std::string name;
-    while (entryAt(s.dir, s.index, entry, name)) {
+    while ((!kLongNames || pattern != nullptr) && entryAt(s.dir, s.index, entry, name)) {
         ++s.index;
         if (name.empty() || !admitted(entry.attr, s.mask))
             continue;
-        if (!hostNameMatches(fields, TextView{name.data(), static_cast<uint16_t>(name.size()), false}))
+        TextView shown{name.data(), static_cast<uint16_t>(name.size()), false};
+        if (kLongNames ? !namePatternMatches(*pattern, shown) : !dosNameMatches(fields, shown))
             continue;
         entry.name.assign(TextView{name.data(), static_cast<uint16_t>(name.size()), false});
         std::memcpy(&entry.state, &s, sizeof s);
@@ -334,8 +339,13 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
     s.dir = resolveDir(dir);
     if (s.dir < 0 || pattern.empty())
         return false;
-    DosFields fields = patternFields(TextView{pattern.data(), static_cast<uint16_t>(pattern.size()), false});
-    std::memcpy(s.pattern, fields.text, 11);
+    TextView typed{pattern.data(), static_cast<uint16_t>(pattern.size()), false};
+    if (kLongNames) {
+        s.pattern.serial = keepPattern(typed);
+    } else {
+        DosFields fields = patternFields(typed);
+        std::memcpy(s.pattern.fields, fields.text, 11);
+    }
     s.mask = mask;
     s.valid = 1;
     std::memcpy(&entry.state, &s, sizeof s);
