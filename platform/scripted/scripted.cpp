@@ -201,10 +201,9 @@ std::string absolutePath(int id) {
 struct __attribute__((packed)) SearchState {
     int32_t dir;
     int32_t index;
-    union __attribute__((packed)) {
-        char fields[11]; // DOS limits: the 8.3 pattern as two blank-padded fields
-        uint32_t serial; // long names: the pattern kept by the long-name matcher
-    } pattern;
+    // DOS limits: the 8.3 pattern as two blank-padded fields; long names:
+    // the serial of the pattern kept by the long-name matcher.
+    char pattern[kLongNames ? sizeof(uint32_t) : 11];
     uint8_t mask;
     uint8_t valid;
 };
@@ -255,8 +254,10 @@ bool advance(DirEntry &entry) {
     if (!s.valid)
         return false;
     DosFields fields;
-    std::memcpy(fields.text, s.pattern.fields, 11);
-    const NamePattern *pattern = kLongNames ? keptPattern(s.pattern.serial) : nullptr;
+    std::memcpy(fields.text, s.pattern, sizeof s.pattern);
+    uint32_t serial;
+    std::memcpy(&serial, s.pattern, sizeof serial);
+    const NamePattern *pattern = kLongNames ? keptPattern(serial) : nullptr;
     std::string name;
     while ((!kLongNames || pattern != nullptr) && entryAt(s.dir, s.index, entry, name)) {
         ++s.index;
@@ -341,10 +342,11 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
         return false;
     TextView typed{pattern.data(), static_cast<uint16_t>(pattern.size()), false};
     if (kLongNames) {
-        s.pattern.serial = keepPattern(typed);
+        uint32_t serial = keepPattern(typed);
+        std::memcpy(s.pattern, &serial, sizeof serial);
     } else {
         DosFields fields = patternFields(typed);
-        std::memcpy(s.pattern.fields, fields.text, 11);
+        std::memcpy(s.pattern, fields.text, sizeof s.pattern);
     }
     s.mask = mask;
     s.valid = 1;
