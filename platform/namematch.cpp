@@ -44,85 +44,98 @@ uint32_t foldedAt(TextView t, uint16_t &at) {
     return c.valid ? foldCodePoint(c.code) : (kInvalidByte | c.code);
 }
 
-struct Tokens {
-    uint32_t token[kLongPatternCapacity];
-    uint16_t count;
-    uint16_t tailStart; // where an optional extension starts; count when there is none
-};
-
 // A run of `?` ending at `end` (exclusive) in the token list becomes optional.
-void loosenRunBefore(Tokens &t, uint16_t end) {
-    for (uint16_t i = end; i > 0 && t.token[i - 1] == kOne; --i)
-        t.token[i - 1] = kOneOrNone;
+void loosenRunBefore(NamePattern &t, uint16_t end) {
+    for (uint16_t i = end; i > 0 && t.tokens[i - 1] == kOne; --i)
+        t.tokens[i - 1] = kOneOrNone;
 }
 
-void tokenize(TextView p, Tokens &t) {
-    t.count = 0;
+void tokenize(TextView p, NamePattern &t) {
+    t.tokenCount = 0;
     uint16_t firstDot = UINT16_MAX; // token index of the first dot
     for (uint16_t at = 0; at < p.length;) {
         char c = p.data[at];
         if (c == '.' && firstDot == UINT16_MAX) {
-            loosenRunBefore(t, t.count);
-            firstDot = t.count;
+            loosenRunBefore(t, t.tokenCount);
+            firstDot = t.tokenCount;
         }
         uint32_t token = c == '*' ? uint32_t{kStar} : c == '?' ? uint32_t{kOne} : 0u;
         if (token != 0)
             ++at;
         else
             token = foldedAt(p, at);
-        t.token[t.count++] = token;
+        t.tokens[t.tokenCount++] = token;
     }
-    loosenRunBefore(t, t.count);
-    t.tailStart = t.count;
+    loosenRunBefore(t, t.tokenCount);
+    t.tailStart = t.tokenCount;
     if (firstDot == UINT16_MAX)
         return;
-    bool onlyQuestions = t.count > firstDot + 1;
-    for (uint16_t i = static_cast<uint16_t>(firstDot + 1); i < t.count; ++i)
-        onlyQuestions = onlyQuestions && t.token[i] == kOneOrNone;
+    bool onlyQuestions = t.tokenCount > firstDot + 1;
+    for (uint16_t i = static_cast<uint16_t>(firstDot + 1); i < t.tokenCount; ++i)
+        onlyQuestions = onlyQuestions && t.tokens[i] == kOneOrNone;
     if (onlyQuestions)
         t.tailStart = firstDot;
-    else if (t.count >= 2 && t.token[t.count - 2] == '.' && t.token[t.count - 1] == kStar)
-        t.tailStart = static_cast<uint16_t>(t.count - 2);
+    else if (t.tokenCount >= 2 && t.tokens[t.tokenCount - 2] == '.' && t.tokens[t.tokenCount - 1] == kStar)
+        t.tailStart = static_cast<uint16_t>(t.tokenCount - 2);
 }
 
 // Each state is a position in the token list; `*` and an optional `?` may
-// be passed without a character.
-void close(const Tokens &t, uint8_t *states) {
-    for (uint16_t i = 0; i < t.count; ++i)
-        if (states[i] && (t.token[i] == kStar || t.token[i] == kOneOrNone))
-            states[i + 1] = 1;
+// be passed without a character, so a state brings the next one along. The
+// states in play are few: they are kept as a list, and a stamp per state
+// tells whether it is in the list of this step.
+struct States {
+    uint16_t list[kLongPatternCapacity + 1];
+    uint16_t count;
+};
+
+uint16_t seenAt[kLongPatternCapacity + 1];
+uint16_t stamp;
+
+void nextStamp() {
+    if (++stamp == 0) { // wrapped: no old stamp may look current
+        for (uint16_t &s : seenAt)
+            s = 0;
+        stamp = 1;
+    }
 }
 
-bool longMatches(TextView pattern, TextView name) {
-    static Tokens t;
-    tokenize(pattern, t);
-    uint8_t states[kLongPatternCapacity + 1] = {}, next[kLongPatternCapacity + 1];
-    states[0] = 1;
-    close(t, states);
+void addState(const NamePattern &t, States &states, uint16_t at) {
+    while (seenAt[at] != stamp) {
+        seenAt[at] = stamp;
+        states.list[states.count++] = at;
+        if (at == t.tokenCount || (t.tokens[at] != kStar && t.tokens[at] != kOneOrNone))
+            return;
+        ++at;
+    }
+}
+
+bool longMatches(const NamePattern &t, TextView name) {
+    static States a, b;
+    States *now = &a, *next = &b;
+    now->count = 0;
+    nextStamp();
+    addState(t, *now, 0);
     for (uint16_t at = 0; at < name.length;) {
         uint32_t c = foldedAt(name, at);
-        bool any = false;
-        for (uint16_t i = 0; i <= t.count; ++i)
-            next[i] = 0;
-        for (uint16_t i = 0; i < t.count; ++i) {
-            if (!states[i])
+        next->count = 0;
+        nextStamp();
+        for (uint16_t k = 0; k < now->count; ++k) {
+            uint16_t state = now->list[k];
+            if (state == t.tokenCount)
                 continue;
-            uint32_t token = t.token[i];
+            uint32_t token = t.tokens[state];
             if (token == kStar)
-                next[i] = 1;
+                addState(t, *next, state);
             else if (token == kOne || token == kOneOrNone || token == c)
-                next[i + 1] = 1;
-            else
-                continue;
-            any = true;
+                addState(t, *next, static_cast<uint16_t>(state + 1));
         }
-        if (!any)
+        if (next->count == 0)
             return false;
-        close(t, next);
-        for (uint16_t i = 0; i <= t.count; ++i)
-            states[i] = next[i];
+        States *swap = now;
+        now = next;
+        next = swap;
     }
-    return states[t.count] || states[t.tailStart];
+    return seenAt[t.tokenCount] == stamp || seenAt[t.tailStart] == stamp;
 }
 
 struct Kept {
@@ -145,13 +158,16 @@ bool compileNamePattern(TextView pattern, NamePattern &out) {
     out.text.assign(pattern);
     out.dosRule = fitsDos(pattern, true);
     out.fields = patternFields(pattern);
+    tokenize(pattern, out);
+    // "*.*" and "*": every name, without looking (the walk's subdirectory pass).
+    out.matchesAll = out.tokenCount >= 1 && out.tokens[0] == kStar && (out.tokenCount == 1 || out.tailStart == 1);
     return true;
 }
 
 bool namePatternMatches(const NamePattern &pattern, TextView name) {
     if (pattern.dosRule && nameFitsDos(name))
         return dosNameMatches(pattern.fields, name);
-    return longMatches(pattern.text.view(), name);
+    return pattern.matchesAll || longMatches(pattern, name);
 }
 
 uint32_t keepPattern(TextView pattern) {

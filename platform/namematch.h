@@ -23,6 +23,13 @@ struct NamePattern {
     BoundedString<kLongPatternCapacity> text;
     bool dosRule;     // the pattern fits 8.3 with nothing after a `*` in a field
     DosFields fields; // its DOS fields, for names that fit 8.3 too
+    // The whole-name form: one token per character (a folded code point, an
+    // invalid byte, or a wildcard), and where an optional extension starts
+    // (tokenCount when there is none).
+    uint32_t tokens[kLongPatternCapacity];
+    uint16_t tokenCount;
+    uint16_t tailStart;
+    bool matchesAll; // "*.*" or "*"
 };
 
 // False when the pattern is longer than any pattern a search keeps.
