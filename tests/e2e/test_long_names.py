@@ -166,3 +166,14 @@ def test_upper_case_and_unicode_letters(plain, tree):
     # A name that is not UTF-8 is shown byte for byte.
     bad = plain(["bad*", "/N"], tree.root)
     assert b"\\bad\xff.txt\r\n" in bad.stdout
+
+
+def test_progress_line_shows_directories_as_the_host_spells_them(term, long_tree):
+    add_directories(long_tree)
+    run = term(["*.none"], long_tree.root)
+    assert run.wait_exit() == 0
+    shown = {text for _, text in run.screen.snapshots}
+    assert "\\Foo\\" in shown and "\\foo\\" in shown, shown
+    upper = term(["*.none", "/U"], long_tree.root)
+    assert upper.wait_exit() == 0
+    assert "\\FOO\\" in {text for _, text in upper.screen.snapshots}
