@@ -29,12 +29,12 @@ static bool looksLikeHostPath(TextView typed) {
 
 // Takes one token from the front of the tail: up to the next blank, which is
 // removed with it.
-static void takeToken(Text &tail, Text &token, bool upper) {
+static void takeToken(Text &tail, Text &token) {
     token.clear();
     uint16_t n = 0;
     while (n < tail.length && tail.at(n) != ' ') {
         char c = tail.at(n);
-        token.append(upper ? upperAscii(c) : c);
+        token.append(c);
         ++n;
     }
     tail.dropFirst(n < tail.length ? static_cast<uint16_t>(n + 1) : n);
@@ -97,19 +97,20 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
     while (!tail.empty()) {
         char first = tail.at(0);
         if (first == '/' || first == '-') {
-            takeToken(tail, pathLikeOption, false);
-            token.assign(pathLikeOption);
+            takeToken(tail, token);
+            if (kLongNames)
+                pathLikeOption.assign(token);
             toUpperAscii(token);
             if (nextOption == kSlotCount)
                 reportSurplus("options");
             options[nextOption++].assign(token);
             if (!isValidOption(token.view())) {
-                if (!looksLikeHostPath(pathLikeOption.view()))
+                if (kLongNames && !looksLikeHostPath(pathLikeOption.view()))
                     pathLikeOption.clear();
                 reportInvalidOption(token.view());
             }
         } else {
-            takeToken(tail, token, false);
+            takeToken(tail, token);
             if (nextSpec == kSlotCount)
                 reportSurplus("file names");
             specs[nextSpec++].raw.assign(token);

@@ -23,13 +23,13 @@ template <uint16_t N> void toLowerAscii(BoundedString<N> &s) {
 // limits; on a host with long names every letter of a UTF-8 text (bytes that
 // are not UTF-8 stay as they are).
 template <uint16_t N> void toUpperText(BoundedString<N> &s) {
-    if (kLongNames)
+    if constexpr (kLongNames)
         convertCase(s, kCaseUpper);
     else
         toUpperAscii(s);
 }
 template <uint16_t N> void toLowerText(BoundedString<N> &s) {
-    if (kLongNames)
+    if constexpr (kLongNames)
         convertCase(s, kCaseLower);
     else
         toLowerAscii(s);
