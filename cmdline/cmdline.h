@@ -26,6 +26,10 @@ bool optionGiven(const Text (&options)[kSlotCount], const char *name);
 // Tokenizes, loads the defaults unless /I, and sets RunOptions and PageState.
 void resolveOptions(Text (&options)[kSlotCount]);
 
+// The line of the invalid-option screen for an option that is a host path
+// to the user (/usr/include/*.h): how to write it as a file name.
+void showPathHint(TextView typed);
+
 // Shows the syntax and the options; ends the run with exit code 0.
 [[noreturn]] void showUsage();
 

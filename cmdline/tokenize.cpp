@@ -8,14 +8,33 @@
 // The tail as DOS passed it, kept for the invalid-option screen.
 static Text commandTail;
 
+// The invalid option as typed, when it looks like a host path (shown with a
+// hint on how to write that path).
+static Text pathLikeOption;
+
+// On a host with long names "/usr/include/*.h" is an option to us, but a
+// path to the user: a first part of more than two characters (no option has
+// one) and a second slash, a dot or a wildcard behind it.
+static bool looksLikeHostPath(TextView typed) {
+    if (!kLongNames || typed.length < 2 || typed.data[0] != '/')
+        return false;
+    uint16_t part = 1;
+    while (part < typed.length && typed.data[part] != '/')
+        ++part;
+    bool more = false;
+    for (uint16_t i = 1; i < typed.length; ++i)
+        more = more || typed.data[i] == '/' || typed.data[i] == '.' || typed.data[i] == '*' || typed.data[i] == '?';
+    return part - 1 > 2 && more;
+}
+
 // Takes one token from the front of the tail: up to the next blank, which is
 // removed with it.
-static void takeToken(Text &tail, Text &token, bool upper) {
+static void takeToken(Text &tail, Text &token) {
     token.clear();
     uint16_t n = 0;
     while (n < tail.length && tail.at(n) != ' ') {
         char c = tail.at(n);
-        token.append(upper ? upperAscii(c) : c);
+        token.append(c);
         ++n;
     }
     tail.dropFirst(n < tail.length ? static_cast<uint16_t>(n + 1) : n);
@@ -62,6 +81,8 @@ void reportInvalidOption(TextView token) {
     conText("Invalid Option : ");
     conText(token);
     conLineEnd();
+    if (kLongNames && !pathLikeOption.empty())
+        showPathHint(pathLikeOption.view());
     terminate(1);
 }
 
@@ -76,14 +97,20 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
     while (!tail.empty()) {
         char first = tail.at(0);
         if (first == '/' || first == '-') {
-            takeToken(tail, token, true);
+            takeToken(tail, token);
+            if (kLongNames)
+                pathLikeOption.assign(token);
+            toUpperAscii(token);
             if (nextOption == kSlotCount)
                 reportSurplus("options");
             options[nextOption++].assign(token);
-            if (!isValidOption(token.view()))
+            if (!isValidOption(token.view())) {
+                if (kLongNames && !looksLikeHostPath(pathLikeOption.view()))
+                    pathLikeOption.clear();
                 reportInvalidOption(token.view());
+            }
         } else {
-            takeToken(tail, token, false);
+            takeToken(tail, token);
             if (nextSpec == kSlotCount)
                 reportSurplus("file names");
             specs[nextSpec++].raw.assign(token);

@@ -41,3 +41,12 @@ void showUsage() {
     conLineEnd();
     terminate(0);
 }
+
+void showPathHint(TextView typed) {
+    conText("To search that path, write C:");
+    conText(typed);
+    conText(" or ");
+    for (uint16_t i = 0; i < typed.length; ++i)
+        conChar(typed.data[i] == '/' ? '\\' : typed.data[i]);
+    conLineEnd();
+}

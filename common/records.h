@@ -11,8 +11,8 @@ enum : uint16_t { kSlotCount = 22 }; // slots of the SpecTable and of the Option
 // field holds the most its preparation can put into it, no more.
 struct SearchSpec {
     BoundedString<kSpecDirCapacity + 1> dir; // drive and directory, ending in a backslash
-    BoundedString<4> ext;                    // extension with its dot, never empty
-    BoundedString<8> name;                   // name part, never empty
+    BoundedString<kSpecExtCapacity> ext;     // extension with its dot, never empty
+    BoundedString<kSpecNameCapacity> name;   // name part, never empty
     BoundedString<kTailCapacity> raw;        // as typed; empty: the slot is unused
     PatternText pattern;                     // name and extension, in the case of the run
 };

@@ -24,12 +24,24 @@ void resetRunState();
 // Deletion mode: either delete option is on.
 bool deletionMode();
 
-// Puts a text into the letter case of the run: upper case with /U, lower
-// case otherwise. Only what is shown is converted; the platform is always
-// given names as it returned them.
+// Puts what the user typed (a pattern, a start directory) into the letter
+// case of the run: upper case with /U, lower case otherwise.
+template <uint16_t N> void applyTypedCase(BoundedString<N> &text) {
+    if (runOptions.upperCase)
+        toUpperText(text);
+    else
+        toLowerText(text);
+}
+
+// Puts a name the platform returned into the letter case of the run: upper
+// case with /U; otherwise lower case under the DOS limits, and as the host
+// spells it on a host with long, case-sensitive names. Only what is shown is
+// converted; the platform is always given names as it returned them.
 template <uint16_t N> void applyRunCase(BoundedString<N> &text) {
-    for (uint16_t i = 0; i < text.length; ++i)
-        text.text[i] = runOptions.upperCase ? upperAscii(text.text[i]) : lowerAscii(text.text[i]);
+    if (runOptions.upperCase)
+        toUpperText(text);
+    else if (!kLongNames)
+        toLowerText(text);
 }
 
 // Counters grow without wrapping: a total that would pass its width stays at

@@ -4,6 +4,7 @@
 #define VESKO_COMMON_TEXT_H
 
 #include "common/bstring.h"
+#include "common/utf8.h"
 
 // Only the letters a-z and A-Z change; codes above 127 stay as they are.
 char upperAscii(char c);
@@ -16,6 +17,22 @@ template <uint16_t N> void toUpperAscii(BoundedString<N> &s) {
 template <uint16_t N> void toLowerAscii(BoundedString<N> &s) {
     for (uint16_t i = 0; i < s.length; ++i)
         s.text[i] = lowerAscii(s.text[i]);
+}
+
+// Upper or lower case as the platform has it: a to z only under the DOS
+// limits; on a host with long names every letter of a UTF-8 text (bytes that
+// are not UTF-8 stay as they are).
+template <uint16_t N> void toUpperText(BoundedString<N> &s) {
+    if constexpr (kLongNames)
+        convertCase(s, kCaseUpper);
+    else
+        toUpperAscii(s);
+}
+template <uint16_t N> void toLowerText(BoundedString<N> &s) {
+    if constexpr (kLongNames)
+        convertCase(s, kCaseLower);
+    else
+        toLowerAscii(s);
 }
 
 // The widest signed integer of the target: sizes and totals fit in it.

@@ -4,23 +4,33 @@
 #include "common/state.h"
 #include "common/text.h"
 
+// On a host with long names a slash separates directories as a backslash
+// does (the first character of a token never reaches here: it makes an
+// option); the directory is kept with backslashes, as the walk builds it.
+static bool separates(char c) { return c == '\\' || c == ':' || (kLongNames && c == '/'); }
+
 static void prepareSlot(SearchSpec &spec) {
     TextView raw = spec.raw.view();
-    uint16_t p = 0; // characters up to and including the last backslash or colon
+    uint16_t p = 0; // characters up to and including the last separator
     for (uint16_t i = 0; i < raw.length; ++i)
-        if (raw.data[i] == '\\' || raw.data[i] == ':')
+        if (separates(raw.data[i]))
             p = static_cast<uint16_t>(i + 1);
     spec.dir.assign(textFirst(raw, p));
     if (spec.dir.length > kSpecDirCapacity)
         spec.dir.keepFirst(kSpecDirCapacity);
+    for (uint16_t i = 0; kLongNames && i < spec.dir.length; ++i)
+        if (spec.dir.text[i] == '/')
+            spec.dir.text[i] = '\\';
 
     uint16_t dot = p;
     while (dot < raw.length && raw.data[dot] != '.')
         ++dot;
-    uint16_t nameLength = static_cast<uint16_t>(dot - p);
-    spec.name.assign(TextView{raw.data + p, static_cast<uint16_t>(nameLength < 8 ? nameLength : 8), false});
-    uint16_t extLength = static_cast<uint16_t>(raw.length - dot);
-    spec.ext.assign(TextView{raw.data + dot, static_cast<uint16_t>(extLength < 4 ? extLength : 4), false});
+    // DOS cuts the parts to 8.3; a host with long names keeps the name whole
+    // (a part beyond the longest host name is cut, flagged, and finds nothing).
+    TextView name{raw.data + p, static_cast<uint16_t>(dot - p), false};
+    TextView ext{raw.data + dot, static_cast<uint16_t>(raw.length - dot), false};
+    spec.name.assign(kLongNames ? name : textFirst(name, 8));
+    spec.ext.assign(kLongNames ? ext : textFirst(ext, 4));
 
     if (spec.ext.empty() || textEquals(spec.ext.view(), "."))
         spec.ext.assign(".*");
@@ -30,10 +40,7 @@ static void prepareSlot(SearchSpec &spec) {
         spec.dir.append('\\');
     spec.pattern.assign(spec.name);
     spec.pattern.append(spec.ext);
-    if (runOptions.upperCase)
-        toUpperAscii(spec.pattern);
-    else
-        toLowerAscii(spec.pattern);
+    applyTypedCase(spec.pattern);
 }
 
 void prepareSpecs() {

@@ -1,5 +1,5 @@
-// Fuzz target: the 8.3 matcher for host names against a slow matcher
-// written here from the rule. The input is a pattern, a newline and a host
+// Fuzz target: the DOS view of a name (split at its first dot, each part
+// cut to its field) against a slow matcher written here from the rule. The input is a pattern, a newline and a host
 // name; both matchers must agree on every input.
 #include "fuzz/support.h"
 #include "platform/dosmatch.h"
@@ -46,10 +46,7 @@ bool slowMatches(const std::string &pattern, const std::string &name) {
         return viewMatches(pattern, name, std::string::npos);
     // A leading dot belongs to the name part: look for dots from the second character.
     size_t first = name.size() > 1 ? name.find('.', 1) : std::string::npos;
-    size_t last = name.size() > 1 ? name.rfind('.') : std::string::npos;
-    if (last == 0)
-        last = std::string::npos;
-    return viewMatches(pattern, name, first) || viewMatches(pattern, name, last);
+    return viewMatches(pattern, name, first);
 }
 
 } // namespace
@@ -60,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     splitLine(input, pattern, name, found);
     if (pattern.size() > 0xFFFF || name.size() > 0xFFFF)
         return 0;
-    bool fast = hostNameMatches(patternFields(viewOf(pattern)), viewOf(name));
+    bool fast = dosNameMatches(patternFields(viewOf(pattern)), viewOf(name));
     bool slow = slowMatches(pattern, name);
     if (fast != slow)
-        fail(("hostNameMatches(patternFields(\"" + shown(pattern) + "\"), \"" + shown(name) + "\")").c_str(),
+        fail(("dosNameMatches(patternFields(\"" + shown(pattern) + "\"), \"" + shown(name) + "\")").c_str(),
              slow ? "match" : "no match", fast ? "match" : "no match");
     return 0;
 }

@@ -2,12 +2,14 @@
 // written through the scripted platform. The input gives the entry (attribute,
 // packed or free-form date, size, name, directory), the run's case and the
 // totals; each line must be the model's, with the column layout intact.
+#include <algorithm>
 #include <cinttypes>
 #include <limits>
 
 #include "common/report.h"
 #include "common/state.h"
 #include "driver/driver.h"
+#include "common/utf8.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 #include "report/actions.h"
@@ -32,8 +34,11 @@ std::string dec(int64_t v) { return std::to_string(v); }
 std::string padded(const std::string &s, size_t width) { return std::string(width > s.size() ? width - s.size() : 0, ' ') + s; }
 std::string twoDigits(uint16_t v) { return v < 10 ? "0" + dec(v) : dec(v); }
 
+// A name is padded by the columns it takes on the screen (counted by the
+// UTF-8 helpers, whose own tests check them): its bytes under DOS limits.
 std::string modelLine() {
-    std::string line = padded(c.name, 12) + " ";
+    uint16_t columns = textColumns(viewOf(c.name));
+    std::string line = std::string(columns < 12 ? 12 - columns : 0, ' ') + c.name + " ";
     if (c.entry.attr & kAttrDirectory) {
         line += c.upperCase ? "   <DIR>      " : "   <dir>      ";
     } else {
@@ -59,7 +64,8 @@ bool digits(const std::string &line, size_t at, size_t n) {
 
 // The nominal columns, whenever every field fits its width.
 void checkColumns(const std::string &line) {
-    bool fits = c.name.size() <= 12 && (c.entry.attr & kAttrDirectory || (c.entry.size >= 0 && c.entry.size <= 99999999)) &&
+    bool ascii = !kLongNames || std::all_of(c.name.begin(), c.name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    bool fits = ascii && c.name.size() <= 12 && (c.entry.attr & kAttrDirectory || (c.entry.size >= 0 && c.entry.size <= 99999999)) &&
                 c.when.month < 100 && c.when.day < 100 && c.when.year < 10000 && c.when.min < 100;
     if (!fits)
         return;

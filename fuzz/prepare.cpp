@@ -7,6 +7,7 @@
 
 #include "common/report.h"
 #include "common/state.h"
+#include "common/text.h"
 #include "driver/driver.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
@@ -22,21 +23,42 @@ struct Prepared {
     std::string dir, name, ext, pattern;
 };
 
+// The case of the run on a host with long names is Unicode's, which the
+// UTF-8 helpers' own tests check; the model borrows it.
+std::string hostCase(const std::string &text, bool upperCase) {
+    Text t;
+    t.assign(viewOf(text));
+    if (upperCase)
+        toUpperText(t);
+    else
+        toLowerText(t);
+    return str(t);
+}
+
+// DOS cuts the name to 8 and the extension to 3 after its dot; a host with
+// long names keeps both (up to the longest a host name can be), and a slash
+// separates directories there too.
 Prepared modelPrepare(const std::string &raw) {
     Prepared p;
-    size_t cut = raw.find_last_of("\\:");
+    size_t cut = raw.find_last_of(kLongNames ? "\\:/" : "\\:");
     size_t start = cut == std::string::npos ? 0 : cut + 1;
     p.dir = raw.substr(0, std::min<size_t>(start, kSpecDirCapacity));
+    if (kLongNames)
+        std::replace(p.dir.begin(), p.dir.end(), '/', '\\');
     size_t dot = raw.find('.', start);
-    p.name = raw.substr(start, std::min<size_t>((dot == std::string::npos ? raw.size() : dot) - start, 8));
-    p.ext = dot == std::string::npos ? std::string() : raw.substr(dot, 4);
+    p.name = raw.substr(start, std::min<size_t>((dot == std::string::npos ? raw.size() : dot) - start, kSpecNameCapacity));
+    p.ext = dot == std::string::npos ? std::string() : raw.substr(dot, kSpecExtCapacity);
     if (p.ext.empty() || p.ext == ".")
         p.ext = ".*";
     if (p.name.empty())
         p.name = "*";
     if (p.dir.empty() || p.dir.back() != '\\')
         p.dir += '\\';
-    p.pattern = flags.upperCase ? upper(p.name + p.ext) : lower(p.name + p.ext);
+    std::string pattern = (p.name + p.ext).substr(0, kPatternCapacity);
+    if (kLongNames)
+        p.pattern = hostCase(pattern, flags.upperCase);
+    else
+        p.pattern = flags.upperCase ? upper(pattern) : lower(pattern);
     return p;
 }
 
@@ -67,9 +89,13 @@ std::string modelHeaders() {
 void checkInvariants(const SearchSpec &s) {
     expectTrue("dir ends in a backslash", s.dir.length >= 1 && s.dir.last() == '\\');
     expectTrue("dir within its capacity", s.dir.length <= kSpecDirCapacity + 1);
-    expectTrue("name of 1 to 8", s.name.length >= 1 && s.name.length <= 8);
-    expectTrue("ext of 2 to 4 starting with a dot", s.ext.length >= 2 && s.ext.length <= 4 && s.ext.at(0) == '.');
-    expectTrue("pattern of at most 12", s.pattern.length <= 12 && s.pattern.length == s.name.length + s.ext.length);
+    expectTrue("name of 1 to its capacity", s.name.length >= 1 && s.name.length <= kSpecNameCapacity);
+    expectTrue("ext of 2 to its capacity, starting with a dot",
+               s.ext.length >= 2 && s.ext.length <= kSpecExtCapacity && s.ext.at(0) == '.');
+    // Upper and lower case of a UTF-8 letter may differ in length.
+    expectTrue("pattern within its capacity, name and ext",
+               s.pattern.length <= kPatternCapacity &&
+                   (kLongNames || s.pattern.length == s.name.length + s.ext.length));
 }
 
 void prepareRoutine() {

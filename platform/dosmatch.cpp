@@ -58,19 +58,12 @@ static bool isDotEntry(TextView name) {
            (name.length == 2 && name.data[0] == '.' && name.data[1] == '.');
 }
 
-bool hostNameMatches(const DosFields &pattern, TextView name) {
+bool dosNameMatches(const DosFields &pattern, TextView name) {
     if (isDotEntry(name))
         return viewMatches(pattern, viewOf(name, name.length));
     uint16_t first = name.length;
-    uint16_t last = name.length;
-    for (uint16_t i = 1; i < name.length; ++i) {
-        if (name.data[i] == '.') {
-            if (first == name.length)
-                first = i;
-            last = i;
-        }
-    }
-    if (viewMatches(pattern, viewOf(name, first)))
-        return true;
-    return last != first && viewMatches(pattern, viewOf(name, last));
+    for (uint16_t i = 1; i < name.length && first == name.length; ++i)
+        if (name.data[i] == '.')
+            first = i;
+    return viewMatches(pattern, viewOf(name, first));
 }

@@ -15,10 +15,10 @@ struct DosFields {
 
 DosFields patternFields(TextView pattern);
 
-// A host name of any length matches when its 8.3 view split at its first dot
-// matches, or its 8.3 view split at its last dot; a leading dot belongs to the
-// name part, and each part is cut to 8 and 3 characters for the comparison.
-// For names that fit 8.3 both views are the name itself: the DOS result.
-bool hostNameMatches(const DosFields &pattern, TextView name);
+// The DOS result for an 8.3 name: the name split at its first dot (a
+// leading dot belongs to the name part; "." and ".." have no extension),
+// each part cut to its field for the comparison. Names that do not fit 8.3
+// are matched by the long-name rule (platform/namematch.h).
+bool dosNameMatches(const DosFields &pattern, TextView name);
 
 #endif

@@ -10,6 +10,9 @@
 #if defined(VESKO_DOS_LIMITS)
 
 // Paths handed to find first are at most 79 characters; names are 8.3.
+// The DOS rules hold whole: typed names are cut to 8.3, names are matched
+// and shown in the PC character set, one column per byte.
+constexpr bool kLongNames = false;
 constexpr uint16_t kPathCapacity = 79;
 constexpr uint16_t kNameCapacity = 12;
 constexpr uint16_t kTextCapacity = 255;
@@ -25,6 +28,10 @@ struct FindState {
 #else
 
 // Linux: PATH_MAX includes the terminating NUL, NAME_MAX does not.
+// Names are long, case-sensitive and UTF-8: a typed name is kept whole and
+// matched against the whole host name, names are shown as the host spells
+// them, and the report counts display columns.
+constexpr bool kLongNames = true;
 constexpr uint16_t kPathCapacity = 4095;
 constexpr uint16_t kNameCapacity = 255;
 constexpr uint16_t kTextCapacity = 8191;
@@ -38,9 +45,9 @@ struct FindState {
     uint32_t listing;    // which cached directory listing
     uint32_t generation; // that listing's generation, to detect reuse
     uint32_t index;      // next entry to examine
+    uint32_t pattern;    // the search's pattern in the backend's table of patterns
     uint8_t mask;        // attribute mask of the search
     uint8_t flags;
-    char pattern[11];    // the 8.3 pattern as two blank-padded fields
 };
 
 #endif
@@ -49,7 +56,13 @@ struct FindState {
 // behind it for a name, so a search path built from it is never cut on DOS.
 constexpr uint16_t kSpecDirCapacity = kPathCapacity - kNameCapacity;
 
-// Search patterns are 8.3 on every target: name of 8, dot and extension of 3.
-constexpr uint16_t kPatternCapacity = 12;
+// The name and extension parts of a prepared file name, and the search
+// pattern they make: 8.3 on DOS (name of 8, dot and extension of 3); on a
+// host with long names room for any host name, a leading "*" and a ".*"
+// added by preparation (a longer typed name is cut, and a cut pattern
+// finds nothing).
+constexpr uint16_t kSpecNameCapacity = kLongNames ? kNameCapacity : 8;
+constexpr uint16_t kSpecExtCapacity = kLongNames ? kNameCapacity + 2 : 4;
+constexpr uint16_t kPatternCapacity = kLongNames ? kNameCapacity + 2 : 12;
 
 #endif

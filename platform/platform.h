@@ -59,7 +59,8 @@ enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first
-// rules (`*`, `?`, 8.3 fields, no regard to case). Fills `entry` and returns
+// rules (`*`, `?`, 8.3 fields, no regard to case; on a host with long names
+// the rule of platform/namematch.h). Fills `entry` and returns
 // true, or returns false when nothing matches or the path cannot be searched.
 // Hidden, system and directory entries, the volume label of a root, and "."
 // and ".." outside a root are returned. The enumeration's position lives in

@@ -8,6 +8,12 @@ static void writeRightAligned(ReportStream &stream, TextView text, uint16_t widt
     reportText(stream, text);
 }
 
+// A name is aligned by the columns it takes on the screen, not by its bytes.
+static void writeNameField(ReportStream &stream, TextView name) {
+    reportBlanks(stream, padWidth(textColumns(name), 12));
+    reportText(stream, name);
+}
+
 void formatSizeAttr(const DirEntry &entry, BoundedString<5> &attrText) {
     attrText.assign("     ");
     writeRightAligned(reportStream, decimalText(entry.size).view(), 8);
@@ -34,7 +40,7 @@ void writeDateTime(const FileDateTime &dateTime) {
 
 void writeMatchLine(ReportStream &stream, TextView dirPath, const FileDateTime &dateTime, const DirEntry &entry) {
     dirPath = textFirst(dirPath, kPathCapacity);
-    writeRightAligned(stream, entry.name.view(), 12);
+    writeNameField(stream, entry.name.view());
     reportChar(stream, ' ');
     if (entry.attr & kAttrDirectory) {
         reportText(stream, runOptions.upperCase ? "   <DIR>      " : "   <dir>      ");

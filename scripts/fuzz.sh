@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh                 CI: 10 s per target
 #   scripts/fuzz.sh 3600            a long run: one hour per target
 #   scripts/fuzz.sh 60 dosmatch     only the targets named (tokenize, resolve,
-#                                   prepare, dosmatch, matchline, program)
+#                                   prepare, dosmatch, namematch, matchline,
+#                                   program)
 # New inputs collect in build-fuzz/fuzz-runs/corpus/ (kept between runs, never
 # in the repository); a failing input is saved in build-fuzz/fuzz-runs/artifacts/.
 # VESKO_FUZZ_WORK names another folder for them (for runs side by side).

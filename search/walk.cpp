@@ -46,6 +46,11 @@ static void subdirectoryPass(const WalkMode &mode) {
             TextMark shownMark = shownDir.mark();
             hostDir.append(entry.name);
             hostDir.append('\\');
+            static NameText shownName;
+            shownName.assign(entry.name);
+            applyRunCase(shownName);
+            shownDir.append(shownName);
+            shownDir.append('\\');
             // A path that no longer fits would name this directory again
             // (or a part of its name): walking it could never end.
             bool tooLong = hostDir.cut;
@@ -125,8 +130,6 @@ static void matchPass(const WalkMode &mode) {
 }
 
 static void walkLevel(const WalkMode &mode) {
-    shownDir.assign(hostDir);
-    applyRunCase(shownDir);
     showProgress();
     if (mode.tree)
         subdirectoryPass(mode);
@@ -135,6 +138,8 @@ static void walkLevel(const WalkMode &mode) {
 
 static void startWalk(TextView dirPath, const WalkMode &mode) {
     hostDir.assign(dirPath);
+    shownDir.assign(dirPath);
+    applyTypedCase(shownDir);
     walkLevel(mode);
 }
 

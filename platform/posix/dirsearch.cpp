@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "platform/dosmatch.h"
+#include "platform/namematch.h"
 #include "platform/platform.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
@@ -324,14 +324,12 @@ static bool listingFor(char drive, const PathParts &parts, bool full) {
 // Fills the entry for the name at virtual position `at` (0 and 1 are "."
 // and ".." where the directory has them). False to skip it: it does not
 // match, the mask leaves it out, or it vanished before it was looked at.
-static bool fillEntry(Listing &l, DirEntry &entry, uint32_t at) {
+static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, uint32_t at) {
     FindState &s = entry.state;
     bool dots = (s.flags & kFlagDots) != 0;
     uint32_t first = dots ? 2 : 0;
     const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    DosFields pattern;
-    memcpy(pattern.text, s.pattern, sizeof pattern.text);
-    if (!hostNameMatches(pattern, textOf(name)))
+    if (!namePatternMatches(pattern, textOf(name)))
         return false;
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
@@ -367,11 +365,14 @@ static bool advance(DirEntry &entry) {
     FindState &s = entry.state;
     if (s.listing >= stack.size() || stack[s.listing].generation != s.generation || !ensureOpen(s.listing))
         return false;
+    const NamePattern *pattern = keptPattern(s.pattern);
+    if (pattern == nullptr)
+        return false;
     Listing &l = stack[s.listing];
     uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
     while (s.index < count) {
         uint32_t at = s.index++;
-        if (fillEntry(l, entry, at))
+        if (fillEntry(l, *pattern, entry, at))
             return true;
     }
     return false;
@@ -407,9 +408,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.generation = stack.back().generation;
     s.mask = mask;
     s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
-    DosFields pattern = patternFields(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
-    memcpy(s.pattern, pattern.text, sizeof s.pattern);
-    return advance(entry);
+    s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    return s.pattern != 0 && advance(entry);
 }
 
 bool platformFindNext(DirEntry &entry) {

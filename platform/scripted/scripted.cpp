@@ -14,7 +14,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "driver/driver.h"
-#include "platform/dosmatch.h"
+#include "platform/namematch.h"
 
 namespace {
 
@@ -207,7 +207,9 @@ std::string absolutePath(int id) {
 struct __attribute__((packed)) SearchState {
     int32_t dir;
     int32_t index;
-    char pattern[11];
+    // DOS limits: the 8.3 pattern as two blank-padded fields; long names:
+    // the serial of the pattern kept by the long-name matcher.
+    char pattern[kLongNames ? sizeof(uint32_t) : 11];
     uint8_t mask;
     uint8_t valid;
 };
@@ -258,13 +260,17 @@ bool advance(DirEntry &entry) {
     if (!s.valid)
         return false;
     DosFields fields;
-    std::memcpy(fields.text, s.pattern, 11);
+    std::memcpy(fields.text, s.pattern, sizeof s.pattern);
+    uint32_t serial;
+    std::memcpy(&serial, s.pattern, sizeof serial);
+    const NamePattern *pattern = kLongNames ? keptPattern(serial) : nullptr;
     std::string name;
-    while (entryAt(s.dir, s.index, entry, name)) {
+    while ((!kLongNames || pattern != nullptr) && entryAt(s.dir, s.index, entry, name)) {
         ++s.index;
         if (name.empty() || !admitted(entry.attr, s.mask))
             continue;
-        if (!hostNameMatches(fields, TextView{name.data(), static_cast<uint16_t>(name.size()), false}))
+        TextView shown{name.data(), static_cast<uint16_t>(name.size()), false};
+        if (kLongNames ? !namePatternMatches(*pattern, shown) : !dosNameMatches(fields, shown))
             continue;
         entry.name.assign(TextView{name.data(), static_cast<uint16_t>(name.size()), false});
         std::memcpy(&entry.state, &s, sizeof s);
@@ -344,8 +350,14 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
         machine.unreadableMet.insert(s.dir);
         return false;
     }
-    DosFields fields = patternFields(TextView{pattern.data(), static_cast<uint16_t>(pattern.size()), false});
-    std::memcpy(s.pattern, fields.text, 11);
+    TextView typed{pattern.data(), static_cast<uint16_t>(pattern.size()), false};
+    if (kLongNames) {
+        uint32_t serial = keepPattern(typed);
+        std::memcpy(s.pattern, &serial, sizeof serial);
+    } else {
+        DosFields fields = patternFields(typed);
+        std::memcpy(s.pattern, fields.text, sizeof s.pattern);
+    }
     s.mask = mask;
     s.valid = 1;
     std::memcpy(&entry.state, &s, sizeof s);

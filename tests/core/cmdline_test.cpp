@@ -83,6 +83,15 @@ TEST(Tokenizer, InvalidOptionScreenAndExitCode) {
     EXPECT_EQ(scripted::cursorShape(), 0x0607); // given back
 }
 
+// DOS has no host paths: an option that looks like one gets no hint there.
+TEST(Tokenizer, NoPathHintUnderDos) {
+    fresh();
+    EXPECT_EQ(runTail("/usr/include/*.h"), 1);
+    const std::string &t = scripted::transcript();
+    EXPECT_NE(t.find("\nInvalid Option : /USR/INCLUDE/*.H\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("To search"), std::string::npos) << t;
+}
+
 TEST(Tokenizer, InvalidTokensAreNamedWhole) {
     for (const char *token : {"/", "-", "/U/N", "/c"}) {
         fresh();

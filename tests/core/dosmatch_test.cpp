@@ -1,5 +1,5 @@
 // The wildcard rules against what DOS itself returned for 31 patterns, and
-// the views of long host names.
+// the DOS view of the entries "." and "..".
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,7 +20,7 @@ std::vector<std::string> words(const std::string &s) {
 
 bool matches(const std::string &pattern, const std::string &name) {
     DosFields f = patternFields(TextView{pattern.data(), static_cast<uint16_t>(pattern.size()), false});
-    return hostNameMatches(f, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
+    return dosNameMatches(f, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
 }
 
 TEST(DosMatch, SameAsDosForEveryRecordedPattern) {
@@ -50,16 +50,12 @@ TEST(DosMatch, SameAsDosForEveryRecordedPattern) {
     EXPECT_EQ(patterns, 31);
 }
 
-TEST(DosMatch, LongHostNames) {
+// DOS's own view of an 8.3 name: split at its first dot, "." and ".." have
+// no extension.
+TEST(DosMatch, DotEntriesAndShortExtensions) {
     const std::tuple<const char *, const char *, bool> cases[] = {
-        {"*.txt", "notes.txt", true},          {"*.gz", "a.tar.gz", true},
-        {"readme.*", "README.md", true},       {"jquery.min", "jquery.min.js", true},
-        {"longfile.htm", "LongFileName.html", true}, {"*.txt", "notes.txt.bak", true},
-        {"*", ".bashrc", true},                {"*.*", ".git", true},
-        {"a?c.*", "abc.tar.gz", true},         {"*.tar", "abc.tar.gz", true},
-        {"x.*", "y.x", false},                 {"*.bak", "notes.txt.bak", true},
-        {"notes.*", "notes", true},            {"*.c", "main.cpp", false},
-        {"*.cpp", "main.c", false},                 {"*.htm", "index.html5", true},
+        {"*.*", ".", true}, {"*.", "..", true}, {"*", "..", true}, {"?.*", ".", true},
+        {"*.c", "MAIN.C", true}, {"*.c", "MAIN.CPP", false}, {"notes.*", "NOTES", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(matches(std::get<0>(c), std::get<1>(c)), std::get<2>(c)) << std::get<0>(c) << " " << std::get<1>(c);

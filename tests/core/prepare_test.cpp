@@ -28,6 +28,9 @@ TEST(SpecPreparation, ExamplesAndHeaderLines) {
         {"D:", "D:\\", "*.*", " in D:\\"},
         {".", "\\", "*.*", " in all subdirectories"},
         {"tools\\Ed?t.c*", "tools\\", "ed?t.c*", " in tools\\"},
+        // On DOS a slash is a character of the name, and the name is cut.
+        {"src/*.c", "\\", "src/*.c", " in all subdirectories"},
+        {"docs/LONGNAMES.TXT", "\\", "docs/lon.txt", " in all subdirectories"},
     };
     for (const auto &c : cases) {
         fresh();

@@ -138,6 +138,11 @@ TEST(MatchLine, ColumnsToTheByte) {
          "abcdefgh.xyz        0      01/01/2107    10:05  c:\\"},
         {"C:\\A.B /F", "C:\\A.B", 0, kAttrDirectory, scripted::dosTime(1980, 1, 1, 23, 59),
          "         a.b    <dir>      01/01/1980    23:59  c:\\"},
+        // PC character set: one column a byte, and only a to z change case.
+        {"C:\\CAF\x90.TXT /U", "C:\\CAF\x90.TXT", 5, kAttrArchive, scripted::dosTime(1994, 3, 28, 9, 45),
+         "    CAF\x90.TXT        5    A 03/28/1994     9:45  C:\\"},
+        {"C:\\caf\x82.txt", "C:\\CAF\x82.TXT", 5, kAttrArchive, scripted::dosTime(1994, 3, 28, 9, 45),
+         "    caf\x82.txt        5    a 03/28/1994     9:45  c:\\"},
     };
     for (const auto &c : cases) {
         fresh();

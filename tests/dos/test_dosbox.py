@@ -267,7 +267,15 @@ def test_linux_build_gives_the_same_report(run, key):
     # hosts enumerate a directory in different orders.
     head = dos.index("") + 1
     assert dos[:head] == linux[:head]
-    assert sorted(dos[head:-2]) == sorted(linux[head:-2])
+    # Linux shows names as the host spells them (upper case here), DOS in
+    # lower case unless /U: the lines differ in nothing else.
+    upper = "/U" in next(case.args for case in CASES if case.key == key).split()
+    assert sorted(line.lower() for line in dos[head:-2]) == sorted(line.lower() for line in linux[head:-2])
+    if upper:
+        assert sorted(dos[head:-2]) == sorted(linux[head:-2])
+    else:
+        assert all(line == line.lower() or "(" in line for line in dos[head:-2]), dos
+        assert all(line != line.lower() for line in linux[head:-2]), linux
     count, rest = dos[-1].split(" ", 1)
     assert "%d %s" % (int(count) - (len(everything) - len(dos)), rest) == linux[-1]
     assert dos[-2] == linux[-2] == ""

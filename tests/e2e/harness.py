@@ -429,11 +429,30 @@ def attr_letters(st, name, upper):
     return text.upper() if upper else text
 
 
+def shown_name(name, upper=False):
+    """A host name as the report shows it: as the host spells it, or in
+    upper case with /U (a letter whose upper case is two letters stays)."""
+    if not upper:
+        return name
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
+
+
+def columns(text):
+    """Display columns of a text: combining marks 0, East Asian wide 2."""
+    import unicodedata
+    width = 0
+    for c in text:
+        if unicodedata.category(c) in ("Mn", "Me", "Cf") and c != "\u00ad":
+            continue
+        width += 2 if unicodedata.east_asian_width(c) in ("W", "F") else 1
+    return width
+
+
 def match_line(name, st, shown_dir, upper=False):
     """The full report line of an entry, laid out column by column from
     the entry's real status."""
-    shown_name = name.upper() if upper else name.lower()
-    line = shown_name.rjust(12) + " "
+    shown = shown_name(name, upper)
+    line = " " * max(0, 12 - columns(shown)) + shown + " "
     if stat.S_ISDIR(st.st_mode):
         line += "   <DIR>      " if upper else "   <dir>      "
     else:
@@ -446,9 +465,11 @@ def match_line(name, st, shown_dir, upper=False):
 
 
 def shown_dir_of(rel_dir, base="\\", upper=False):
-    """The directory column for a host directory relative to the start."""
-    text = base + "".join(name + "\\" for name in rel_dir.split("/") if name)
-    return text.upper() if upper else text.lower()
+    """The directory column for a host directory relative to the start: the
+    typed start in the case of the run, the names below it as the host
+    spells them."""
+    return ((base.upper() if upper else base.lower())
+            + "".join(shown_name(name, upper) + "\\" for name in rel_dir.split("/") if name))
 
 
 def size_of(st):
@@ -474,8 +495,7 @@ class Expected:
             st = os.lstat(os.path.join(self.start_host, rel))
             shown = shown_dir_of(rel_dir, self.base, self.upper)
             if self.names_only:
-                shown_name = name.upper() if self.upper else name.lower()
-                line = shown + shown_name
+                line = shown + shown_name(name, self.upper)
             else:
                 line = match_line(name, st, shown, self.upper)
             self.by_dir.setdefault(shown, []).append(line)

@@ -142,10 +142,10 @@ def test_directories_list_their_dot_entries(plain, tree):
 
 
 @pytest.mark.parametrize("typed, pattern, files, found", [
-    ("jquery.min.js", "jquery.min", ["jquery.min.js", "jquery.js"], ["jquery.min.js"]),
+    ("jquery.min.js", "jquery.min.js", ["jquery.min.js", "jquery.js", "jquery.min"], ["jquery.min.js"]),
     ("*.gz", "*.gz", ["a.tar.gz", "b.gzip", "gz.c"], ["a.tar.gz"]),
     ("readme", "readme.*", ["README.md", "readme2.md", "README"], ["README.md", "README"]),
-    ("LONGFILENAME.HTML", "longfile.htm", ["longfilename.html", "longfilename.xml"],
+    ("LONGFILENAME.HTML", "longfilename.html", ["longfilename.html", "longfilename.htm", "longfile.htm"],
      ["longfilename.html"]),
 ])
 def test_long_host_names(plain, tree, typed, pattern, files, found):

@@ -59,8 +59,8 @@ def test_progress_line_shows_hostile_directory_names_inertly(job, scratch, hosti
     with open(report, "rb") as f:
         data = f.read()
     for name in HOSTILE:
-        # The report keeps the bytes (only letters take the run's case).
-        shown = name.upper() if case else name.lower()
+        # The report keeps the bytes (only /U changes letters).
+        shown = name.upper() if case else name
         assert b"  \\" + shown + b"\\\r\n" in data, "report lost the bytes of %r" % name
 
 
@@ -76,7 +76,7 @@ def test_delete_question_shows_hostile_file_names_inertly(job, scratch, hostile)
     with open(os.path.join(scratch, "VESKO.LOG"), "rb") as f:
         log = f.read()
     for name in HOSTILE:
-        assert name.lower() + b".del" in log
+        assert name + b".del" in log
 
 
 def test_report_on_the_terminal_shows_hostile_names_inertly(job, scratch, hostile):

@@ -61,17 +61,19 @@ def describe(root):
 def tree():
     with tempfile.TemporaryDirectory() as root:
         stamp = 1_000_000_000
+        # Lower-case names: the real program shows names as the host spells
+        # them, DOS in lower case; for these the two reports agree.
         layout = {
-            "README.TXT": 120,
-            "DATA.BIN": 70000,
-            "SRC/MAIN.C": 2048,
-            "SRC/UTIL.C": 10,
-            "SRC/LIB/LIST.C": 1234567,
-            "SRC/LIB/LIST.H": 99,
-            "DOCS/NOTES.TXT": 5,
-            "DOCS/.HIDDEN.TXT": 7,
-            ".CACHE/SKIP.C": 1,
-            "EMPTY/": 0,
+            "readme.txt": 120,
+            "data.bin": 70000,
+            "src/main.c": 2048,
+            "src/util.c": 10,
+            "src/lib/list.c": 1234567,
+            "src/lib/list.h": 99,
+            "docs/notes.txt": 5,
+            "docs/.hidden.txt": 7,
+            ".cache/skip.c": 1,
+            "empty/": 0,
         }
         for i, (name, size) in enumerate(sorted(layout.items())):
             path = os.path.join(root, name)
@@ -80,12 +82,12 @@ def tree():
                 with open(path, "wb") as f:
                     f.truncate(size)
                 os.utime(path, (stamp + i * 3607, stamp + i * 3607))
-        os.chmod(os.path.join(root, "DOCS/NOTES.TXT"), 0o444)
-        os.symlink("MAIN.C", os.path.join(root, "SRC/LINK.C"))
-        for d in ["SRC/LIB", "SRC", "DOCS", ".CACHE", "EMPTY"]:
+        os.chmod(os.path.join(root, "docs/notes.txt"), 0o444)
+        os.symlink("main.c", os.path.join(root, "src/link.c"))
+        for d in ["src/lib", "src", "docs", ".cache", "empty"]:
             os.utime(os.path.join(root, d), (stamp - 86400 * 400, stamp - 86400 * 400))
         yield root
-        os.chmod(os.path.join(root, "DOCS/NOTES.TXT"), 0o644)
+        os.chmod(os.path.join(root, "docs/notes.txt"), 0o644)
 
 
 CASES = [

@@ -141,8 +141,28 @@ TEST_F(SearchTest, PatternsAnswerAsDosDid) {
     for (const std::string &name : rows[0].second)
         makeFile("sub/" + name);
     mapDrives("C=@");
-    for (size_t i = 1; i < rows.size(); ++i)
+    for (size_t i = 1; i < rows.size(); ++i) {
+        // The one long pattern, DATAXXXXYYYY.BINZ, DOS cut to DATAXXXX.BIN
+        // and found nothing; here it is not cut, and its whole name is in no
+        // file either: the same empty answer, for another reason.
         EXPECT_EQ(asSet(namesFound("C:\\SUB\\" + rows[i].first)), rows[i].second) << rows[i].first;
+    }
+    makeFile("sub/DATAXXXXYYYY.BINZ");
+    makeFile("sub/DATAXXXX.BIN");
+    EXPECT_EQ(namesFound("C:\\SUB\\DATAXXXXYYYY.BINZ"), std::vector<std::string>{"DATAXXXXYYYY.BINZ"});
+}
+
+// The long-name rule through the search itself: every typed character
+// counts, case does not (Unicode letters too), and 8.3 names keep DOS's.
+TEST_F(SearchTest, LongNamesMatchWhole) {
+    for (const char *name : {"document_final.doc", "document_draft.doc", "documents.doc", "report.tmpl",
+                             "data.tmp.keep", "x.tmp", "Äbc.txt", "README", "README.md"})
+        makeFile(name);
+    mapDrives("C=@");
+    EXPECT_EQ(asSet(namesFound("C:\\document_final.doc")), (std::multiset<std::string>{"document_final.doc"}));
+    EXPECT_EQ(asSet(namesFound("C:\\*.tmp")), (std::multiset<std::string>{"x.tmp"}));
+    EXPECT_EQ(asSet(namesFound("C:\\ä*.*")), (std::multiset<std::string>{"Äbc.txt"}));
+    EXPECT_EQ(asSet(namesFound("C:\\readme.*")), (std::multiset<std::string>{"README", "README.md"}));
 }
 
 TEST_F(SearchTest, NameWithABackslashIsSkipped) {

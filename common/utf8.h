@@ -1,0 +1,61 @@
+// UTF-8 text as a host with long names spells its names: decoding, display
+// columns, and the Unicode letter case used to show names in upper case and
+// to match them without regard to case. Under the DOS limits text is the PC
+// character set, one byte a character and a column, and only a to z have a
+// case. Table-driven, no heap.
+#ifndef VESKO_COMMON_UTF8_H
+#define VESKO_COMMON_UTF8_H
+
+#include "common/bstring.h"
+
+// One character of a text: its code point and its length in bytes. A byte
+// that does not start a well-formed sequence (stray continuation, overlong
+// form, surrogate, beyond U+10FFFF, cut short) is a character of its own,
+// `valid` false, `code` the byte's value.
+struct Utf8Char {
+    uint32_t code;
+    uint8_t length;
+    bool valid;
+};
+
+// The character at byte `at` (below text.length).
+Utf8Char decodeUtf8(TextView text, uint16_t at);
+
+// Writes a code point as 1 to 4 bytes; returns how many.
+uint8_t encodeUtf8(uint32_t code, char *out);
+
+// True when every byte belongs to a well-formed sequence.
+bool isValidUtf8(TextView text);
+
+// One-to-one Unicode mappings (a character with no single-character
+// counterpart maps to itself).
+uint32_t upperCodePoint(uint32_t code);
+uint32_t lowerCodePoint(uint32_t code);
+uint32_t foldCodePoint(uint32_t code); // the form compared when case does not matter
+
+// Display columns of one character: 0 for a combining mark or format
+// character, 2 for an East Asian wide or full-width one, 1 otherwise.
+uint8_t codePointColumns(uint32_t code);
+
+// display columns of a text: UTF-8 decoded, combining marks 0, East Asian wide 2, each invalid byte 1; on DOS limits one column per byte
+uint16_t textColumns(TextView text);
+
+enum TextCase : uint8_t { kCaseUpper, kCaseLower };
+
+// `in` in upper or lower case into `out` (capacity bytes); every valid
+// character is mapped, every invalid byte copied as it is. Returns the
+// length written; `cut` tells that the result did not fit.
+uint16_t convertCase(TextView in, TextCase which, char *out, uint16_t capacity, bool &cut);
+
+// The same in place, for a bounded string.
+template <uint16_t N> void convertCase(BoundedString<N> &s, TextCase which) {
+    char converted[N];
+    bool cut = false;
+    uint16_t length = convertCase(s.view(), which, converted, N, cut);
+    for (uint16_t i = 0; i < length; ++i)
+        s.text[i] = converted[i];
+    s.length = length;
+    s.cut = s.cut || cut;
+}
+
+#endif

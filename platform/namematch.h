@@ -1,0 +1,51 @@
+// The matching rule of a host with long, case-sensitive UTF-8 names, for the
+// backends that search such a host. When the pattern and the name both fit
+// 8.3 (ASCII, a name part of 1 to 8 characters, at most one dot, an
+// extension of at most 3, no leading dot; "." and ".." count as fitting)
+// and no field of the pattern holds a character after a `*`, the result is
+// DOS's (platform/dosmatch.h). Otherwise no typed character is ignored: the
+// pattern is matched against the whole name without regard to case (Unicode
+// letters too; bytes that are not UTF-8 compare as they are); `*` matches
+// any run of characters, dots included; `?` matches one character, and a
+// run of `?` that ends the name part or the extension may match fewer; a
+// pattern ending in ".*", or whose extension is only `?`s, also matches
+// without that extension (`readme.*` finds README, `main.c.*` finds main.c).
+#ifndef VESKO_PLATFORM_NAMEMATCH_H
+#define VESKO_PLATFORM_NAMEMATCH_H
+
+#include "platform/dosmatch.h"
+
+// The longest pattern a search keeps: a host name, a leading "*" and ".*".
+enum : uint16_t { kLongPatternCapacity = 257 };
+
+// A search pattern, examined once for all the names of a directory.
+struct NamePattern {
+    BoundedString<kLongPatternCapacity> text;
+    bool dosRule;     // the pattern fits 8.3 with nothing after a `*` in a field
+    DosFields fields; // its DOS fields, for names that fit 8.3 too
+    // The whole-name form: one token per character (a folded code point, an
+    // invalid byte, or a wildcard), and where an optional extension starts
+    // (tokenCount when there is none).
+    uint32_t tokens[kLongPatternCapacity];
+    uint16_t tokenCount;
+    uint16_t tailStart;
+    bool matchesAll; // "*.*" or "*"
+};
+
+// False when the pattern is longer than any pattern a search keeps.
+bool compileNamePattern(TextView pattern, NamePattern &out);
+
+bool namePatternMatches(const NamePattern &pattern, TextView name);
+
+// True when a name (not a pattern) fits 8.3 as described above.
+bool nameFitsDos(TextView name);
+
+// The patterns of the searches under way, kept by the backend so that an
+// enumeration carries only a serial number. The least recently used of a
+// few dozen is replaced, far more than the walks of one run use at once.
+// keepPattern returns 0 when the pattern cannot be kept; keptPattern
+// returns null when the serial's pattern has been replaced.
+uint32_t keepPattern(TextView pattern);
+const NamePattern *keptPattern(uint32_t serial);
+
+#endif

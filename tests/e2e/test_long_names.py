@@ -1,0 +1,179 @@
+"""Long names on Linux, as a new user meets them: a typed name selects
+exactly the files it names (and /DY deletes exactly those), every typed
+character counts, names are reported as the host spells them, columns line
+up for names with accents and wide characters, and a slash separates
+directories."""
+
+import os
+
+import pytest
+
+import harness
+from harness import make_env, report_lines
+
+NAMES = [
+    "document_final.doc", "document_draft.doc", "documents.doc", "report.tmpl",
+    "data.tmp.keep", "x.tmp", "a.tar.gz", "notes.txt.bak", "notes.txt",
+    "main.c", "main.c.orig", "abc", ".bashrc", "jquery.min.js", "README",
+    "README.md", "readme.txt", "Makefile", "a_long_b.txt", "a_long.txt",
+    "file.txt", "file1.txt",
+]
+
+
+# The names holding an "o": not abc, main.c, x.tmp (DOS would take every name).
+O_NAMES = ["a_long.txt", "a_long_b.txt", "document_draft.doc", "document_final.doc", "documents.doc",
+             "main.c.orig", "notes.txt", "notes.txt.bak", "report.tmpl"]
+
+
+@pytest.fixture
+def long_tree(tree):
+    for name in NAMES:
+        tree.file(name, size=1)
+    return tree.finish()
+
+
+def add_directories(tree):
+    tree.file("src/one.c", size=2)
+    tree.file("src/two.h", size=3)
+    tree.file("Foo/in_upper.txt", size=4)
+    tree.file("foo/in_lower.txt", size=5)
+    tree.finish()
+
+
+def names_found(run):
+    """The host names a names-only report lists, relative to the root."""
+    lines = report_lines(run.stdout)
+    body = lines[lines.index("") + 1:-2]
+    return sorted(line.lstrip("\\").replace("\\", "/") for line in body)
+
+
+def files_left(tree):
+    return sorted(os.path.relpath(os.path.join(top, f), tree.root)
+                  for top, _, files in os.walk(tree.root) for f in files)
+
+
+# What each typed name finds in the root (names-only form, so the whole
+# host name shows), and why.
+@pytest.mark.parametrize("typed, header, found", [
+    # The whole name counts: no cut to 8.3 selects the other document*.doc.
+    ("document_final.doc", "document_final.doc", ["document_final.doc"]),
+    # An extension is the whole rest of the name: no .tmpl, no .tmp.keep.
+    ("*.tmp", "*.tmp", ["x.tmp"]),
+    ("*.txt", "*.txt", ["a_long.txt", "a_long_b.txt", "file.txt", "file1.txt", "notes.txt", "readme.txt"]),
+    ("*.gz", "*.gz", ["a.tar.gz"]),
+    (".bashrc", "*.bashrc", [".bashrc"]),
+    ("jquery.min.js", "jquery.min.js", ["jquery.min.js"]),
+    ("main.c.*", "main.c.*", ["main.c", "main.c.orig"]),
+    # A character after a `*` counts: only names holding an o.
+    ("*o*", "*o*.*", O_NAMES),
+    ("a*b.txt", "a*b.txt", ["a_long_b.txt"]),
+    ("file?.txt", "file?.txt", ["file.txt", "file1.txt"]),
+    # Without an extension, any extension or none, and case does not matter.
+    ("readme", "readme.*", ["README", "README.md", "readme.txt"]),
+])
+def test_typed_name_finds_what_it_names(plain, long_tree, typed, header, found):
+    run = plain([typed, "/N"], long_tree.root)
+    assert run.exit_status == 0
+    assert report_lines(run.stdout)[0] == "Searching for %s in all subdirectories" % header
+    assert names_found(run) == found
+
+
+@pytest.mark.parametrize("typed, gone", [
+    ("document_final.doc", ["document_final.doc"]),
+    ("*.tmp", ["x.tmp"]),
+    ("*o*", O_NAMES),
+])
+def test_delete_without_asking_removes_exactly_the_named_files(plain, long_tree, typed, gone):
+    before = files_left(long_tree)
+    run = plain([typed, "/DY"], long_tree.root)
+    assert run.exit_status == 0
+    assert files_left(long_tree) == sorted(set(before) - set(gone))
+    assert report_lines(run.stdout)[-1].startswith("%d file(s) deleted" % len(gone))
+
+
+def test_names_and_directories_as_the_host_spells_them(plain, long_tree):
+    add_directories(long_tree)
+    run = plain(["*.*", "/N"], long_tree.root)
+    assert run.exit_status == 0
+    listed = names_found(run)
+    assert "README.md" in listed and "Makefile" in listed
+    assert "Foo/in_upper.txt" in listed and "foo/in_lower.txt" in listed
+    upper = plain(["*.*", "/N", "/U"], long_tree.root)
+    assert "MAKEFILE" in names_found(upper)
+    assert "FOO/IN_UPPER.TXT" in names_found(upper) and "FOO/IN_LOWER.TXT" in names_found(upper)
+
+
+# The header shows the directory as typed (slashes as backslashes); the
+# report's directory column has the typed part in the case of the run.
+@pytest.mark.parametrize("typed, header, shown", [
+    ("src/*.c", "src\\", "src\\"),
+    ("C:/src/*.c", "C:\\src\\", "c:\\src\\"),
+    ("./src/*.c", ".\\src\\", ".\\src\\"),
+])
+def test_slash_separates_directories(plain, long_tree, typed, header, shown):
+    add_directories(long_tree)
+    run = plain([typed, "/N"], long_tree.root)
+    assert run.exit_status == 0, typed
+    lines = report_lines(run.stdout)
+    assert lines[0] == "Searching for *.c in " + header
+    assert lines[2:-2] == [shown + "one.c"]
+
+
+def test_host_path_typed_as_an_option_gets_a_hint(term, long_tree):
+    run = term(["/usr/include/*.h"], long_tree.root)
+    assert run.wait_exit() == 1
+    lines = run.lines()
+    at = lines.index("Invalid Option : /USR/INCLUDE/*.H")
+    assert lines[at + 1] == "To search that path, write C:/usr/include/*.h or \\usr\\include\\*.h"
+    short = term(["/x"], long_tree.root)
+    assert short.wait_exit() == 1
+    assert not any(line.startswith("To search") for line in short.lines())
+
+
+def unicode_tree(tree):
+    for name in ["café.txt", "cafe\u0301s.txt", "日本.txt", "Äbc.txt", "abc.txt", "bad\udcff.txt"]:
+        tree.file(os.fsencode(name).decode("utf-8", "surrogateescape"), size=1)
+    return tree.finish()
+
+
+def test_columns_line_up_on_the_terminal(tree, vesko_bin):
+    unicode_tree(tree)
+    run = harness.TerminalRun([vesko_bin, "*.txt"], make_env(tree.root), tree.root,
+                              stdout_to_terminal=True)
+    try:
+        assert run.wait_exit() == 0
+        rows = [r for r in range(run.screen.lines) if ".txt" in run.screen.row_text(r)
+                and "Searching" not in run.screen.row_text(r)]
+        assert len(rows) == 6, run.text()
+        for r in rows:
+            cells = run.screen.buffer[r]
+            # The name ends in column 12 and the size field follows the blank.
+            assert cells[11].data == "t" and cells[12].data == " ", run.screen.row_text(r)
+            assert cells[20].data == "1", run.screen.row_text(r)
+    finally:
+        run.close()
+
+
+def test_upper_case_and_unicode_letters(plain, tree):
+    unicode_tree(tree)
+    run = plain(["café.txt", "/U", "/N"], tree.root)
+    assert run.exit_status == 0
+    lines = run.stdout.decode("utf-8", "surrogateescape").split("\r\n")
+    assert lines[0] == "Searching for CAFÉ.TXT in all subdirectories"
+    assert "\\CAFÉ.TXT" in lines
+    found = plain(["ä*", "/N"], tree.root)
+    assert found.stdout.decode("utf-8").split("\r\n")[2] == "\\Äbc.txt"
+    # A name that is not UTF-8 is shown byte for byte.
+    bad = plain(["bad*", "/N"], tree.root)
+    assert b"\\bad\xff.txt\r\n" in bad.stdout
+
+
+def test_progress_line_shows_directories_as_the_host_spells_them(term, long_tree):
+    add_directories(long_tree)
+    run = term(["*.none"], long_tree.root)
+    assert run.wait_exit() == 0
+    shown = {text for _, text in run.screen.snapshots}
+    assert "\\Foo\\" in shown and "\\foo\\" in shown, shown
+    upper = term(["*.none", "/U"], long_tree.root)
+    assert upper.wait_exit() == 0
+    assert "\\FOO\\" in {text for _, text in upper.screen.snapshots}

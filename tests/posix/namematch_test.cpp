@@ -1,0 +1,147 @@
+// The long-name matching rule: the examples and counter-examples users meet
+// on a host with long names, and DOS's answer wherever both sides fit 8.3.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "platform/namematch.h"
+
+namespace {
+
+TextView viewOf(const std::string &s) { return TextView{s.data(), static_cast<uint16_t>(s.size()), false}; }
+
+bool matches(const std::string &pattern, const std::string &name) {
+    NamePattern p;
+    EXPECT_TRUE(compileNamePattern(viewOf(pattern), p));
+    return namePatternMatches(p, viewOf(name));
+}
+
+// Patterns as preparation leaves them (".bashrc" becomes "*.bashrc",
+// "readme" "readme.*", "*o*" "*o*.*").
+TEST(NameMatch, WhatUsersType) {
+    const std::tuple<const char *, const char *, bool> cases[] = {
+        {"document_final.doc", "document_final.doc", true},
+        {"document_final.doc", "document_draft.doc", false},
+        {"document_final.doc", "documents.doc", false},
+        {"document_final.doc", "DOCUMENT_FINAL.DOC", true},
+        {"*.tmp", "x.tmp", true},
+        {"*.tmp", "report.tmpl", false},
+        {"*.tmp", "data.tmp.keep", false},
+        {"*.txt", "notes.txt.bak", false},
+        {"*.c", "main.c.orig", false},
+        {"*.gz", "a.tar.gz", true},
+        {"*.bashrc", ".bashrc", true},
+        {"*.bashrc", "bashrc", false},
+        {"jquery.min.js", "jquery.min.js", true},
+        {"jquery.min.js", "jquery.min", false},
+        {"main.c.*", "main.c", true},
+        {"main.c.*", "main.c.orig", true},
+        {"main.c.*", "main.cpp", false},
+        {"*o*.*", "abc", false},
+        {"*o*.*", "main.c", false},
+        {"*o*.*", "x.tmp", false},
+        {"*o*.*", "report.tmpl", true},
+        {"*o*.*", "x.orig", true},
+        {"a*b.txt", "ab.txt", true},
+        {"a*b.txt", "a-long-b.txt", true},
+        {"a*b.txt", "a-long.txt", false},
+        {"file?.txt", "file.txt", true},
+        {"file?.txt", "file1.txt", true},
+        {"file?.txt", "file12.txt", false},
+        {"file?.txt", "file_one.txt", false},
+        {"readme.*", "README", true},
+        {"readme.*", "README.md", true},
+        {"readme.*", "readme.txt", true},
+        {"readme.*", "readme.txt.bak", true},
+        {"readme.*", "readme2.md", false},
+        {"notes.???", "notes", true},
+        {"notes.???", "notes.md", true},
+        {"notes.???", "notes.html", false},
+        {"*.*", "anything.at.all", true},
+        {"*.*", ".hidden", true},
+        {"ä*.*", "Äbc.txt", true},
+        {"CAFÉ.TXT", "café.txt", true},
+        {"straße.*", "STRAßE.md", true},
+        {"??.txt", "日本.txt", true},
+        {"?.txt", "日本.txt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(matches(std::get<0>(c), std::get<1>(c)), std::get<2>(c)) << std::get<0>(c) << " " << std::get<1>(c);
+}
+
+// Bytes that are not UTF-8 compare as they are: equal bytes match, a `?`
+// takes one of them, and no letter folds into one.
+TEST(NameMatch, InvalidUtf8ComparesBytewise) {
+    EXPECT_TRUE(matches("bad\xff.txt", "bad\xff.txt"));
+    EXPECT_TRUE(matches("bad?.txt", "bad\xff.txt"));
+    EXPECT_FALSE(matches("bad\xfe.txt", "bad\xff.txt"));
+    EXPECT_FALSE(matches("b\xc3.txt", "b\xc3\xa4.txt")); // half a character is not the character
+    EXPECT_TRUE(matches("*.txt", "\xe6\x97.long.txt"));
+}
+
+// Where pattern and name both fit 8.3 and no `*` has a character behind it
+// in its field, the answer is DOS's, even where the long rule would differ.
+TEST(NameMatch, DosAnswerWhereBothFit) {
+    EXPECT_FALSE(matches("*", "DATA.BIN")); // DOS: "*" has a blank extension field
+    EXPECT_TRUE(matches("*", "DATA"));
+    EXPECT_TRUE(matches("*.", "."));
+    EXPECT_TRUE(matches("????????.???", ".."));
+    EXPECT_TRUE(matches("x?.exe", "X.EXE"));
+    // A long name takes the long rule: "*" matches it whole.
+    EXPECT_TRUE(matches("*", "data.tar.gz"));
+    // A character behind a `*` counts even for an 8.3 name (DOS ignores it).
+    EXPECT_FALSE(matches("*x.txt", "ABC.TXT"));
+    EXPECT_TRUE(matches("*x.txt", "ABX.TXT"));
+}
+
+// The 8.3 rows of what DOS returned: the same answers; the one long
+// pattern, DATAXXXXYYYY.BINZ, is not cut here and matches none of them.
+TEST(NameMatch, RecordedDosTable) {
+    std::ifstream in(VESKO_DATA_DIR "/dos-find-first.tsv");
+    ASSERT_TRUE(in);
+    std::vector<std::string> files;
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t tab = line.find('\t');
+        std::istringstream names(line.substr(tab + 1));
+        std::set<std::string> expected, got;
+        for (std::string n; names >> n;)
+            expected.insert(n);
+        if (line.substr(0, tab) == "files") {
+            files.assign(expected.begin(), expected.end());
+            files.push_back(".");
+            files.push_back("..");
+            continue;
+        }
+        for (const std::string &f : files)
+            if (matches(line.substr(0, tab), f))
+                got.insert(f);
+        EXPECT_EQ(got, expected) << line.substr(0, tab);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 31);
+    EXPECT_TRUE(matches("DATAXXXXYYYY.BINZ", "dataxxxxyyyy.binz"));
+    EXPECT_FALSE(matches("DATAXXXXYYYY.BINZ", "DATAXXXX.BIN"));
+}
+
+TEST(NameMatch, KeptPatternsOutliveOtherSearches) {
+    uint32_t first = keepPattern(viewOf("*.c"));
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(keepPattern(viewOf("*.c")), first);
+    for (int i = 0; i < 20; ++i)
+        keepPattern(viewOf("p" + std::to_string(i) + ".*"));
+    ASSERT_NE(keptPattern(first), nullptr);
+    EXPECT_TRUE(textEquals(keptPattern(first)->text.view(), "*.c"));
+    for (int i = 0; i < 200; ++i)
+        keepPattern(viewOf("q" + std::to_string(i) + ".*"));
+    EXPECT_EQ(keptPattern(first), nullptr); // replaced long after its last use: the search ends
+    EXPECT_EQ(keepPattern(viewOf(std::string(300, 'x'))), 0u);
+}
+
+} // namespace
