@@ -33,8 +33,9 @@ void pollAbortKey();
 [[noreturn]] void abortSearch(bool alsoToReport, bool overProgress);
 
 // Asks (with /D), asks again for a read-only file, deletes, confirms and
-// counts. `dirPath` is the directory searched as the platform names it.
-void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry);
+// counts. `hostDir` is the directory searched as the platform names it,
+// `shownDir` the same directory as the report shows it.
+void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, const DirEntry &entry);
 
 // Records the directory of an offered entry and, with /CD, asks whether to
 // change to it. `dirPath` is the directory searched as the platform names it.

@@ -5,24 +5,21 @@
 #include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "platform/platform.h"
 
+// Aligned by display columns, so that a name of wide or combining
+// characters lines up like the report's own match line.
 static void conRightAligned(TextView text, uint16_t width) {
-    conBlanks(padWidth(text.length, width));
+    conBlanks(padWidth(textColumns(text), width));
     conText(text);
 }
 
 // With the log file the match line went there: the person at the screen
 // sees this line instead, day before month.
-static void showMatchOnConsole(TextView dirPath, const DirEntry &entry) {
-    static NameText name;
-    static PathText dir;
-    name.assign(entry.name);
-    applyRunCase(name);
-    dir.assign(dirPath);
-    applyRunCase(dir);
+static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirEntry &entry) {
     const FileDateTime &t = fileDateTime;
-    conRightAligned(name.view(), 12);
+    conRightAligned(shownName, 12);
     conChar(' ');
     conRightAligned(decimalText(entry.size).view(), 8);
     conBlanks(2);
@@ -36,7 +33,7 @@ static void showMatchOnConsole(TextView dirPath, const DirEntry &entry) {
     conChar(':');
     conText(twoDigitText(t.min).view());
     conBlanks(3);
-    conText(dir.view());
+    conText(shownDir);
     conLineEnd();
 }
 
@@ -58,19 +55,22 @@ static void deleteFile(FileSize &deletedBytes, TextView path, const DirEntry &en
     addCount(runTotals.deletedCount, 1);
 }
 
-void deleteMatch(FileSize &deletedBytes, TextView dirPath, const DirEntry &entry) {
+void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, const DirEntry &entry) {
     static BoundedString<kPathCapacity + kNameCapacity> path;
-    dirPath = textFirst(dirPath, kPathCapacity);
-    path.assign(dirPath);
+    static NameText shownName;
+    hostDir = textFirst(hostDir, kPathCapacity);
+    path.assign(hostDir);
     path.append(entry.name);
+    shownName.assign(entry.name);
+    applyRunCase(shownName);
     uint8_t answer = 'N';
     if (runOptions.logToFile)
-        showMatchOnConsole(dirPath, entry);
-    // The open log file holds this very report: deleting it would lose the
+        showMatchOnConsole(textFirst(shownDir, kPathCapacity), shownName.view(), entry);
+    // The file the report is being written to (the log, or a file standard
+    // output was sent to) holds this very report: deleting it would lose the
     // report (and, on DOS, damage the disk as the run goes on writing).
-    if (runOptions.logToFile && reportStream.state == kReportOpen &&
-        platformEntryIsOpenFile(entry, path.view(), reportStream.handle)) {
-        conText(kLogFileName);
+    if (reportStream.state == kReportOpen && platformEntryIsOpenFile(entry, path.view(), reportStream.handle)) {
+        conText(runOptions.logToFile ? textOf(kLogFileName) : shownName.view());
         conText(" kept: it holds this report");
         conLineEnd();
         return;

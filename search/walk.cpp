@@ -93,7 +93,7 @@ static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     if (runOptions.pageBreak)
         pagePause(pageState.lineCount);
     if (mode.deleting && !(entry.attr & kAttrDirectory))
-        deleteMatch(*mode.deletedBytes, hostDir.view(), entry);
+        deleteMatch(*mode.deletedBytes, hostDir.view(), shownDir.view(), entry);
 }
 
 static void offerEntry(const DirEntry &entry) {

@@ -37,14 +37,35 @@ def test_the_log_file_is_kept_whole_and_the_other_logs_go(term, tree):
     body = lines[2:-2]
     listed = [line for line in body if line != DELETED + " "]
     assert sorted(name_of(line) for line in listed) == [
-        "a.log", "b.log", "link.log", "vesko.log", "vesko.log"]
+        "VESKO.LOG", "VESKO.LOG", "a.log", "b.log", "link.log"]
     for i, line in enumerate(body):
         if line == DELETED + " ":
             continue
-        kept = name_of(line) == "vesko.log" and line.endswith("  \\")
+        kept = name_of(line) == "VESKO.LOG" and line.endswith("  \\")
         follows = body[i + 1] if i + 1 < len(body) else None
         assert (follows == DELETED + " ") != kept, body
     assert sorted(os.listdir(tree.root)) == ["VESKO.LOG", "keep.txt", "sub"]
+    assert os.listdir(tree.path("sub")) == []
+
+
+def test_a_file_standard_output_was_sent_to_is_kept_whole(vesko_bin, tree):
+    tree.file("a.txt", size=3)
+    tree.file("sub/b.txt", size=4)
+    tree.finish()
+    # As `vesko '*.txt' /dy > found.txt` run at the top of the tree.
+    with open(tree.path("found.txt"), "wb") as out:
+        proc = subprocess.run([vesko_bin, "*.txt", "/dy"], env=make_env(tree.root),
+                              cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.PIPE, start_new_session=True, timeout=30)
+    assert proc.returncode == 0, proc.stderr
+    assert "found.txt kept: it holds this report" in proc.stderr.decode(), proc.stderr
+    with open(tree.path("found.txt"), "rb") as f:
+        lines = report_lines(f.read())
+    assert lines[0] == "Searching for *.txt in all subdirectories"
+    names = [line[:12].strip() for line in lines[2:-2]]
+    assert names[0] == "b.txt" and sorted(names[1:]) == ["a.txt", "found.txt"], lines
+    assert lines[-1] == "2 file(s) deleted for 7 total byte(s)"
+    assert sorted(os.listdir(tree.root)) == ["found.txt", "sub"]
     assert os.listdir(tree.path("sub")) == []
 
 
