@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds VESKO into build/: the Linux program at build/vesko and VESKO.COM at
-# build/dos/VESKO.COM. With VESKO_DEPS=test the tests are built as well.
+# Builds VESKO into build/: the Linux program at build/vesko, VESKO.COM at
+# build/dos/VESKO.COM and vesko.exe for Windows at build/win/vesko.exe. With
+# VESKO_DEPS=test the tests are built as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" "${VESKO_DEPS:-build}"
@@ -12,3 +13,9 @@ elif [[ ! -f "$root/build/CMakeCache.txt" ]]; then
 fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null
 cmake --build "$root/build" >&2
+# vesko.exe has a build of its own, with the mingw-w64 cross compiler.
+if command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKO_PLATFORM=win32 \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$root/build/win" >&2
+fi

@@ -1,0 +1,186 @@
+// Files: the entry just found opened for reading (files only, never through
+// a link), read, closed, its attributes set and the entry deleted; the log
+// file created; standard output written, through the console when it is
+// one, so that every name shows as it is.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/console.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/process.h"
+#include "platform/win32/search.h"
+#include "platform/win32/wtext.h"
+
+// The handle of what is not a plain file (a directory, a link, a device):
+// it is never opened and reads as empty.
+enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kFirstHandle = 8 };
+enum : unsigned { kHandleSlots = 32 };
+
+static HANDLE slots[kHandleSlots];
+static bool stdoutGone; // the reader of a pipe has left
+
+static HANDLE hostHandle(FileHandle h) {
+    if (h == kStdout)
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    unsigned i = static_cast<unsigned>(h - kFirstHandle);
+    return h >= kFirstHandle && i < kHandleSlots && slots[i] != nullptr ? slots[i] : INVALID_HANDLE_VALUE;
+}
+
+static IoStatus keep(HANDLE h, FileHandle &handle) {
+    for (unsigned i = 0; i < kHandleSlots; ++i) {
+        if (slots[i] == nullptr) {
+            slots[i] = h;
+            handle = static_cast<FileHandle>(kFirstHandle + i);
+            return kIoOk;
+        }
+    }
+    CloseHandle(h);
+    return hostFailure(ERROR_TOO_MANY_OPEN_FILES, HostOp::kFile, std::wstring());
+}
+
+// The entry by its enumeration, else by the path the core gives.
+static IoStatus placeOf(const DirEntry &entry, TextView path, std::wstring &full) {
+    if (locateEntry(entry, full))
+        return kIoOk;
+    if (path.cut) {
+        setErrorDetail("the path was cut short");
+        return kErrNameTooLong;
+    }
+    full = fullPathOf(widen(path));
+    if (full.empty())
+        return hostFailure(GetLastError(), HostOp::kFile, widen(path));
+    return kIoOk;
+}
+
+IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle) {
+    clearErrorDetail();
+    std::wstring full;
+    IoStatus status = placeOf(entry, path, full);
+    if (status != kIoOk)
+        return status;
+    std::wstring api = apiPath(full);
+    DWORD a = GetFileAttributesW(api.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    handle = kEmptyHandle;
+    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return kIoOk;
+    HANDLE h = CreateFileW(api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return kIoOk;
+    }
+    return keep(h, handle);
+}
+
+IoStatus platformRead(FileHandle handle, uint8_t *buffer, uint16_t wanted, uint16_t &got) {
+    clearErrorDetail();
+    got = 0;
+    if (handle == kEmptyHandle)
+        return kIoOk;
+    DWORD n = 0;
+    if (!ReadFile(hostHandle(handle), buffer, wanted, &n, nullptr))
+        return hostFailure(GetLastError(), HostOp::kRead, std::wstring());
+    got = static_cast<uint16_t>(n);
+    return kIoOk;
+}
+
+IoStatus platformClose(FileHandle handle) {
+    clearErrorDetail();
+    if (handle == kEmptyHandle || handle == kStdout)
+        return kIoOk;
+    HANDLE h = hostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE)
+        return hostFailure(ERROR_INVALID_HANDLE, HostOp::kWrite, std::wstring());
+    slots[handle - kFirstHandle] = nullptr;
+    if (!CloseHandle(h))
+        return hostFailure(GetLastError(), HostOp::kWrite, std::wstring());
+    return kIoOk;
+}
+
+IoStatus platformCreate(TextView name, FileHandle &handle) {
+    clearErrorDetail();
+    if (name.cut) {
+        setErrorDetail("the name was cut short");
+        return kErrNameTooLong;
+    }
+    std::wstring file = widen(name);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        std::wstring full = fullPathOf(file);
+        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile,
+                           full.empty() ? file : full);
+    }
+    return keep(h, handle);
+}
+
+static IoStatus writeFailure(FileHandle handle, DWORD err) {
+    if (handle == kStdout && (err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) && !stdoutGone) {
+        stdoutGone = true; // what the exit routine still writes there is dropped
+        terminate(141);    // as the Linux build ends on a closed pipe
+    }
+    return hostFailure(err, HostOp::kWrite, handle == kStdout ? L"standard output" : std::wstring());
+}
+
+IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+    takePendingSignal();
+    clearErrorDetail();
+    if (handle == kStdout && stdoutGone)
+        return kIoOk;
+    HANDLE h = hostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr)
+        return writeFailure(handle, ERROR_INVALID_HANDLE);
+    if (handle == kStdout && isConsoleHandle(h)) {
+        std::wstring text = consoleSafe(data, count, true);
+        DWORD done = 0;
+        if (!text.empty() && !WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+            return writeFailure(handle, GetLastError());
+        return kIoOk;
+    }
+    while (count > 0) {
+        DWORD done = 0;
+        if (!WriteFile(h, data, count, &done, nullptr))
+            return writeFailure(handle, GetLastError());
+        if (done == 0)
+            return writeFailure(handle, ERROR_WRITE_FAULT);
+        data += done;
+        count = static_cast<uint16_t>(count - done);
+    }
+    return kIoOk;
+}
+
+FileHandle platformStdout() { return kStdout; }
+
+bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
+
+// The bits DOS knows are set as given; the system's other bits stay.
+void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
+    clearErrorDetail();
+    std::wstring full;
+    if (placeOf(entry, path, full) != kIoOk)
+        return;
+    std::wstring api = apiPath(full);
+    DWORD a = GetFileAttributesW(api.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return;
+    const DWORD dosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD kept = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+    DWORD value = (a & kept) | (attr & dosBits);
+    SetFileAttributesW(api.c_str(), value != 0 ? value : FILE_ATTRIBUTE_NORMAL);
+}
+
+IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
+    clearErrorDetail();
+    std::wstring full;
+    IoStatus status = placeOf(entry, path, full);
+    if (status != kIoOk)
+        return status;
+    if (!DeleteFileW(apiPath(full).c_str()))
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    return kIoOk;
+}
