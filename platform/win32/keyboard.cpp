@@ -23,6 +23,16 @@ static void decode(const KEY_EVENT_RECORD &k) {
     if (!k.bKeyDown || isModifier(k.wVirtualKeyCode))
         return;
     wchar_t c = k.uChar.UnicodeChar;
+    // Some consoles (Wine's among them) give these keys without their
+    // character; the PC gives them as characters.
+    if (c == 0 && k.wVirtualKeyCode == VK_ESCAPE)
+        c = 27;
+    else if (c == 0 && k.wVirtualKeyCode == VK_RETURN)
+        c = 13;
+    else if (c == 0 && k.wVirtualKeyCode == VK_BACK)
+        c = 8;
+    else if (c == 0 && k.wVirtualKeyCode == VK_TAB)
+        c = 9;
     bool alt = (k.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
                (k.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0; // not AltGr
     for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1) && keyCount + 2 <= sizeof keys; ++n) {
@@ -64,6 +74,9 @@ bool consoleKeyWaiting() {
     if (consoleInput() == INVALID_HANDLE_VALUE || now - lastLook < kLookIntervalMs)
         return false;
     lastLook = now;
+    // A wait on the input, even of no time, is what makes some consoles
+    // (Wine's on a terminal) take in the keys typed since the last look.
+    WaitForSingleObject(consoleInput(), 0);
     return takeEvents() == kIoOk && keyCount > 0;
 }
 
