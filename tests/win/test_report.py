@@ -27,6 +27,8 @@ def build(tree):
     tree.file("bin/plain.exe", size=80)
     tree.file("tools/LZ.EXE", data=b"xxLZ91" + b"-" * 20)
     tree.file("tools/other.com", size=5)
+    tree.file("Crème brûlée.txt", size=9)
+    tree.file("SUB/日本語.TXT", size=12)
     tree.dir("EMPTY")
     return tree.finish()
 
@@ -96,7 +98,8 @@ def test_archive_bits(wine, tree):
     status, out, _ = wine.run(["/Z", "*.TXT"], tree.root)
     linux_status, linux_out, _ = run_linux(["/Z", "*.TXT"], tree.root, "T=" + tree.root)
     lines = same_report(out, linux_out)
-    assert len(match_dirs(lines, ".txt")) == 5
+    _, every, _ = wine.run(["*.TXT"], tree.root)
+    assert sorted(lines[3:]) == sorted(every.decode().splitlines()[2:])  # every file has its archive bit
     assert status == linux_status == 0
     wine.run_raw(["wine", "attrib", "+H", "T:\\SUB\\B.TXT"], tree.root)
     _, out, _ = wine.run(["/Z", "B.TXT"], tree.root)
@@ -158,3 +161,15 @@ def test_delete_without_question_keeps_read_only_files(wine, tree):
         assert left(tree) == ["locked.tmp"]
     finally:
         linux_tree.remove()
+
+
+def test_a_failure_gives_the_dos_number_and_the_systems_words(wine, tree):
+    """VESKO.LOG cannot be created where a directory has its name: error 5
+    on both, with the system's message as the detail on Windows."""
+    build(tree)
+    tree.dir("VESKO.LOG")
+    status, out, _ = wine.run(["/L", "*.TXT"], tree.root)
+    linux_status, linux_out, _ = run_linux(["/L", "*.TXT"], tree.root, "T=" + tree.root)
+    assert status == linux_status == 5
+    assert out.decode().splitlines() == ["Runtime error 005 at creating VESKO.LOG (T:\\VESKO.LOG: Access denied)."]
+    assert linux_out.decode().startswith("Runtime error 005 at creating VESKO.LOG (")

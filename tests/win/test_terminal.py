@@ -77,6 +77,31 @@ def test_esc_during_a_walk(term, tree):
     assert not run.cursor_hidden()
 
 
+def test_ctrl_c_ends_the_run_with_the_cursor_restored(term, tree):
+    for i in range(40):
+        for j in range(40):
+            os.makedirs(tree.path("d%02d/e%02d" % (i, j)))
+    run = term(["n%02d" % i for i in range(22)], tree.root)
+    assert run.wait_for_output(b"\\d03\\"), "the walk never got going"
+    assert run.cursor_hidden()
+    run.send(b"\x03")
+    assert run.wait_exit() == 130
+    assert not run.cursor_hidden()
+    assert b"file(s) found" not in run.stdout()
+
+
+def test_names_in_any_script_on_the_screen(term, tree):
+    """The report on the console itself: names written as the console's
+    own characters."""
+    tree.file("Crème.txt", size=1)
+    tree.file("日本語.txt", size=2)
+    tree.finish()
+    run = term(["*.TXT", "/N"], tree.root, shared=True)
+    assert run.wait_exit() == 0
+    lines = run.lines()
+    assert "\\crème.txt" in lines and "\\日本語.txt" in lines, run.text()
+
+
 def test_delete_question(term, tree):
     """Y deletes, N keeps; a read-only file is asked for again, and Y
     clears its attribute so that it can go."""

@@ -37,7 +37,9 @@ class Wine:
             # No installer of add-ons may be started.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "TZ": TZ,
-            "LANG": "C",
+            # Wine spells host file names, and writes to the terminal, in
+            # the locale's character set.
+            "LANG": "C.UTF-8",
             "TERM": "xterm",
             "DISPLAY": "",
         }
