@@ -52,6 +52,66 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, std::wstring &full
     return kIoOk;
 }
 
+// The path below its drive or share, as the system gives a handle's path
+// without its volume.
+static std::wstring belowVolume(const std::wstring &full) {
+    std::wstring plain = full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
+    if (plain.compare(0, 4, L"UNC\\") == 0)
+        plain = L"\\" + plain.substr(3);
+    size_t at = 0;
+    if (plain.size() >= 2 && plain[1] == L':')
+        at = 2;
+    else if (plain.compare(0, 2, L"\\\\") == 0) // \\server\share
+        for (int parts = 0; at != std::wstring::npos && parts < 2; ++parts)
+            at = plain.find(L'\\', at + (parts == 0 ? 2 : 1));
+    return at == std::wstring::npos ? std::wstring() : plain.substr(at);
+}
+
+// True unless the handle's own path is another than `full`'s: a link that
+// the system followed all the same (as Wine does with a host's symbolic
+// link to a file). The comparison is of the path below the volume, so a
+// drive substituted for a directory still agrees.
+static bool isItself(HANDLE h, const std::wstring &full) {
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
+    if (n >= final.size()) {
+        final.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
+    }
+    std::wstring tail = belowVolume(full);
+    if (n == 0 || n >= final.size() || tail.empty())
+        return true; // the system cannot say: its own rules hold
+    final.resize(n);
+    if (tail.size() > final.size())
+        return false;
+    size_t at = final.size() - tail.size();
+    return CompareStringOrdinal(final.data() + at, static_cast<int>(tail.size()), tail.data(),
+                                static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Opens the entry itself, never what a link leads to. `link` tells a link
+// that the system would only follow (no handle then, and no failure).
+static IoStatus openItself(const std::wstring &full, DWORD access, DWORD flags, HANDLE &h, bool &link) {
+    link = false;
+    h = CreateFileW(apiPath(full).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    if (!isItself(h, full)) {
+        CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+        link = true;
+    }
+    return kIoOk;
+}
+
+// A link that only its target could stand for: refused, the target untouched.
+static IoStatus refusedLink(const std::wstring &full) {
+    std::string detail = narrow(full) + ": a link that only leads to another file";
+    setErrorDetail(detail.c_str());
+    return kErrAccessDenied;
+}
+
 IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle) {
     clearErrorDetail();
     std::wstring full;
@@ -65,10 +125,11 @@ IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &han
     handle = kEmptyHandle;
     if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
         return kIoOk;
-    HANDLE h = CreateFileW(api.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return hostFailure(GetLastError(), HostOp::kFile, full);
+    HANDLE h;
+    bool link;
+    status = openItself(full, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN, h, link);
+    if (status != kIoOk || link) // a link reads as empty, as on Linux
+        return status;
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         return kIoOk;
@@ -158,20 +219,29 @@ FileHandle platformStdout() { return kStdout; }
 
 bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
 
-// The bits DOS knows are set as given; the system's other bits stay.
+// The bits DOS knows are set as given; the system's other bits stay. Set
+// through a handle of the entry itself: a link's target keeps its own.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
     clearErrorDetail();
     std::wstring full;
-    if (placeOf(entry, path, full) != kIoOk)
+    HANDLE h;
+    bool link;
+    if (placeOf(entry, path, full) != kIoOk ||
+        openItself(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link) != kIoOk ||
+        link)
         return;
-    std::wstring api = apiPath(full);
-    DWORD a = GetFileAttributesW(api.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return;
-    const DWORD dosBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    const DWORD kept = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
-    DWORD value = (a & kept) | (attr & dosBits);
-    SetFileAttributesW(api.c_str(), value != 0 ? value : FILE_ATTRIBUTE_NORMAL);
+    FILE_BASIC_INFO info;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+        const DWORD dosBits =
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+        DWORD value = (info.FileAttributes & ~dosBits) | (attr & dosBits);
+        // Zero would mean "unchanged"; the times stay as they are.
+        info.FileAttributes = value != 0 ? value : FILE_ATTRIBUTE_NORMAL;
+        info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = 0;
+        info.LastWriteTime.QuadPart = info.ChangeTime.QuadPart = 0;
+        SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+    }
+    CloseHandle(h);
 }
 
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
@@ -180,7 +250,22 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     IoStatus status = placeOf(entry, path, full);
     if (status != kIoOk)
         return status;
-    if (!DeleteFileW(apiPath(full).c_str()))
+    // The entry is opened as itself, never through a link, and marked for
+    // deletion: a link (a symbolic link, a junction) goes, never what it
+    // leads to.
+    HANDLE h;
+    bool link;
+    status = openItself(full, DELETE, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    if (status != kIoOk)
+        return status;
+    if (link)
+        return refusedLink(full);
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool done = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+    if (!done)
         return hostFailure(GetLastError(), HostOp::kFile, full);
     return kIoOk;
 }

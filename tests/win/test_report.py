@@ -173,3 +173,38 @@ def test_a_failure_gives_the_dos_number_and_the_systems_words(wine, tree):
     assert status == linux_status == 5
     assert out.decode().splitlines() == ["Runtime error 005 at creating VESKO.LOG (T:\\VESKO.LOG: Access denied)."]
     assert linux_out.decode().startswith("Runtime error 005 at creating VESKO.LOG (")
+
+
+def test_a_path_past_260_characters(wine, tree):
+    """Found, listed as on Linux, and deleted through the long form."""
+    deep = "/".join("directory_with_a_rather_long_name_number_%d" % i for i in range(12))
+    tree.file(deep + "/DEEP.TXT", size=5)
+    tree.finish()
+    assert len(deep) > 500
+    status, out, _ = wine.run(["DEEP.TXT"], tree.root)
+    linux_status, linux_out, _ = run_linux(["DEEP.TXT"], tree.root, "T=" + tree.root)
+    assert out.decode().splitlines() == linux_out.decode().splitlines()
+    assert match_dirs(out.decode().splitlines(), "deep.txt") == ["\\" + deep.replace("/", "\\") + "\\"]
+    assert status == linux_status == 0
+    status, out, _ = wine.run(["/DY", "DEEP.TXT"], tree.root)
+    assert status == 0 and b"1 file(s) deleted for 5 total byte(s)" in out
+    assert not os.path.exists(tree.path(deep + "/DEEP.TXT"))
+
+
+def test_links_are_listed_never_walked_and_their_targets_never_touched(wine, tree):
+    tree.file("SUB/B.TXT", size=2)
+    tree.file("OTHER/TARGET.TXT", size=4)
+    tree.symlink("linkdir", "SUB")
+    tree.symlink("SUB/LINK.TXT", "../OTHER/TARGET.TXT")
+    tree.finish()
+    _, out, _ = wine.run(["/N", "*.*"], tree.root)
+    lines = out.decode().splitlines()
+    assert "\\linkdir" in lines and "\\sub\\b.txt" in lines
+    assert not [l for l in lines if l.startswith("\\linkdir\\")], "a link was walked"
+    # Deleting the link may fail where the system can only reach its
+    # target (Wine); the target stays either way.
+    status, out, _ = wine.run(["/DY", "LINK.TXT"], tree.root)
+    assert os.path.isfile(tree.path("OTHER/TARGET.TXT"))
+    assert status == 0 and not os.path.lexists(tree.path("SUB/LINK.TXT")) or status == 5, out
+    wine.run(["/DY", "LINKDIR"], tree.root)
+    assert os.path.isfile(tree.path("SUB/B.TXT"))
