@@ -273,6 +273,12 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
 enum : uint16_t { kHiddenBit = 0x2000 };
 static const unsigned kCellLines = 8;
 
+// The cursor as last read and its shape: setting that shape again gives
+// the cursor back exactly, whatever size the PC's terms round it to.
+static CONSOLE_CURSOR_INFO lastRead = {25, TRUE};
+static uint16_t lastReadShape;
+static bool shapeRead;
+
 uint16_t consoleCursorShape() {
     CONSOLE_CURSOR_INFO info = savedCursor;
     if (screen != INVALID_HANDLE_VALUE)
@@ -280,7 +286,12 @@ uint16_t consoleCursorShape() {
     unsigned lines = (info.dwSize * kCellLines + 50) / 100;
     lines = lines < 1 ? 1 : lines > kCellLines ? kCellLines : lines;
     uint16_t shape = static_cast<uint16_t>((kCellLines - lines) << 8 | (kCellLines - 1));
-    return info.bVisible ? shape : static_cast<uint16_t>(shape | kHiddenBit);
+    if (!info.bVisible)
+        shape = static_cast<uint16_t>(shape | kHiddenBit);
+    lastRead = info;
+    lastReadShape = shape;
+    shapeRead = true;
+    return shape;
 }
 
 IoStatus consoleSetCursorShape(uint16_t shape) {
@@ -289,7 +300,9 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     CONSOLE_CURSOR_INFO info;
     GetConsoleCursorInfo(screen, &info);
     unsigned start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-    if (shape & kHiddenBit) {
+    if (shapeRead && shape == lastReadShape) {
+        info = lastRead;
+    } else if (shape & kHiddenBit) {
         info.bVisible = FALSE;
     } else {
         unsigned lines = end >= start ? end - start + 1 : kCellLines;

@@ -139,3 +139,15 @@ def test_change_directory_with_vesko_cmd(term, wine, tree):
     text = run.text()
     assert "now=T:\\SUB\\DEEP" in text.upper().replace("NOW=", "now="), text
     assert "status=0" in text
+
+
+def test_cursor_size_kept_by_the_console(term, wine, tree):
+    """A terminal shows the cursor's visibility (checked above), not its
+    size: a probe built on the same console code reads the size back from
+    the console after hiding and giving back the cursor."""
+    probe = os.path.join(os.path.dirname(wine.exe_argv([])[1]), "cursor_probe.exe")
+    if not os.path.isfile(probe):
+        pytest.skip("the cursor probe was not built")
+    run = term([], tree.root, argv=["wine", probe], shared=True)
+    assert run.wait_exit() == 0, run.text()
+    assert "cursor checks done, 0 failed" in run.text(), run.text()

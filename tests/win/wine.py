@@ -27,6 +27,9 @@ class Wine:
         os.makedirs(self.home)
         os.makedirs(self.helpers)
         shutil.copy(EXE, os.path.join(self.helpers, "vesko.exe"))
+        probe = os.path.join(os.path.dirname(EXE), "cursor_probe.exe")
+        if os.path.isfile(probe):
+            shutil.copy(probe, self.helpers)
         repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         shutil.copy(os.path.join(repo, "shell", "vesko.cmd"), self.helpers)
         self.env = {
