@@ -44,6 +44,15 @@ void platformGetEnv(const char *name, Text &value) {
     std::wstring text(n, L'\0');
     n = GetEnvironmentVariableW(wname.c_str(), &text[0], n);
     text.resize(n);
+    // Windows lets a PATH item stand in quotes (for its ';'); a quote is in
+    // no file name, so the items reach the core without them.
+    if (strcmp(name, "PATH") == 0) {
+        std::wstring unquoted;
+        for (wchar_t c : text)
+            if (c != L'"')
+                unquoted += c;
+        text = unquoted;
+    }
     value.assign(viewOf(narrow(text)));
 }
 

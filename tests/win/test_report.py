@@ -67,10 +67,11 @@ def test_report_matches_the_linux_build(wine, tree, args):
 
 def test_path_search(wine, tree):
     """/P searches the PATH directories as Windows writes them, in order,
-    without their subdirectories; an empty or missing item is skipped."""
+    without their subdirectories; an empty or missing item is skipped, a
+    quoted one taken without its quotes."""
     build(tree)
     tree.file("bin/deeper/HIDDEN.EXE", size=1)
-    script = wine.batch("path.cmd", "@echo off\nset PATH=T:\\tools;T:\\nowhere;;T:\\bin\nS:\\vesko.exe /P *.EXE\n")
+    script = wine.batch("path.cmd", "@echo off\nset PATH=\"T:\\tools\";T:\\nowhere;;T:\\bin\nS:\\vesko.exe /P *.EXE\n")
     status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
     host_path = ":".join(tree.path(d) for d in ("tools", "nowhere", "bin"))
     linux_status, linux_out, _ = run_linux(["/P", "*.EXE"], tree.root, "T=" + tree.root, env={"PATH": host_path})
