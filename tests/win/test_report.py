@@ -209,3 +209,14 @@ def test_links_are_listed_never_walked_and_their_targets_never_touched(wine, tre
     assert status == 0 and not os.path.lexists(tree.path("SUB/LINK.TXT")) or status == 5, out
     wine.run(["/DY", "LINKDIR"], tree.root)
     assert os.path.isfile(tree.path("SUB/B.TXT"))
+
+
+def test_each_drive_keeps_the_directory_cmd_left_it_in(wine, tree):
+    """A path relative on T: starts from T:'s current directory as cmd.exe
+    keeps it, also while another drive is current."""
+    build(tree)
+    script = wine.batch("drivedir.cmd", "@echo off\nT:\ncd \\SUB\nC:\nS:\\vesko.exe /N T:DEEP\\*.TXT\n")
+    status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    lines = [l for l in out.decode().splitlines() if l]
+    assert lines == ["Searching for *.txt in T:DEEP\\", "t:deep\\c.txt", "1 file(s) found occupying 100 byte(s)"]
+    assert status == 0
