@@ -181,7 +181,8 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
 }
 
 static IoStatus writeFailure(FileHandle handle, DWORD err) {
-    if (handle == kStdout && (err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA) && !stdoutGone) {
+    bool closedPipe = err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA || err == ERROR_PIPE_NOT_CONNECTED;
+    if (handle == kStdout && closedPipe && !stdoutGone) {
         stdoutGone = true; // what the exit routine still writes there is dropped
         terminate(141);    // as the Linux build ends on a closed pipe
     }

@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 import harness
+import wine as winelib
 from wine import run_linux, same_report
 
 T = harness.dos_time
@@ -220,3 +221,22 @@ def test_each_drive_keeps_the_directory_cmd_left_it_in(wine, tree):
     lines = [l for l in out.decode().splitlines() if l]
     assert lines == ["Searching for *.txt in T:DEEP\\", "t:deep\\c.txt", "1 file(s) found occupying 100 byte(s)"]
     assert status == 0
+
+
+def test_a_reader_that_leaves_ends_the_run_as_on_linux(wine, tree):
+    """The report's pipe closed by its reader: exit code 141, no error.
+    The report is larger than a pipe holds, so the run is still writing."""
+    for i in range(3000):
+        tree.file("d%d/f%04d.txt" % (i % 3, i), size=1)
+    tree.finish()
+    codes = []
+    for argv, env in ((wine.exe_argv(["*.*"]), wine.env),
+                      ([winelib.LINUX_BIN, "*.*"], dict(wine.env, VESKO_DRIVES="T=" + tree.root))):
+        proc = subprocess.Popen(argv, cwd=tree.root, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        assert proc.stdout.readline().startswith(b"Searching for *.* in")
+        proc.stdout.close()
+        _, err = proc.communicate(timeout=60)
+        codes.append(proc.returncode)
+        assert b"Runtime error" not in err
+    assert codes == [141, 141]
