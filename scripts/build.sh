@@ -13,9 +13,12 @@ elif [[ ! -f "$root/build/CMakeCache.txt" ]]; then
 fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null
 cmake --build "$root/build" >&2
-# vesko.exe has a build of its own, with the mingw-w64 cross compiler.
+# vesko.exe has a build of its own, with the mingw-w64 cross compiler
+# (configured once; the build itself notices a changed CMakeLists).
 if command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKO_PLATFORM=win32 \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  if [[ ! -f "$root/build/win/CMakeCache.txt" ]]; then
+    cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKO_PLATFORM=win32 \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  fi
   cmake --build "$root/build/win" >&2
 fi
