@@ -52,25 +52,17 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, std::wstring &full
     return kIoOk;
 }
 
-// The path below its drive or share, as the system gives a handle's path
-// without its volume.
-static std::wstring belowVolume(const std::wstring &full) {
-    std::wstring plain = full.compare(0, 4, L"\\\\?\\") == 0 ? full.substr(4) : full;
-    if (plain.compare(0, 4, L"UNC\\") == 0)
-        plain = L"\\" + plain.substr(3);
-    size_t at = 0;
-    if (plain.size() >= 2 && plain[1] == L':')
-        at = 2;
-    else if (plain.compare(0, 2, L"\\\\") == 0) // \\server\share
-        for (int parts = 0; at != std::wstring::npos && parts < 2; ++parts)
-            at = plain.find(L'\\', at + (parts == 0 ? 2 : 1));
-    return at == std::wstring::npos ? std::wstring() : plain.substr(at);
+// The last component of a path.
+static std::wstring lastName(const std::wstring &path) {
+    size_t at = path.find_last_of(L'\\');
+    return at == std::wstring::npos ? path : path.substr(at + 1);
 }
 
-// True unless the handle's own path is another than `full`'s: a link that
-// the system followed all the same (as Wine does with a host's symbolic
-// link to a file). The comparison is of the path below the volume, so a
-// drive substituted for a directory still agrees.
+// True unless the handle's own name is another than the entry's: a link
+// that the system followed all the same (as Wine does with a host's
+// symbolic link to a file). Only the name is compared: the directories
+// above may be reached through a junction, a substituted drive or a
+// mounted volume, under other names, and stay what the user named.
 static bool isItself(HANDLE h, const std::wstring &full) {
     std::wstring final(MAX_PATH, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
@@ -78,15 +70,12 @@ static bool isItself(HANDLE h, const std::wstring &full) {
         final.resize(n + 1);
         n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
     }
-    std::wstring tail = belowVolume(full);
-    if (n == 0 || n >= final.size() || tail.empty())
+    if (n == 0 || n >= final.size())
         return true; // the system cannot say: its own rules hold
     final.resize(n);
-    if (tail.size() > final.size())
-        return false;
-    size_t at = final.size() - tail.size();
-    return CompareStringOrdinal(final.data() + at, static_cast<int>(tail.size()), tail.data(),
-                                static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+    std::wstring a = lastName(final), b = lastName(full);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 // Opens the entry itself, never what a link leads to. `link` tells a link
