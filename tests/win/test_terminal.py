@@ -90,6 +90,18 @@ def test_ctrl_c_ends_the_run_with_the_cursor_restored(term, tree):
     assert b"file(s) found" not in run.stdout()
 
 
+def test_ctrl_c_at_a_question_ends_the_wait(term, tree):
+    tree.file("keep.tmp", size=1)
+    tree.finish()
+    run = term(["/D", "*.TMP"], tree.root)
+    run.wait_for_text("(Y/N/Esc)")
+    assert run.settle()
+    run.send(b"\x03")
+    assert run.wait_exit() == 130
+    assert os.path.exists(tree.path("keep.tmp"))
+    assert not run.cursor_hidden()
+
+
 def test_names_in_any_script_on_the_screen(term, tree):
     """The report on the console itself: names written as the console's
     own characters."""
