@@ -25,6 +25,25 @@ struct FindState {
     uint8_t reserved[21];
 };
 
+#elif defined(VESKO_WIN32_LIMITS)
+
+// Windows: paths in the \\?\ form reach past 260 characters, and a name of
+// 255 UTF-16 units is carried as UTF-8, up to three bytes for each unit.
+// Names are long and kept in their case, though compared without it: the
+// matching, showing and counting of names are those of the Linux build.
+constexpr bool kLongNames = true;
+constexpr uint16_t kPathCapacity = 8191;
+constexpr uint16_t kNameCapacity = 765;
+constexpr uint16_t kTextCapacity = 16383;
+constexpr uint16_t kTailCapacity = kTextCapacity;
+typedef int64_t FileSize;
+typedef int32_t MatchCount;
+
+// The enumeration's position: opaque bytes, laid out by the Windows backend.
+struct FindState {
+    alignas(8) uint8_t bytes[32];
+};
+
 #else
 
 // Linux: PATH_MAX includes the terminating NUL, NAME_MAX does not.

@@ -3,11 +3,13 @@
 # for the test suites as well. Installs only what is missing.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ binutils dpkg-dev gzip zip)   # dpkg-dev: the .deb's dependencies
+build_packages=(cmake ninja-build g++ binutils dpkg-dev gzip zip   # dpkg-dev: the .deb's dependencies
+  g++-mingw-w64-x86-64)                                            # vesko.exe
 test_packages=(
   libgtest-dev                                  # core and backend unit tests
   python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
+  wine wine64                                   # vesko.exe on Windows's API
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
   lintian                                       # the .deb as Debian checks it

@@ -1,0 +1,31 @@
+// The console: the Windows console's screen buffer and input, opened as
+// CONOUT$ and CONIN$ so that a redirected standard output never receives
+// what the screen shows; without a console, plain text on standard error
+// and no keyboard.
+#ifndef VESKO_PLATFORM_WIN32_CONSOLE_H
+#define VESKO_PLATFORM_WIN32_CONSOLE_H
+
+#include <windows.h>
+
+#include <string>
+
+void consoleStart();
+
+// Restores colour, cursor and input mode; ends a line left open on
+// standard error.
+void consoleFinish();
+
+// For the control handler's thread: colour, cursor and modes put back.
+void consoleEmergencyRestore();
+
+// The console's input handle, or INVALID_HANDLE_VALUE without a keyboard.
+HANDLE consoleInput();
+
+// True when the handle is a console screen buffer.
+bool isConsoleHandle(HANDLE h);
+
+// Text as a console may be given it without acting on any of it: every
+// control character becomes '?'; with `keepLineEnds` CR LF stays.
+std::wstring consoleSafe(const char *data, size_t length, bool keepLineEnds);
+
+#endif

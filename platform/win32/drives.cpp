@@ -1,0 +1,152 @@
+// The drive queries and the changes of drive and directory. Each drive's
+// current directory lives where cmd.exe keeps it, in the "=X:" variables of
+// the environment, which the system's path resolution reads; the new
+// working directory is written for the shell to follow through the file
+// named by VESKO_CDFILE.
+#include "platform/win32/drives.h"
+
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/wtext.h"
+
+std::wstring currentDirectory() {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0)
+        return std::wstring();
+    std::wstring dir(n, L'\0');
+    n = GetCurrentDirectoryW(n, &dir[0]);
+    dir.resize(n);
+    return dir;
+}
+
+// Without the \\?\ prefix, as the user writes the path.
+static std::wstring plainForm(const std::wstring &full) {
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + full.substr(8);
+    if (full.compare(0, 4, L"\\\\?\\") == 0)
+        return full.substr(4);
+    return full;
+}
+
+char driveLetterOf(const std::wstring &full) {
+    std::wstring plain = plainForm(full);
+    if (plain.size() < 2 || plain[1] != L':')
+        return 0;
+    wchar_t c = plain[0];
+    if (c >= L'a' && c <= L'z')
+        c = static_cast<wchar_t>(c - L'a' + L'A');
+    return c >= L'A' && c <= L'Z' ? static_cast<char>(c) : 0;
+}
+
+// The working directory for the shell, one line, replacing what the file
+// held. The change itself is done: a failure here is not reported.
+static void tellShell(const std::wstring &dir) {
+    DWORD n = GetEnvironmentVariableW(L"VESKO_CDFILE", nullptr, 0);
+    if (n <= 1)
+        return;
+    std::wstring file(n, L'\0');
+    file.resize(GetEnvironmentVariableW(L"VESKO_CDFILE", &file[0], n));
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::string line = narrow(plainForm(dir)) + "\r\n";
+    DWORD done = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+    CloseHandle(h);
+}
+
+// Remembers a drive's current directory the way cmd.exe does.
+static void rememberDirectory(const std::wstring &dir) {
+    char letter = driveLetterOf(dir);
+    if (letter == 0)
+        return;
+    wchar_t name[4] = {L'=', static_cast<wchar_t>(letter), L':', L'\0'};
+    SetEnvironmentVariableW(name, plainForm(dir).c_str());
+}
+
+static bool fixedDrive(uint8_t drive, wchar_t (&root)[4]) {
+    if (drive < 1 || drive > 26)
+        return false;
+    root[0] = static_cast<wchar_t>(L'A' + drive - 1);
+    root[1] = L':';
+    root[2] = L'\\';
+    root[3] = L'\0';
+    return GetDriveTypeW(root) == DRIVE_FIXED;
+}
+
+// Only fixed drives answer: a search of every drive leaves removable,
+// optical and network drives alone, which may be slow or ask for a disk.
+FileSize platformDriveFreeSpace(uint8_t drive) {
+    wchar_t root[4];
+    ULARGE_INTEGER available, total, free;
+    if (!fixedDrive(drive, root) || !GetDiskFreeSpaceExW(root, &available, &total, &free))
+        return -1;
+    return available.QuadPart > INT64_MAX ? INT64_MAX : static_cast<FileSize>(available.QuadPart);
+}
+
+// Every drive letter is a tree of its own here, and a volume mounted in a
+// folder is a reparse point, which is listed but never walked: no walk of
+// one drive reaches another's files, so there is nothing to keep apart.
+void platformSearchDrivesApart(bool) {}
+
+FileSize platformDriveSize(uint8_t drive) {
+    wchar_t root[4];
+    ULARGE_INTEGER available, total, free;
+    if (!fixedDrive(drive, root) || !GetDiskFreeSpaceExW(root, &available, &total, &free))
+        return -1;
+    return total.QuadPart > INT64_MAX ? INT64_MAX : static_cast<FileSize>(total.QuadPart);
+}
+
+static bool enter(const std::wstring &dir) {
+    if (dir.empty() || !SetCurrentDirectoryW(dir.c_str()))
+        return false;
+    rememberDirectory(dir);
+    return true;
+}
+
+void platformSelectDrive(char letter) {
+    clearErrorDetail();
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z')
+        return;
+    rememberDirectory(currentDirectory());
+    // "X:" alone is that drive's current directory; one that has gone since
+    // leaves the drive at its root.
+    wchar_t drive[3] = {static_cast<wchar_t>(letter), L':', L'\0'};
+    wchar_t root[4] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    if (!enter(fullPathOf(drive)) && !enter(root)) {
+        hostFailure(GetLastError(), HostOp::kDirectory, root);
+        return;
+    }
+    tellShell(currentDirectory());
+}
+
+char platformCurrentDrive() { return driveLetterOf(currentDirectory()); }
+
+IoStatus platformChangeDir(TextView dir) {
+    clearErrorDetail();
+    if (dir.cut) {
+        setErrorDetail("the directory's name was cut short");
+        return kErrNameTooLong;
+    }
+    std::wstring full = fullPathOf(widen(dir));
+    if (full.empty())
+        return hostFailure(GetLastError(), HostOp::kDirectory, widen(dir));
+    if (driveLetterOf(full) != platformCurrentDrive()) {
+        // Another drive's directory: checked and remembered, not entered.
+        DWORD a = GetFileAttributesW(apiPath(full).c_str());
+        if (a == INVALID_FILE_ATTRIBUTES)
+            return hostFailure(GetLastError(), HostOp::kDirectory, full);
+        if (!(a & FILE_ATTRIBUTE_DIRECTORY))
+            return hostFailure(ERROR_DIRECTORY, HostOp::kDirectory, full);
+        rememberDirectory(full);
+        return kIoOk;
+    }
+    if (!enter(full))
+        return hostFailure(GetLastError(), HostOp::kDirectory, full);
+    tellShell(currentDirectory());
+    return kIoOk;
+}

@@ -1,0 +1,325 @@
+// Files: the entry just found opened for reading (files only, never through
+// a link), read, closed, its attributes set and the entry deleted; the log
+// file created; standard output written, through the console when it is
+// one, so that every name shows as it is.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/console.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/process.h"
+#include "platform/win32/search.h"
+#include "platform/win32/wtext.h"
+
+// The handle of what is not a plain file (a directory, a link, a device):
+// it is never opened and reads as empty.
+enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kFirstHandle = 8 };
+enum : unsigned { kHandleSlots = 32 };
+
+static HANDLE slots[kHandleSlots];
+static bool stdoutGone; // the reader of a pipe has left
+
+static HANDLE hostHandle(FileHandle h) {
+    if (h == kStdout)
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    unsigned i = static_cast<unsigned>(h - kFirstHandle);
+    return h >= kFirstHandle && i < kHandleSlots && slots[i] != nullptr ? slots[i] : INVALID_HANDLE_VALUE;
+}
+
+static IoStatus keep(HANDLE h, FileHandle &handle) {
+    for (unsigned i = 0; i < kHandleSlots; ++i) {
+        if (slots[i] == nullptr) {
+            slots[i] = h;
+            handle = static_cast<FileHandle>(kFirstHandle + i);
+            return kIoOk;
+        }
+    }
+    CloseHandle(h);
+    return hostFailure(ERROR_TOO_MANY_OPEN_FILES, HostOp::kFile, std::wstring());
+}
+
+// The entry by its enumeration, else by the path the core gives.
+static IoStatus placeOf(const DirEntry &entry, TextView path, std::wstring &full) {
+    if (locateEntry(entry, full))
+        return kIoOk;
+    if (path.cut) {
+        setErrorDetail("the path was cut short");
+        return kErrNameTooLong;
+    }
+    full = fullPathOf(widen(path));
+    if (full.empty())
+        return hostFailure(GetLastError(), HostOp::kFile, widen(path));
+    return kIoOk;
+}
+
+// The last component of a path.
+static std::wstring lastName(const std::wstring &path) {
+    size_t at = path.find_last_of(L'\\');
+    return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+// True unless the handle's own name is another than the entry's: a link
+// that the system followed all the same (as Wine does with a host's
+// symbolic link to a file). Only the name is compared: the directories
+// above may be reached through a junction, a substituted drive or a
+// mounted volume, under other names, and stay what the user named.
+static bool isItself(HANDLE h, const std::wstring &full) {
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
+    if (n >= final.size()) {
+        final.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
+    }
+    if (n == 0 || n >= final.size())
+        return true; // the system cannot say: its own rules hold
+    final.resize(n);
+    std::wstring a = lastName(final), b = lastName(full);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Opens the entry itself, never what a link leads to. `link` tells a link
+// that the system would only follow (no handle then, and no failure).
+static IoStatus openItself(const std::wstring &full, DWORD access, DWORD flags, HANDLE &h, bool &link) {
+    link = false;
+    h = CreateFileW(apiPath(full).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    if (!isItself(h, full)) {
+        CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+        link = true;
+    }
+    return kIoOk;
+}
+
+// A link that only its target could stand for: refused, the target untouched.
+static IoStatus refusedLink(const std::wstring &full) {
+    std::string detail = narrow(full) + ": a link that only leads to another file";
+    setErrorDetail(detail.c_str());
+    return kErrAccessDenied;
+}
+
+IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle) {
+    clearErrorDetail();
+    std::wstring full;
+    IoStatus status = placeOf(entry, path, full);
+    if (status != kIoOk)
+        return status;
+    std::wstring api = apiPath(full);
+    DWORD a = GetFileAttributesW(api.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    handle = kEmptyHandle;
+    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return kIoOk;
+    HANDLE h;
+    bool link;
+    status = openItself(full, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN, h, link);
+    if (status != kIoOk || link) // a link reads as empty, as on Linux
+        return status;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return kIoOk;
+    }
+    return keep(h, handle);
+}
+
+IoStatus platformRead(FileHandle handle, uint8_t *buffer, uint16_t wanted, uint16_t &got) {
+    clearErrorDetail();
+    got = 0;
+    if (handle == kEmptyHandle)
+        return kIoOk;
+    DWORD n = 0;
+    if (!ReadFile(hostHandle(handle), buffer, wanted, &n, nullptr))
+        return hostFailure(GetLastError(), HostOp::kRead, std::wstring());
+    got = static_cast<uint16_t>(n);
+    return kIoOk;
+}
+
+IoStatus platformClose(FileHandle handle) {
+    clearErrorDetail();
+    if (handle == kEmptyHandle || handle == kStdout)
+        return kIoOk;
+    HANDLE h = hostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE)
+        return hostFailure(ERROR_INVALID_HANDLE, HostOp::kWrite, std::wstring());
+    slots[handle - kFirstHandle] = nullptr;
+    if (!CloseHandle(h))
+        return hostFailure(GetLastError(), HostOp::kWrite, std::wstring());
+    return kIoOk;
+}
+
+IoStatus platformCreate(TextView name, FileHandle &handle) {
+    clearErrorDetail();
+    if (name.cut) {
+        setErrorDetail("the name was cut short");
+        return kErrNameTooLong;
+    }
+    std::wstring file = widen(name);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        std::wstring full = fullPathOf(file);
+        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile,
+                           full.empty() ? file : full);
+    }
+    return keep(h, handle);
+}
+
+static IoStatus writeFailure(FileHandle handle, DWORD err) {
+    bool closedPipe = err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA || err == ERROR_PIPE_NOT_CONNECTED;
+    if (handle == kStdout && closedPipe && !stdoutGone) {
+        stdoutGone = true; // what the exit routine still writes there is dropped
+        terminate(141);    // as the Linux build ends on a closed pipe
+    }
+    return hostFailure(err, HostOp::kWrite, handle == kStdout ? L"standard output" : std::wstring());
+}
+
+IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+    takePendingSignal();
+    clearErrorDetail();
+    if (handle == kStdout && stdoutGone)
+        return kIoOk;
+    HANDLE h = hostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr)
+        return writeFailure(handle, ERROR_INVALID_HANDLE);
+    if (handle == kStdout && isConsoleHandle(h)) {
+        std::wstring text = consoleSafe(data, count, true);
+        DWORD done = 0;
+        if (!text.empty() && !WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+            return writeFailure(handle, GetLastError());
+        return kIoOk;
+    }
+    while (count > 0) {
+        DWORD done = 0;
+        if (!WriteFile(h, data, count, &done, nullptr))
+            return writeFailure(handle, GetLastError());
+        if (done == 0)
+            return writeFailure(handle, ERROR_WRITE_FAULT);
+        data += done;
+        count = static_cast<uint16_t>(count - done);
+    }
+    return kIoOk;
+}
+
+FileHandle platformStdout() { return kStdout; }
+
+bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
+
+// The bits DOS knows are set as given; the system's other bits stay. Set
+// through a handle of the entry itself: a link's target keeps its own.
+// The attributes the last change replaced, to put back when the deletion
+// that followed it failed.
+static std::wstring changedPath;
+static DWORD changedFrom;
+static bool changeSaved;
+
+// Sets a file's attributes and leaves its times as they are (zero means
+// "unchanged" for them, and the attributes may not be zero).
+static bool setBasicAttributes(HANDLE h, FILE_BASIC_INFO &info, DWORD value) {
+    info.FileAttributes = value != 0 ? value : FILE_ATTRIBUTE_NORMAL;
+    info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = 0;
+    info.LastWriteTime.QuadPart = info.ChangeTime.QuadPart = 0;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
+    changeSaved = false;
+    clearErrorDetail();
+    std::wstring full;
+    HANDLE h;
+    bool link;
+    if (placeOf(entry, path, full) != kIoOk ||
+        openItself(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link) != kIoOk ||
+        link)
+        return;
+    FILE_BASIC_INFO info;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+        const DWORD dosBits =
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+        DWORD before = info.FileAttributes;
+        if (setBasicAttributes(h, info, (before & ~dosBits) | (attr & dosBits))) {
+            changedPath = full;
+            changedFrom = before;
+            changeSaved = true;
+        }
+    }
+    CloseHandle(h);
+}
+
+// Works with the system's calls alone, so that the failure being reported
+// keeps its own words.
+void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
+    if (!changeSaved)
+        return;
+    changeSaved = false;
+    std::wstring full;
+    if (!locateEntry(entry, full))
+        full = fullPathOf(widen(path));
+    DWORD err = GetLastError();
+    if (full == changedPath) {
+        HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            FILE_BASIC_INFO info;
+            if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info))
+                setBasicAttributes(h, info, changedFrom);
+            CloseHandle(h);
+        }
+    }
+    SetLastError(err);
+}
+
+// The same file is the same file index on the same volume, under any name.
+bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle) {
+    BY_HANDLE_FILE_INFORMATION held, found;
+    HANDLE open = hostHandle(handle);
+    if (open == INVALID_HANDLE_VALUE || GetFileType(open) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(open, &held))
+        return false;
+    std::wstring full;
+    if (!locateEntry(entry, full)) {
+        if (path.cut)
+            return false;
+        full = fullPathOf(widen(path));
+    }
+    HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = GetFileInformationByHandle(h, &found) && found.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+                found.nFileIndexHigh == held.nFileIndexHigh && found.nFileIndexLow == held.nFileIndexLow;
+    CloseHandle(h);
+    return same;
+}
+
+IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
+    clearErrorDetail();
+    std::wstring full;
+    IoStatus status = placeOf(entry, path, full);
+    if (status != kIoOk)
+        return status;
+    // The entry is opened as itself, never through a link, and marked for
+    // deletion: a link (a symbolic link, a junction) goes, never what it
+    // leads to.
+    HANDLE h;
+    bool link;
+    status = openItself(full, DELETE, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    if (status != kIoOk)
+        return status;
+    if (link)
+        return refusedLink(full);
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool done = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+    if (!done)
+        return hostFailure(GetLastError(), HostOp::kFile, full);
+    return kIoOk;
+}

@@ -1,0 +1,98 @@
+// The command tail, the environment, the end of the process, and Ctrl-C.
+// The system runs the console control handler on a thread of its own; the
+// handler only notes the event and wakes a waiting key read, and the run
+// ends at its next platform call, through the core's exit routine, so the
+// report is flushed and the console put back.
+#include "platform/win32/process.h"
+
+#include <string.h>
+
+#include "platform/platform.h"
+#include "platform/win32/console.h"
+#include "platform/win32/wtext.h"
+
+static volatile LONG pendingCode;
+static HANDLE wakeEvent;
+
+std::wstring commandTail() {
+    const wchar_t *line = GetCommandLineW();
+    // The name ends at its closing quote, or at the first blank.
+    if (*line == L'"') {
+        ++line;
+        while (*line != L'\0' && *line != L'"')
+            ++line;
+        if (*line == L'"')
+            ++line;
+    } else {
+        while (*line != L'\0' && *line != L' ' && *line != L'\t')
+            ++line;
+    }
+    return line;
+}
+
+void platformCommandTail(Text &tail) {
+    std::string text = narrow(commandTail());
+    tail.assign(viewOf(text));
+}
+
+void platformGetEnv(const char *name, Text &value) {
+    value.clear();
+    std::wstring wname = widen(name, strlen(name));
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0)
+        return;
+    std::wstring text(n, L'\0');
+    n = GetEnvironmentVariableW(wname.c_str(), &text[0], n);
+    text.resize(n);
+    // Windows lets a PATH item stand in quotes (for its ';'); a quote is in
+    // no file name, so the items reach the core without them.
+    if (strcmp(name, "PATH") == 0) {
+        std::wstring unquoted;
+        for (wchar_t c : text)
+            if (c != L'"')
+                unquoted += c;
+        text = unquoted;
+    }
+    value.assign(viewOf(narrow(text)));
+}
+
+[[noreturn]] void platformExit(uint8_t code) {
+    consoleFinish();
+    ExitProcess(code);
+}
+
+// The codes the Linux build ends with for the matching signals: SIGINT
+// for Ctrl-C and Ctrl-Break, SIGHUP for a console closed or a session that
+// ends.
+static BOOL WINAPI onControl(DWORD event) {
+    LONG code = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129;
+    if (InterlockedCompareExchange(&pendingCode, code, 0) != 0) {
+        // A second one before the run could end the first way: the run is
+        // stuck, so the console is put right here and the process ends.
+        consoleEmergencyRestore();
+        ExitProcess(static_cast<UINT>(code));
+    }
+    SetEvent(wakeEvent);
+    if (code == 129) {
+        // The system ends the process once this returns: give the run the
+        // time to end itself.
+        Sleep(4000);
+    }
+    return TRUE;
+}
+
+void processStart() {
+    wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+HANDLE signalWakeEvent() { return wakeEvent; }
+
+void takePendingSignal() {
+    static bool taken;
+    LONG code = pendingCode;
+    if (code == 0 || taken)
+        return;
+    taken = true; // the exit routine's own calls must not come back here
+    terminate(static_cast<uint8_t>(code));
+}

@@ -1,0 +1,23 @@
+// The process: start-up, the console control handler and the pending end
+// it leaves for the run's own thread.
+#ifndef VESKO_PLATFORM_WIN32_PROCESS_H
+#define VESKO_PLATFORM_WIN32_PROCESS_H
+
+#include <windows.h>
+
+#include <string>
+
+// Installs the console control handler.
+void processStart();
+
+// The text of the command line after the program's name, from its blank on.
+std::wstring commandTail();
+
+// Ends the run through the core's exit routine when Ctrl-C, Ctrl-Break or
+// the closing of the console came in. Called at each platform operation.
+void takePendingSignal();
+
+// Signalled when such an event comes in, so that a wait for a key ends.
+HANDLE signalWakeEvent();
+
+#endif

@@ -1,0 +1,249 @@
+// Find first and find next. Each directory is read once, with its names,
+// attributes, dates and sizes, into a listing; the listings of the
+// directories along the walk are kept on a stack, so that the second
+// enumeration of a directory (its match pass, after its subdirectory pass)
+// reuses the first one's reading. A find first drops every listing that is
+// not an ancestor of the directory it searches.
+#include "platform/win32/search.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/namematch.h"
+#include "platform/platform.h"
+#include "platform/win32/process.h"
+#include "platform/win32/wtext.h"
+
+struct Entry {
+    std::string name; // as the core sees it
+    std::wstring host;
+    uint8_t attr;
+    uint32_t time;
+    FileSize size;
+};
+
+struct Listing {
+    uint32_t generation;
+    std::wstring dir; // the full path, no trailing backslash but a root's
+    std::vector<Entry> entries;
+    bool spent; // a full enumeration has used it
+};
+
+// The enumeration's position, kept in the entry's opaque state.
+struct FindRecord {
+    uint32_t listing;
+    uint32_t generation;
+    uint32_t index; // next entry to examine
+    uint8_t mask;
+    uint8_t full;
+    uint32_t pattern; // the serial of the kept search pattern
+};
+static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
+static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
+
+static FindRecord &recordOf(DirEntry &entry) { return *reinterpret_cast<FindRecord *>(entry.state.bytes); }
+static const FindRecord &recordOf(const DirEntry &entry) {
+    return *reinterpret_cast<const FindRecord *>(entry.state.bytes);
+}
+
+static std::vector<Listing> stack;
+static uint32_t generations;
+
+// The one place a host name is matched against a search pattern.
+static bool nameMatches(const NamePattern &pattern, const std::string &name) {
+    return namePatternMatches(pattern, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
+}
+
+static bool samePath(const wchar_t *a, size_t aLength, const wchar_t *b, size_t bLength) {
+    return CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
+}
+
+// True when `dir` is `full` itself or one of its ancestors.
+static bool holds(const std::wstring &dir, const std::wstring &full) {
+    if (dir.size() > full.size() || !samePath(dir.data(), dir.size(), full.data(), dir.size()))
+        return false;
+    return dir.size() == full.size() || dir.back() == L'\\' || full[dir.size()] == L'\\';
+}
+
+// DOS dates run from 1980 to 2107; a date outside is clamped to its end.
+static uint32_t packDosTime(const FILETIME &written) {
+    SYSTEMTIME utc, t;
+    if (!FileTimeToSystemTime(&written, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &t) || t.wYear < 1980)
+        return (1u << 5 | 1u) << 16; // 1980-01-01 00:00:00
+    if (t.wYear > 2107)
+        return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+    uint32_t date = static_cast<uint32_t>((t.wYear - 1980) << 9 | t.wMonth << 5 | t.wDay);
+    uint32_t clock = static_cast<uint32_t>(t.wHour << 11 | t.wMinute << 5 | t.wSecond / 2);
+    return date << 16 | clock;
+}
+
+// The DOS attributes straight from the directory entry. A reparse point (a
+// junction, a symbolic link) is listed but never walked: it is not shown
+// as a directory.
+static uint8_t dosAttributes(DWORD a, bool dots) {
+    uint8_t attr = static_cast<uint8_t>(a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
+    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && !dots)
+        attr &= static_cast<uint8_t>(~kAttrDirectory);
+    return attr;
+}
+
+// What was passed over unseen: each directory counted once for the run,
+// although every directory is searched twice.
+static SkipCounts skipped;
+static std::set<std::wstring> unreadableMet;
+static std::set<std::string> tooLongMet;
+
+static void noteUnreadable(const std::wstring &dir) {
+    if (unreadableMet.insert(dir).second && skipped.count[kSkipUnreadable] < UINT32_MAX)
+        ++skipped.count[kSkipUnreadable];
+}
+
+void platformNoteTooLong(TextView dir, TextView name) {
+    std::string path(dir.data, dir.length);
+    path.append(name.data, name.length);
+    if (tooLongMet.insert(path).second && skipped.count[kSkipTooLong] < UINT32_MAX)
+        ++skipped.count[kSkipTooLong];
+}
+
+void platformSkipped(SkipCounts &counts) { counts = skipped; }
+
+// Reads every entry of a directory once. Names the core could not carry
+// (too long, or not convertible to UTF-8 and back) are left out.
+static bool readListing(Listing &l) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileExW(apiPath(joinPath(l.dir, L"*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        // A directory that is there but may not be read was not searched;
+        // one that is not there simply has no matches.
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_INVALID_NAME &&
+            err != ERROR_DIRECTORY && err != ERROR_NOT_READY && err != ERROR_BAD_NETPATH)
+            noteUnreadable(l.dir);
+        return false;
+    }
+    do {
+        Entry e;
+        e.host = data.cFileName;
+        if (!narrowExact(e.host.data(), e.host.size(), e.name) || e.name.size() > kNameCapacity ||
+            e.name.find('\\') != std::string::npos)
+            continue;
+        bool dots = e.host == L"." || e.host == L"..";
+        e.attr = dosAttributes(data.dwFileAttributes, dots);
+        e.time = packDosTime(data.ftLastWriteTime);
+        e.size = (e.attr & kAttrDirectory) ? 0
+                                           : static_cast<FileSize>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 |
+                                                                   data.nFileSizeLow);
+        l.entries.push_back(std::move(e));
+    } while (FindNextFileW(h, &data));
+    DWORD err = GetLastError();
+    FindClose(h);
+    if (err != ERROR_NO_MORE_FILES)
+        noteUnreadable(l.dir);
+    return err == ERROR_NO_MORE_FILES;
+}
+
+// The top listing for a search of `full`: the cached one, unless a full
+// enumeration has used it already (a new search reads the directory again).
+static bool listingFor(const std::wstring &full, bool fullDetail) {
+    while (!stack.empty() && !holds(stack.back().dir, full))
+        stack.pop_back();
+    if (!stack.empty() && stack.back().dir.size() == full.size()) {
+        if (!stack.back().spent) {
+            stack.back().spent = fullDetail;
+            return true;
+        }
+        stack.pop_back();
+    }
+    Listing l = Listing();
+    l.dir = full;
+    if (!readListing(l))
+        return false;
+    l.generation = ++generations;
+    l.spent = fullDetail;
+    stack.push_back(std::move(l));
+    return true;
+}
+
+static bool advance(DirEntry &entry) {
+    FindRecord &r = recordOf(entry);
+    if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
+        return false;
+    const Listing &l = stack[r.listing];
+    const NamePattern *pattern = keptPattern(r.pattern);
+    if (!pattern)
+        return false;
+    while (r.index < l.entries.size()) {
+        const Entry &e = l.entries[r.index++];
+        if (!nameMatches(*pattern, e.name))
+            continue;
+        uint8_t attr = r.full ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
+        if (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
+            continue;
+        entry.attr = attr;
+        entry.time = r.full ? e.time : 0;
+        entry.size = r.full ? e.size : 0;
+        entry.name.assign(TextView{e.name.data(), static_cast<uint16_t>(e.name.size()), false});
+        return true;
+    }
+    return false;
+}
+
+// The directory to list, as the system resolves the directory part of a
+// search path: "" is the current directory, "X:" that drive's current one.
+static std::wstring directoryOf(TextView dirPart) {
+    std::wstring dir = widen(dirPart);
+    if (dir.empty())
+        dir = L".";
+    else if (dir.size() > 1 && dir.back() == L'\\' && dir[dir.size() - 2] != L':')
+        dir.pop_back();
+    std::wstring full = fullPathOf(dir);
+    if (full.size() > 3 && full.back() == L'\\' && full.compare(0, 4, L"\\\\?\\") != 0)
+        full.pop_back();
+    return full;
+}
+
+bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
+    takePendingSignal();
+    if (searchPath.cut)
+        return false;
+    uint16_t start = 0;
+    for (uint16_t i = 0; i < searchPath.length; ++i)
+        if (searchPath.data[i] == '\\' || searchPath.data[i] == ':')
+            start = static_cast<uint16_t>(i + 1);
+    std::wstring full = directoryOf(TextView{searchPath.data, start, false});
+    bool fullDetail = detail == kFindFull;
+    if (full.empty() || !listingFor(full, fullDetail))
+        return false;
+    FindRecord &r = recordOf(entry);
+    r = FindRecord();
+    r.listing = static_cast<uint32_t>(stack.size() - 1);
+    r.generation = stack.back().generation;
+    r.mask = mask;
+    r.full = fullDetail;
+    r.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    return r.pattern != 0 && advance(entry);
+}
+
+bool platformFindNext(DirEntry &entry) {
+    takePendingSignal();
+    return advance(entry);
+}
+
+bool locateEntry(const DirEntry &entry, std::wstring &path) {
+    const FindRecord &r = recordOf(entry);
+    if (r.listing >= stack.size() || stack[r.listing].generation != r.generation || r.index == 0)
+        return false;
+    const Listing &l = stack[r.listing];
+    const Entry &e = l.entries[r.index - 1];
+    if (e.host == L"." || e.host == L".." || e.name.size() != entry.name.length ||
+        memcmp(e.name.data(), entry.name.text, e.name.size()) != 0)
+        return false;
+    path = joinPath(l.dir, e.host);
+    return true;
+}

@@ -1,0 +1,37 @@
+"""Fixtures of the Wine tests: the session's Wine and a fixture tree on T:."""
+
+import os
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest_shared  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+sys.path.insert(0, os.path.dirname(__file__))
+
+import harness  # noqa: E402
+import wine as winelib  # noqa: E402
+
+os.environ["TZ"] = winelib.TZ
+
+test_timeout = pytest_shared.time_limit(180)
+
+
+@pytest.fixture(scope="session")
+def wine():
+    if not os.path.isfile(winelib.EXE):
+        pytest.skip("vesko.exe was not built (no mingw-w64 cross compiler)")
+    w = winelib.Wine()
+    yield w
+    w.close()
+
+
+@pytest.fixture
+def tree(wine):
+    """A fixture tree, mapped as T:."""
+    t = harness.Tree(base="/tmp")
+    wine.map("t", t.root)
+    yield t
+    t.remove()

@@ -1,0 +1,242 @@
+"""vesko.exe's reports, line by line against the Linux build's on the same
+tree: T: is the tree for both (a Wine drive, a VESKO_DRIVES entry)."""
+
+import os
+import subprocess
+
+import pytest
+
+import harness
+import wine as winelib
+from wine import run_linux, same_report
+
+T = harness.dos_time
+
+
+def build(tree):
+    tree.file("A.TXT", size=6, mtime=T(1994, 3, 28, 9, 45))
+    tree.file("notes.txt", size=1234, mtime=T(2001, 10, 31))
+    tree.file("Long Name.text", size=7, mtime=T(2010, 1, 2, 3, 4))
+    tree.file(".hidden.txt", size=3)
+    tree.file("old.tmp", size=10, mtime=T(1999, 1, 1, 10, 5))
+    tree.file("locked.tmp", size=11, mode=0o444)
+    tree.file("SUB/B.TXT", size=2, mtime=T(1993, 12, 5, 14, 7))
+    tree.file("SUB/DEEP/C.TXT", size=100)
+    tree.file("SUB/DEEP/x.tmp", size=1)
+    tree.file("SUB/big.dat", size=3 * 2**30 + 5)  # sparse: past 32 bits
+    tree.file("bin/TOOL.EXE", size=80, data=b"MZ" + b"-" * 28 + b"PKLITE Copr." + b"-" * 38)
+    tree.file("bin/plain.exe", size=80)
+    tree.file("tools/LZ.EXE", data=b"xxLZ91" + b"-" * 20)
+    tree.file("tools/other.com", size=5)
+    tree.file("Crème brûlée.txt", size=9)
+    tree.file("SUB/日本語.TXT", size=12)
+    tree.dir("EMPTY")
+    return tree.finish()
+
+
+def match_dirs(lines, ext):
+    """The directory column of the match lines whose name ends in `ext`."""
+    return [l.split()[-1] for l in lines if l.split() and l.split()[0].lower().endswith(ext) and len(l.split()) > 4]
+
+
+CASES = [
+    ("listing", ["*.TXT"]),
+    ("every entry", ["*.*"]),
+    ("names only", ["/N", "*.TXT"]),
+    ("directories", ["/F", "*.*"]),
+    ("upper case", ["/U", "*.T*"]),
+    ("a subdirectory", ["T:\\SUB\\*.*"]),
+    ("relative", ["SUB\\DEEP\\C.TXT"]),
+    ("several names", ["*.TMP", "B.TXT", "/N"]),
+    ("compressed", ["/K", "*.*"]),
+    ("no match", ["NOTHING.XYZ"]),
+    ("usage", []),
+    ("invalid option", ["/Q", "*.TXT"]),
+]
+
+
+@pytest.mark.parametrize("args", [c[1] for c in CASES], ids=[c[0] for c in CASES])
+def test_report_matches_the_linux_build(wine, tree, args):
+    build(tree)
+    status, out, err = wine.run(args, tree.root)
+    linux_status, linux_out, linux_err = run_linux(args, tree.root, "T=" + tree.root)
+    same_report(out, linux_out)
+    # Without a console the screen's text goes to standard error, on both.
+    assert err.decode().splitlines() == linux_err.decode().splitlines()
+    assert status == linux_status
+
+
+def test_path_search(wine, tree):
+    """/P searches the PATH directories as Windows writes them, in order,
+    without their subdirectories; an empty or missing item is skipped, a
+    quoted one taken without its quotes."""
+    build(tree)
+    tree.file("bin/deeper/HIDDEN.EXE", size=1)
+    script = wine.batch("path.cmd", "@echo off\nset PATH=\"T:\\tools\";T:\\nowhere;;T:\\bin\nS:\\vesko.exe /P *.EXE\n")
+    status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    host_path = ":".join(tree.path(d) for d in ("tools", "nowhere", "bin"))
+    linux_status, linux_out, _ = run_linux(["/P", "*.EXE"], tree.root, "T=" + tree.root, env={"PATH": host_path})
+    lines = out.decode().splitlines()
+    assert lines == linux_out.decode().splitlines()
+    assert match_dirs(lines, ".exe") == ["t:\\tools\\", "t:\\bin\\", "t:\\bin\\"]
+    assert status == linux_status == 0
+
+
+def test_exit_codes_through_cmd(wine, tree):
+    build(tree)
+    for args, expected in (("/Q *.TXT", 1), ("*.TXT", 0), ("NOTHING.XYZ", 0)):
+        script = wine.batch("codes.cmd", "@echo off\nS:\\vesko.exe %s > nul\necho code=%%ERRORLEVEL%%\n" % args)
+        status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+        assert "code=%d" % expected in out.decode(), out
+    status, _, _ = wine.run_raw(["wine", "cmd", "/c", "S:\\vesko.exe", "/Q"], tree.root)
+    assert status == 1
+
+
+def test_archive_bits(wine, tree):
+    """/Z as the Linux build gives it on the same tree. Wine keeps the
+    archive bit of every file set (its attrib -A changes nothing), so the
+    hidden bit, which it does keep, is what attrib shows here."""
+    build(tree)
+    status, out, _ = wine.run(["/Z", "*.TXT"], tree.root)
+    linux_status, linux_out, _ = run_linux(["/Z", "*.TXT"], tree.root, "T=" + tree.root)
+    lines = same_report(out, linux_out)
+    _, every, _ = wine.run(["*.TXT"], tree.root)
+    assert sorted(lines[3:]) == sorted(every.decode().splitlines()[2:])  # every file has its archive bit
+    assert status == linux_status == 0
+    wine.run_raw(["wine", "attrib", "+H", "T:\\SUB\\B.TXT"], tree.root)
+    _, out, _ = wine.run(["/Z", "B.TXT"], tree.root)
+    assert [l.split()[2:4] for l in out.decode().splitlines() if l.strip().startswith("B.TXT")] == [["h", "a"]]
+
+
+def test_log_file(wine, tree):
+    build(tree)
+    log = tree.path("VESKO.LOG")
+    linux_status, linux_out, _ = run_linux(["/L", "*.TXT"], tree.root, "T=" + tree.root)
+    with open(log, "rb") as f:
+        linux_log = f.read()
+    os.unlink(log)
+    status, out, _ = wine.run(["/L", "*.TXT"], tree.root)
+    with open(log, "rb") as f:
+        windows_log = f.read()
+    assert b"c.txt" in windows_log.lower()
+    same_report(windows_log, linux_log)
+    assert out.splitlines() == linux_out.splitlines()
+    assert status == linux_status == 0
+
+
+def test_all_drives(wine, tree):
+    """/A walks the fixed drives in letter order: C: (the prefix's own), S:
+    (the helpers) and T:; the Linux build is given the same three."""
+    build(tree)
+    tree.file("SUB/ZQXV.TXT", size=4)
+    open(os.path.join(wine.helpers, "ZQXV.TXT"), "wb").close()
+    args = ["/A", "ZQXV.TXT"]
+    status, out, _ = wine.run(args, tree.root)
+    drives = "C=%s;S=%s;T=%s" % (wine.drive_c, wine.helpers, tree.root)
+    linux_status, linux_out, _ = run_linux(args, tree.root, drives)
+    lines = same_report(out, linux_out)
+    assert match_dirs(lines, "zqxv.txt") == ["s:\\", "t:\\SUB\\"]
+    assert status == linux_status == 0
+
+
+def test_delete_without_question_keeps_read_only_files(wine, tree):
+    """/DY deletes without asking, but a read-only file is asked for; with
+    no console to answer, the run ends as the Linux build's does."""
+    linux_tree = harness.Tree(base="/tmp")
+    try:
+        for t in (tree, linux_tree):
+            build(t)
+            # One file of the pattern in each directory, the read-only one
+            # in the root, which the walk reaches last: the outcome does not
+            # depend on the order of a directory's entries.
+            os.unlink(t.path("old.tmp"))
+            t.file("SUB/gone.tmp", size=5)
+        status, out, _ = wine.run(["/DY", "*.TMP"], tree.root)
+        linux_status, linux_out, _ = run_linux(["/DY", "*.TMP"], linux_tree.root, "T=" + linux_tree.root)
+        same_report(out, linux_out)
+        assert status == linux_status
+
+        def left(t):
+            return sorted(os.path.relpath(os.path.join(d, n), t.root)
+                          for d, _, names in os.walk(t.root) for n in names if n.lower().endswith(".tmp"))
+        assert left(tree) == left(linux_tree)
+        assert left(tree) == ["locked.tmp"]
+    finally:
+        linux_tree.remove()
+
+
+def test_a_failure_gives_the_dos_number_and_the_systems_words(wine, tree):
+    """VESKO.LOG cannot be created where a directory has its name: error 5
+    on both, with the system's message as the detail on Windows."""
+    build(tree)
+    tree.dir("VESKO.LOG")
+    status, out, _ = wine.run(["/L", "*.TXT"], tree.root)
+    linux_status, linux_out, _ = run_linux(["/L", "*.TXT"], tree.root, "T=" + tree.root)
+    assert status == linux_status == 5
+    assert out.decode().splitlines() == ["Runtime error 005 at creating VESKO.LOG (T:\\VESKO.LOG: Access denied)."]
+    assert linux_out.decode().startswith("Runtime error 005 at creating VESKO.LOG (")
+
+
+def test_a_path_past_260_characters(wine, tree):
+    """Found, listed as on Linux, and deleted through the long form."""
+    deep = "/".join("directory_with_a_rather_long_name_number_%d" % i for i in range(12))
+    tree.file(deep + "/DEEP.TXT", size=5)
+    tree.finish()
+    assert len(deep) > 500
+    status, out, _ = wine.run(["DEEP.TXT"], tree.root)
+    linux_status, linux_out, _ = run_linux(["DEEP.TXT"], tree.root, "T=" + tree.root)
+    assert out.decode().splitlines() == linux_out.decode().splitlines()
+    assert match_dirs(out.decode().splitlines(), "deep.txt") == ["\\" + deep.replace("/", "\\") + "\\"]
+    assert status == linux_status == 0
+    status, out, _ = wine.run(["/DY", "DEEP.TXT"], tree.root)
+    assert status == 0 and b"1 file(s) deleted for 5 total byte(s)" in out
+    assert not os.path.exists(tree.path(deep + "/DEEP.TXT"))
+
+
+def test_links_are_listed_never_walked_and_their_targets_never_touched(wine, tree):
+    tree.file("SUB/B.TXT", size=2)
+    tree.file("OTHER/TARGET.TXT", size=4)
+    tree.symlink("linkdir", "SUB")
+    tree.symlink("SUB/LINK.TXT", "../OTHER/TARGET.TXT")
+    tree.finish()
+    _, out, _ = wine.run(["/N", "*.*"], tree.root)
+    lines = out.decode().splitlines()
+    assert "\\linkdir" in lines and "\\SUB\\B.TXT" in lines
+    assert not [l for l in lines if l.startswith("\\linkdir\\")], "a link was walked"
+    # Deleting the link may fail where the system can only reach its
+    # target (Wine); the target stays either way.
+    status, out, _ = wine.run(["/DY", "LINK.TXT"], tree.root)
+    assert os.path.isfile(tree.path("OTHER/TARGET.TXT"))
+    assert status == 0 and not os.path.lexists(tree.path("SUB/LINK.TXT")) or status == 5, out
+    wine.run(["/DY", "LINKDIR"], tree.root)
+    assert os.path.isfile(tree.path("SUB/B.TXT"))
+
+
+def test_each_drive_keeps_the_directory_cmd_left_it_in(wine, tree):
+    """A path relative on T: starts from T:'s current directory as cmd.exe
+    keeps it, also while another drive is current."""
+    build(tree)
+    script = wine.batch("drivedir.cmd", "@echo off\nT:\ncd \\SUB\nC:\nS:\\vesko.exe /N T:DEEP\\*.TXT\n")
+    status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    lines = [l for l in out.decode().splitlines() if l]
+    assert lines == ["Searching for *.txt in T:DEEP\\", "t:deep\\C.TXT", "1 file(s) found occupying 100 byte(s)"]
+    assert status == 0
+
+
+def test_a_reader_that_leaves_ends_the_run_as_on_linux(wine, tree):
+    """The report's pipe closed by its reader: exit code 141, no error.
+    The report is larger than a pipe holds, so the run is still writing."""
+    for i in range(3000):
+        tree.file("d%d/f%04d.txt" % (i % 3, i), size=1)
+    tree.finish()
+    codes = []
+    for argv, env in ((wine.exe_argv(["*.*"]), wine.env),
+                      ([winelib.LINUX_BIN, "*.*"], dict(wine.env, VESKO_DRIVES="T=" + tree.root))):
+        proc = subprocess.Popen(argv, cwd=tree.root, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        assert proc.stdout.readline().startswith(b"Searching for *.* in")
+        proc.stdout.close()
+        _, err = proc.communicate(timeout=60)
+        codes.append(proc.returncode)
+        assert b"Runtime error" not in err
+    assert codes == [141, 141]

@@ -1,0 +1,113 @@
+"""vesko.exe under Wine: one fresh prefix and one wineserver for a test
+session, drives mapped onto fixture directories, and the Linux build run
+on the same directories for comparison."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+EXE = os.environ.get("VESKO_EXE", "")
+LINUX_BIN = os.environ.get("VESKO_BIN", "")
+
+# The fixed zone of the e2e tests: both programs give the same local dates.
+TZ = "VST+5"
+
+
+class Wine:
+    """A Wine prefix of its own, with drive S: holding vesko.exe and the
+    helpers, T: the test's tree, and no Z: (the whole host file system,
+    which /A would otherwise walk)."""
+
+    def __init__(self):
+        self.base = tempfile.mkdtemp(prefix="vesko-wine-")
+        self.prefix = os.path.join(self.base, "prefix")
+        self.home = os.path.join(self.base, "home")
+        self.helpers = os.path.join(self.base, "helpers")
+        os.makedirs(self.home)
+        os.makedirs(self.helpers)
+        shutil.copy(EXE, os.path.join(self.helpers, "vesko.exe"))
+        probe = os.path.join(os.path.dirname(EXE), "cursor_probe.exe")
+        if os.path.isfile(probe):
+            shutil.copy(probe, self.helpers)
+        repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        shutil.copy(os.path.join(repo, "shell", "vesko.cmd"), self.helpers)
+        self.env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.home,
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            # No installer of add-ons may be started.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "TZ": TZ,
+            # Wine spells host file names, and writes to the terminal, in
+            # the locale's character set.
+            "LANG": "C.UTF-8",
+            "TERM": "xterm",
+            "DISPLAY": "",
+        }
+        # One server for every run of the session, ended by close().
+        os.makedirs(self.prefix)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
+        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        devices = os.path.join(self.prefix, "dosdevices")
+        if os.path.lexists(os.path.join(devices, "z:")):
+            os.unlink(os.path.join(devices, "z:"))
+        self.map("s", self.helpers)
+        self.drive_c = os.path.realpath(os.path.join(devices, "c:"))
+
+    def map(self, letter, directory):
+        link = os.path.join(self.prefix, "dosdevices", letter + ":")
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(directory, link)
+
+    def exe_argv(self, args):
+        return ["wine", os.path.join(self.helpers, "vesko.exe")] + list(args)
+
+    def run(self, args, cwd, env=None, timeout=120):
+        """vesko.exe without a terminal: (exit status, stdout, stderr)."""
+        return self.run_raw(self.exe_argv(args), cwd, env, timeout)
+
+    def run_raw(self, argv, cwd, env=None, timeout=120):
+        proc = subprocess.run(argv, cwd=cwd, env=dict(self.env, **(env or {})),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True,
+                              timeout=timeout)
+        return proc.returncode, proc.stdout, proc.stderr
+
+    def batch(self, name, text):
+        """A batch file on S:, with cmd's line ends."""
+        with open(os.path.join(self.helpers, name), "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode())
+        return "S:\\" + name
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+        subprocess.run(["chmod", "-R", "u+rwx", self.base], stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def run_linux(args, cwd, drives, env=None, timeout=60):
+    """The Linux build on the same directories: (exit status, stdout,
+    stderr)."""
+    full = {"PATH": "/usr/bin:/bin", "TZ": TZ, "LANG": "C", "TERM": "xterm",
+            "VESKO_DRIVES": drives}
+    full.update(env or {})
+    proc = subprocess.run([LINUX_BIN] + list(args), cwd=cwd, env=full,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True,
+                          timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def same_report(windows, linux):
+    """Two reports agree: the same lines, the heading and the summary in
+    place. Within a directory the order is the host's: sorted by Wine (as
+    by NTFS), in creation or hash order on Linux; so the match lines are
+    compared as a set."""
+    a, b = windows.decode().splitlines(), linux.decode().splitlines()
+    assert sorted(a) == sorted(b)
+    assert a[:1] == b[:1] and a[-1:] == b[-1:]
+    return a
