@@ -38,8 +38,10 @@ void abortSearch(bool alsoToReport, bool overProgress) {
 static const char kPausePrompt[] = "Pause / Esc quits";
 
 // Shows the prompt, waits for a key, erases the prompt on `row` (or, with
-// 0, on the row it was written to), and ends the run at Esc.
-static void pauseFor(int16_t &lineCount, uint16_t row) {
+// 0, on the row it was written to), and ends the run at Esc. A report line
+// held back for the pause is then dropped: it was never shown, and must not
+// come after the abort message.
+static void pauseFor(int16_t &lineCount, uint16_t row, bool lineHeld = false) {
     conText(kPausePrompt);
     conLineEnd();
     if (row == 0) {
@@ -51,8 +53,11 @@ static void pauseFor(int16_t &lineCount, uint16_t row) {
         lastKey = conReadKey(kPausePrompt);
     conMoveCursor(1, row);
     conClearToEol();
-    if (lastKey == kKeyEsc)
+    if (lastKey == kKeyEsc) {
+        if (lineHeld)
+            reportStream.used = reportStream.lineStart;
         abortSearch(false, false); // the log file never pages
+    }
     lineCount = 1;
     pageState.pageWrapped = false;
 }
@@ -81,7 +86,7 @@ void pageBeforeShownLine(uint16_t columns) {
         updatePageLimit(pageState.pageLimit);
         int16_t used = static_cast<int16_t>(lineCount - 2); // rows of this page before the line
         if (used > 0 && used + rows > pageState.pageLimit - 1) {
-            pauseFor(lineCount, 0);
+            pauseFor(lineCount, 0, true);
             lineCount = 2;
         }
         pageState.pageWrapped = true;

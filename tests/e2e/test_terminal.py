@@ -229,3 +229,23 @@ def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree, alt)
     assert run.wait_exit() == 0
     assert "--- Search Aborted ---" in run.text()
     assert b"file(s) found" not in run.stdout()
+
+
+def test_esc_at_a_pause_before_a_wide_line_ends_with_the_message(shared_screen, tree):
+    # Lines of two rows each: after 11 of them the twelfth does not fit and
+    # is held back by the pause; after Esc it does not come under the abort
+    # message.
+    for i in range(30):
+        tree.file("%s/f%03d.txt" % ("d" * 40, i))
+    tree.finish()
+    run = shared_screen(["*.txt", "/b"], tree.root, (80, 25), stdout_to_terminal=True)
+    run.wait_for_text(PROMPT)
+    assert run.settle()
+    above = [line for line in run.lines() if line]
+    assert len(above) == 2 * 11 + 1, run.text()
+    run.send(b"\x1b")
+    assert run.wait_exit() == 0
+    lines = [line for line in run.lines() if line]
+    assert lines[-1] == "--- Search Aborted ---", run.text()
+    assert PROMPT not in lines
+    assert lines[:-1] == [line for line in above if line != PROMPT][-(len(lines) - 1):], run.text()
