@@ -367,7 +367,6 @@ static void refreshSize() {
     if (!sizeChanged)
         return;
     sizeChanged = 0;
-    positionLost = 1; // the terminal may have moved the text when it resized
     struct winsize ws = {};
     if (tty >= 0 && ioctl(tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
         rows = ws.ws_row;

@@ -249,3 +249,24 @@ def test_esc_at_a_pause_before_a_wide_line_ends_with_the_message(shared_screen, 
     assert lines[-1] == "--- Search Aborted ---", run.text()
     assert PROMPT not in lines
     assert lines[:-1] == [line for line in above if line != PROMPT][-(len(lines) - 1):], run.text()
+
+
+def test_page_after_a_resize_fills_the_new_height(shared_screen, tree):
+    for i in range(80):
+        tree.file("f%03d.txt" % i)
+    tree.finish()
+    run = shared_screen(["*.txt", "/b", "/n"], tree.root, (80, 25), stdout_to_terminal=True)
+    run.wait_for_text(PROMPT)
+    assert run.settle()
+    # The terminal grows by five rows at the pause, as a window does.
+    run.screen.resize(30, 80)
+    run.child.setwinsize(30, 80)
+    assert run.settle()
+    run.send(b" ")
+    run.wait_for_output(PROMPT.encode(), 2)
+    assert run.settle()
+    lines = run.lines()
+    assert lines[28] == PROMPT, run.text()
+    assert all(line.startswith("\\f") for line in lines[:28]), run.text()
+    run.send(b"\x1b")
+    assert run.wait_exit() == 0
