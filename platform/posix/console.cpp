@@ -241,6 +241,10 @@ void consoleNoteEndBySignal() { endingBySignal = true; }
 
 IoStatus consoleWrite(TextView text) {
     std::string safe = terminalSafe(text.data, text.length, false);
+    if (tty >= 0) {
+        refreshSize();
+        forgetPosition();
+    }
     for (char c : safe) {
         if (tty < 0) {
             plainPut(c);
