@@ -4,6 +4,10 @@ screen, questions, the pause prompt), a page holds every line written since
 the previous pause however many rows each takes, and the terminal is asked
 for the cursor's place at most once a page."""
 
+import os
+import select
+import time
+
 import pytest
 
 from harness import Expected, TerminalRun, make_env, report_lines
@@ -30,6 +34,26 @@ def shared_screen(vesko_bin):
     yield start
     for run in runs:
         run.close()
+
+
+def finish(run, timeout=30):
+    """Reads everything the program wrote, to the terminal's hang-up rather
+    than to the program's exit (which can be seen before its last output
+    has reached the terminal's side), then returns its exit status."""
+    fd = run.child.child_fd
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not select.select([fd], [], [], 0.1)[0]:
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break  # hung up: everything has been read
+        if not data:
+            break
+        run.raw += data
+        run.stream.feed(data)
+    return run.wait_exit()
 
 
 def logical_lines(run, rows):
@@ -63,7 +87,7 @@ def test_short_name_line_after_a_longer_progress_line(shared_screen, tree, size)
     tree.dir("d/subdir_x")
     tree.finish()
     run = shared_screen(["a.txt", "/n"], tree.root, size, stdout_to_terminal=True)
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert_screen_holds_only(run, BANNER + [
         "Searching for a.txt in all subdirectories", "\\d\\a.txt",
         "1 file(s) found occupying 1 byte(s)"])
@@ -75,7 +99,7 @@ def test_full_line_after_a_long_directory_without_matches(shared_screen, tree, s
     tree.dir("e/this_is_a_rather_long_directory_name_without_matches")
     tree.finish()
     run = shared_screen(["b.txt"], tree.root, size, stdout_to_terminal=True)
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     expected = Expected(tree.root).add("e/b.txt")
     assert_screen_holds_only(run, BANNER + [
         "Searching for b.txt in all subdirectories"] + expected.lines() + [expected.summary()])
@@ -90,7 +114,7 @@ def test_progress_line_over_several_rows_leaves_none_of_them(shared_screen, tree
     tree.file("z.txt", size=2)
     tree.finish()
     run = shared_screen(["z.txt", "/n"], tree.root, size, stdout_to_terminal=True)
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert_screen_holds_only(run, BANNER + [
         "Searching for z.txt in all subdirectories", "\\z.txt",
         "1 file(s) found occupying 2 byte(s)"])
@@ -112,7 +136,7 @@ def test_question_after_a_long_progress_line_stands_alone(term, tree, size):
     assert run.lines()[row] == question, run.text()
     assert not any(run.lines()[row + 1:]), run.text()
     run.send(b"n")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert not any("ppp" in line or "qqq" in line for line in run.lines()), run.text()
 
 
@@ -186,7 +210,7 @@ def test_every_line_of_a_page_is_on_the_screen_at_its_pause(shared_screen, plain
                 "page %d paused early:\n%s" % (pauses, run.text())
         done = end
         run.send(b" ")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert pauses >= 1
     assert PROMPT not in run.text()
     # At most one cursor query a page.
@@ -207,7 +231,7 @@ def test_lines_that_fit_one_row_keep_pages_of_23(shared_screen, tree):
         page = lines[:23]
         assert all(line.startswith("\\f") for line in page), run.text()
         run.send(b" ")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert run.raw.count(QUERY) <= 3
 
 
@@ -226,7 +250,7 @@ def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree, alt)
     assert run.settle()
     assert "--- Search Aborted ---" not in run.text()
     run.send(b"\x1b")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     assert "--- Search Aborted ---" in run.text()
     assert b"file(s) found" not in run.stdout()
 
@@ -244,7 +268,7 @@ def test_esc_at_a_pause_before_a_wide_line_ends_with_the_message(shared_screen, 
     above = [line for line in run.lines() if line]
     assert len(above) == 2 * 11 + 1, run.text()
     run.send(b"\x1b")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0
     lines = [line for line in run.lines() if line]
     assert lines[-1] == "--- Search Aborted ---", run.text()
     assert PROMPT not in lines
@@ -269,4 +293,4 @@ def test_page_after_a_resize_fills_the_new_height(shared_screen, tree):
     assert lines[28] == PROMPT, run.text()
     assert all(line.startswith("\\f") for line in lines[:28]), run.text()
     run.send(b"\x1b")
-    assert run.wait_exit() == 0
+    assert finish(run) == 0

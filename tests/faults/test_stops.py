@@ -4,7 +4,9 @@ written again and the program waits where it can be seen; every end by a
 signal leaves the cursor at the start of a fresh line."""
 
 import os
+import select
 import signal
+import time
 
 import pytest
 
@@ -63,6 +65,27 @@ def stop_and_resume(run, shown):
     settle(run)
 
 
+def ended(run, timeout=10):
+    """The job's end, and everything it wrote: read to the terminal's
+    hang-up, since the end can be noted before the last output has reached
+    the terminal's side."""
+    result = run.ended(timeout=timeout)
+    fd = run.child.child_fd
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not select.select([fd], [], [], 0.1)[0]:
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        run.raw += data
+        run.stream.feed(data)
+    return result
+
+
 def cursor_line(run):
     return run.screen.display[run.screen.cursor.y].rstrip()
 
@@ -81,7 +104,7 @@ def test_question_is_asked_again_after_a_stop(job, scratch, doomed):
     run.wait_text_count(ASKED, 3)
     assert len(os.listdir(doomed)) == 2
     run.send(b"\x1b")
-    assert run.ended() == ("exit", 0)
+    assert ended(run) == ("exit", 0)
 
 
 def test_pause_prompt_is_shown_again_after_a_stop(job, scratch, many):
@@ -93,7 +116,7 @@ def test_pause_prompt_is_shown_again_after_a_stop(job, scratch, many):
     assert lines[-1] == PROMPT, run.text()
     assert run.screen.cursor.y == len(lines), "the cursor waits below the prompt"
     run.send(b"\x1b")
-    assert run.ended() == ("exit", 0)
+    assert ended(run) == ("exit", 0)
     assert "--- Search Aborted ---" in run.text()
 
 
@@ -111,7 +134,7 @@ def test_end_by_signal_at_a_question_leaves_a_fresh_line(job, scratch, doomed, n
     settle(run)
     question_row = run.screen.cursor.y
     deliver(run)
-    assert run.ended(timeout=10) == ("exit", 128 + sig)
+    assert ended(run) == ("exit", 128 + sig)
     assert run.screen.cursor.x == 0, "cursor left at column %d" % run.screen.cursor.x
     assert run.screen.cursor.y == question_row + 1
     assert run.screen.display[question_row].rstrip() == QUESTION
