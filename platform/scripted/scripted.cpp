@@ -62,6 +62,7 @@ struct Machine {
     std::map<std::string, std::string> env;
     std::deque<uint8_t> keys;
     std::deque<uint8_t> answers;
+    int stopsAtWaits = 0; // waits broken by a stop and a continue, still to come
     std::map<std::string, Failure> failures;
     std::map<int, OpenFile> files;
     int nextHandle = 5;
@@ -580,6 +581,11 @@ bool consoleKeyWaiting() {
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
+    if (machine.keys.empty() && machine.stopsAtWaits > 0) {
+        --machine.stopsAtWaits;
+        record("readkey resumed");
+        return kIoResumed;
+    }
     std::deque<uint8_t> &from = machine.keys.empty() ? machine.answers : machine.keys;
     if (from.empty()) {
         record("readkey none");
@@ -616,6 +622,7 @@ void reset() {
     machine.env.clear();
     machine.keys.clear();
     machine.answers.clear();
+    machine.stopsAtWaits = 0;
     machine.failures.clear();
     machine.files.clear();
     machine.nextHandle = 5;
@@ -707,6 +714,8 @@ void answerText(const std::string &codes) {
     for (char c : codes)
         machine.answers.push_back(static_cast<uint8_t>(c));
 }
+void stopAtNextWait() { ++machine.stopsAtWaits; }
+
 size_t keysLeft() { return machine.keys.size() + machine.answers.size(); }
 
 void setScreenRows(uint16_t rows) {

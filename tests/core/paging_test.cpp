@@ -239,3 +239,25 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
     for (const auto &line : screen)
         EXPECT_EQ(line.find("below_it"), std::string::npos) << line;
 }
+
+TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {
+    // A question: written again on the cursor's line, in its colours.
+    fresh();
+    scripted::addFile("C:\\A.TMP", 1);
+    scripted::stopAtNextWait();
+    scripted::answerText("N");
+    EXPECT_EQ(runTail("A.TMP /D"), 0);
+    EXPECT_NE(scripted::transcript().find("{15}DELETE {7}(Y/N/Esc)? \r<eol>{15}DELETE {7}(Y/N/Esc)? \n"),
+              std::string::npos);
+    EXPECT_EQ(scripted::callsStarting("readkey").size(), 2u);
+    EXPECT_TRUE(scripted::exists("C:\\A.TMP"));
+    // The pause: its prompt and line end again, then the key as usual.
+    manyFiles(30);
+    scripted::setStdoutOnScreen(true);
+    scripted::stopAtNextWait();
+    scripted::answerText(" ");
+    EXPECT_EQ(runTail("F*.DAT /B /N"), 0);
+    EXPECT_NE(scripted::transcript().find("Pause / Esc quits\n\r<eol>Pause / Esc quits\n"), std::string::npos);
+    EXPECT_EQ(pages(scripted::transcript()), std::vector<int>({23, 0}));
+    EXPECT_EQ(scripted::keysLeft(), 0u);
+}
