@@ -49,8 +49,10 @@ struct RunOptions {
 };
 
 struct PageState {
-    int16_t lineCount;
+    int16_t lineCount; // counts screen rows: a line wider than the screen takes more than one
     int16_t pageLimit;
+    int16_t rowsCounted; // lineCount as the pager last saw it (0: not yet)
+    bool pageWrapped;    // a line of this page took more than one row
 };
 
 struct RunTotals {

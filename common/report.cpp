@@ -1,6 +1,7 @@
 #include "common/report.h"
 
 #include "common/run_end.h"
+#include "common/screen.h"
 
 ReportStream reportStream;
 const char kLogFileName[] = "VESKO.LOG";
@@ -9,11 +10,18 @@ static const char *placeOf(const ReportStream &stream) {
     return stream.toLogFile ? "writing VESKO.LOG" : "writing standard output";
 }
 
+static TextView lineInBuffer(const ReportStream &stream, uint16_t end) {
+    return TextView{stream.buffer + stream.lineStart, static_cast<uint16_t>(end - stream.lineStart), false};
+}
+
 static IoStatus writePending(ReportStream &stream) {
     IoStatus status = kIoOk;
     if (stream.used > 0)
         status = platformWrite(stream.handle, stream.buffer, stream.used);
+    uint16_t columns = lineColumns(lineInBuffer(stream, stream.used));
+    stream.columnsBefore = static_cast<uint16_t>(stream.columnsBefore + columns);
     stream.used = 0;
+    stream.lineStart = 0;
     return status;
 }
 
@@ -26,6 +34,8 @@ static void flush(ReportStream &stream) {
 void reportOpen(ReportStream &stream, bool toLogFile) {
     stream.toLogFile = toLogFile;
     stream.used = 0;
+    stream.lineStart = 0;
+    stream.columnsBefore = 0;
     if (toLogFile) {
         IoStatus status = platformCreate(textOf(kLogFileName), stream.handle);
         if (status != kIoOk)
@@ -38,6 +48,9 @@ void reportOpen(ReportStream &stream, bool toLogFile) {
 }
 
 void reportChar(ReportStream &stream, char c) {
+    // On the screen the report's text takes the place of the progress line.
+    if (stream.flushEachLine && conProgressShown)
+        conClearProgress();
     if (stream.used == sizeof stream.buffer)
         flush(stream);
     stream.buffer[stream.used++] = c;
@@ -56,8 +69,13 @@ void reportBlanks(ReportStream &stream, uint16_t count) {
 }
 
 void reportLineEnd(ReportStream &stream) {
+    uint16_t columns = static_cast<uint16_t>(stream.columnsBefore + lineColumns(lineInBuffer(stream, stream.used)));
+    if (stream.flushEachLine)
+        pageBeforeShownLine(columns);
     reportChar(stream, '\r');
     reportChar(stream, '\n');
+    stream.lineStart = stream.used;
+    stream.columnsBefore = 0;
     if (stream.flushEachLine)
         flush(stream);
 }

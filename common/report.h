@@ -16,8 +16,15 @@ struct ReportStream {
     bool flushEachLine;
     FileHandle handle;
     uint16_t used;
+    uint16_t lineStart;     // where the line being written begins in the buffer
+    uint16_t columnsBefore; // columns of that line already written out
     char buffer[512];
 };
+
+// A line of the report is about to reach the screen (the report is on the
+// console): the pager may pause before it so that no row of its page
+// scrolls away unseen. `columns` is its width.
+void pageBeforeShownLine(uint16_t columns);
 
 extern ReportStream reportStream;
 

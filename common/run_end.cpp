@@ -1,6 +1,7 @@
 #include "common/run_end.h"
 
 #include "common/report.h"
+#include "common/screen.h"
 #include "common/text.h"
 
 // Builds the line piece by piece in one buffer; the message must get out even
@@ -38,6 +39,7 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
     if (!reportStream.toLogFile)
         reportFlushQuietly(reportStream);
     FileHandle out = platformStdout();
+    conDropProgress();
     platformWrite(out, failureLine.text, failureLine.length);
     platformWrite(out, "\r\n", 2);
     if (!platformIsConsole(out)) {

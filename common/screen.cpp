@@ -9,25 +9,155 @@ static void check(IoStatus status) {
         ioFailure(status, "writing to the console");
 }
 
-void conClear() { check(consoleClearScreen()); }
-void conColour(uint8_t colour) { check(consoleSetColour(colour)); }
-void conText(TextView text) { check(consoleWrite(text)); }
+bool conProgressShown;
+static uint16_t progressColumns; // how far the progress text reaches
+static uint16_t coveredColumns;  // how much of it later text has written over
+
+void conClearProgress() {
+    if (!conProgressShown)
+        return;
+    conProgressShown = false;
+    check(consoleClearToEol());
+}
+
+void conDropProgress() {
+    if (conProgressShown)
+        consoleClearToEol();
+    conProgressShown = false;
+}
+
+// Text written over the progress line: once it reaches past the progress
+// text, nothing of that is left to clear.
+static void cover(uint16_t columns) {
+    if (!conProgressShown)
+        return;
+    coveredColumns = static_cast<uint16_t>(coveredColumns + columns);
+    if (coveredColumns >= progressColumns)
+        conProgressShown = false;
+}
+
+// What has been written on the cursor's line since it began, with its
+// colours, to show a question again after a stop. Only the start of a
+// longer line is kept: questions are short.
+static char shownChars[128];
+static uint8_t shownColours[sizeof shownChars];
+static uint16_t shownCount;
+static uint8_t currentColour = kColourNormal;
+
+static void forgetLine() { shownCount = 0; }
+
+static void keep(TextView text) {
+    for (uint16_t i = 0; i < text.length && shownCount < sizeof shownChars; ++i) {
+        shownChars[shownCount] = text.data[i];
+        shownColours[shownCount++] = currentColour;
+    }
+}
+
+void conClear() {
+    conProgressShown = false;
+    forgetLine();
+    check(consoleClearScreen());
+}
+
+void conColour(uint8_t colour) {
+    currentColour = colour;
+    check(consoleSetColour(colour));
+}
+
+void conText(TextView text) {
+    keep(text);
+    check(consoleWrite(text));
+    cover(lineColumns(text));
+}
+
 void conText(const char *literal) { conText(textOf(literal)); }
-void conChar(char c) { check(consoleWriteChar(c)); }
-void conLineEnd() { check(consoleLineEnd()); }
-void conClearToEol() { check(consoleClearToEol()); }
-void conMoveCursor(uint16_t column, uint16_t row) { check(consoleMoveCursor(column, row)); }
+
+void conChar(char c) {
+    if (c == '\r')
+        forgetLine();
+    else
+        keep(TextView{&c, 1, false});
+    check(consoleWriteChar(c));
+    if (c != '\r')
+        cover(1);
+}
+
+void conLineEnd() {
+    conClearProgress();
+    forgetLine();
+    check(consoleLineEnd());
+}
+
+void conClearToEol() {
+    conProgressShown = false; // this clears it
+    check(consoleClearToEol());
+}
+
+void conMoveCursor(uint16_t column, uint16_t row) {
+    conClearProgress();
+    forgetLine();
+    check(consoleMoveCursor(column, row));
+}
+
+void conProgress(TextView text) {
+    conText(text);
+    conClearToEol();
+    conChar('\r');
+    conProgressShown = true;
+    progressColumns = lineColumns(text);
+    coveredColumns = 0;
+}
 
 void conBlanks(uint16_t count) {
     while (count-- > 0)
         conChar(' ');
 }
 
-uint8_t conReadKey() {
+// Back from a stop: the shell may have written on the screen meanwhile, so
+// the question is written again on the cursor's line (over itself if
+// nothing came).
+static void showAgain(const char *promptLine) {
+    check(consoleWriteChar('\r'));
+    check(consoleClearToEol());
+    if (promptLine != nullptr) {
+        conText(promptLine);
+        conLineEnd();
+        return;
+    }
+    uint8_t colour = currentColour;
+    uint16_t count = shownCount;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (shownColours[i] != currentColour)
+            conColour(shownColours[i]);
+        check(consoleWrite(TextView{&shownChars[i], 1, false}));
+    }
+    if (currentColour != colour)
+        conColour(colour);
+}
+
+static const char kReadKeyPlace[] = "reading a key (a question needs a person at a terminal)";
+
+uint8_t conReadKey(const char *promptLine) {
+    conClearProgress(); // a question shorter than the path must not wait beside its rest
     uint8_t key = 0;
-    IoStatus status = consoleReadKey(key);
+    for (;;) {
+        IoStatus status = consoleReadKey(key);
+        if (status == kIoOk)
+            return key;
+        if (status != kIoResumed)
+            ioFailure(status, kReadKeyPlace);
+        showAgain(promptLine);
+    }
+}
+
+uint8_t conTakeKey() {
+    uint8_t key = 0;
+    IoStatus status;
+    do
+        status = consoleReadKey(key);
+    while (status == kIoResumed);
     if (status != kIoOk)
-        ioFailure(status, "reading a key (a question needs a person at a terminal)");
+        ioFailure(status, kReadKeyPlace);
     return key;
 }
 

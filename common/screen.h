@@ -8,6 +8,11 @@
 enum : uint8_t { kColourNormal = 7, kColourYellow = 14, kColourWhite = 15 };
 enum : uint8_t { kKeyEsc = 27 };
 
+#include "common/utf8.h"
+
+// The columns a text takes on the screen.
+static inline uint16_t lineColumns(TextView text) { return textColumns(text); }
+
 void conClear();
 void conColour(uint8_t colour);
 void conText(TextView text);
@@ -18,8 +23,26 @@ void conLineEnd();
 void conClearToEol();
 void conMoveCursor(uint16_t column, uint16_t row);
 
-// Waits for one key code, without echo.
-uint8_t conReadKey();
+// The progress line: the text, the rest of its row cleared, the cursor back
+// at its start. The next output of any kind takes its place: console text
+// writes over it, and what is left of it (on all the rows it took) is
+// cleared before a line end, a cursor move, a wait for a key or report text.
+void conProgress(TextView text);
+
+// Clears a progress line still standing; for output that does not pass
+// through the operations above (the report on the screen).
+extern bool conProgressShown;
+void conClearProgress();
+// The same for the end of the run, where a failure is no longer reported.
+void conDropProgress();
+
+// Waits for one key code, without echo. When the wait was broken by a stop
+// and a continue, the line being written (a question) is shown again, or,
+// with `promptLine`, that line and a line end.
+uint8_t conReadKey(const char *promptLine = nullptr);
+
+// Reads a key code that is waiting (the abort poll): nothing is shown.
+uint8_t conTakeKey();
 
 // A key read for a question: one code, letters a-z upper-cased.
 uint8_t conReadAnswer();

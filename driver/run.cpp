@@ -68,6 +68,7 @@ void terminate(uint8_t code) {
         if (reportStream.toLogFile)
             platformClose(reportStream.handle);
     }
+    conDropProgress(); // the shell's prompt comes next
     restoreCursor();
     platformExit(code);
 }

@@ -177,6 +177,9 @@ uint16_t consoleCursorRow();
 // output of a run without a terminal).
 uint16_t consoleScreenRows();
 
+// The screen's width in columns: a line wider than this takes more rows.
+uint16_t consoleScreenColumns();
+
 // Moves the cursor (column and row from 1); outside the screen: ignored.
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row);
 
@@ -185,7 +188,10 @@ bool consoleKeyWaiting();
 
 // Waits for a key and gives one code without echo: an extended key gives 0
 // now and its second code at the next read; Esc is 27. Fails where there is
-// no keyboard to answer.
+// no keyboard to answer. Gives kIoResumed, and no key, when the process was
+// stopped and continued during the wait: the screen may have been written
+// over meanwhile, so the caller shows its question again and reads on.
+enum : IoStatus { kIoResumed = 0x100 };
 IoStatus consoleReadKey(uint8_t &key);
 
 // The cursor shape as the PC video services give it (start line in the high

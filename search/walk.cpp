@@ -22,11 +22,7 @@ struct WalkMode {
 static PathText hostDir;
 static PathText shownDir;
 
-static void showProgress() {
-    conText(shownDir.view());
-    conClearToEol();
-    conChar('\r');
-}
+static void showProgress() { conProgress(shownDir.view()); }
 
 static void searchPath(PathText &path, TextView tail) {
     path.assign(hostDir);

@@ -13,6 +13,11 @@ enum : uint16_t { kBiosData = 0x40, kBiosColumns = 0x4A, kBiosPage = 0x62, kBios
 
 static uint8_t textColour = 7;
 
+// The line being written: its columns, and the rows a wrapped line took
+// below the cursor's row after a carriage return took the cursor back up.
+static uint16_t lineColumns;
+static uint8_t rowsBelow;
+
 struct Cursor {
     uint8_t column, row; // from 0
 };
@@ -86,7 +91,25 @@ static void putChar(Cursor &at, char c) {
         nextLine(at);
 }
 
+static void startLine() {
+    lineColumns = 0;
+    rowsBelow = 0;
+}
+
+// A carriage return goes back to column 1 of the row its line began on:
+// a progress line that wrapped is then overwritten whole, and its rows
+// below are cleared with it.
+static void returnToLineStart(Cursor &at) {
+    uint16_t up = lineColumns / columnCount(); // the cursor wraps as soon as a row is full
+    at.row = static_cast<uint8_t>(at.row > up ? at.row - up : 0);
+    at.column = 0;
+    if (up > rowsBelow)
+        rowsBelow = static_cast<uint8_t>(up > 255 ? 255 : up);
+    lineColumns = 0;
+}
+
 IoStatus consoleClearScreen() {
+    startLine();
     uint8_t attribute = static_cast<uint8_t>((cellAttribute() & 0xF0) | 0x07);
     Regs r = regs(0x0600, word(attribute, 0), 0,
                   word(static_cast<uint8_t>(rowCount() - 1), static_cast<uint8_t>(columnCount() - 1)));
@@ -102,8 +125,14 @@ IoStatus consoleSetColour(uint8_t colour) {
 
 IoStatus consoleWrite(TextView text) {
     Cursor at = readCursor();
-    for (uint16_t i = 0; i < text.length; ++i)
-        putChar(at, text.data[i]);
+    for (uint16_t i = 0; i < text.length; ++i) {
+        if (text.data[i] == '\r') {
+            returnToLineStart(at);
+        } else {
+            putChar(at, text.data[i]);
+            ++lineColumns;
+        }
+    }
     placeCursor(at);
     return kIoOk;
 }
@@ -114,6 +143,7 @@ IoStatus consoleLineEnd() {
     Cursor at = readCursor();
     nextLine(at);
     placeCursor(at);
+    startLine();
     return kIoOk;
 }
 
@@ -122,6 +152,15 @@ IoStatus consoleClearToEol() {
     uint8_t columns = columnCount();
     if (at.column < columns)
         putCells(' ', static_cast<uint16_t>(columns - at.column), attributeHere());
+    // The rows a longer line took below this one.
+    for (uint8_t r = 1; r <= rowsBelow && at.row + r < rowCount(); ++r) {
+        Cursor below = {0, static_cast<uint8_t>(at.row + r)};
+        placeCursor(below);
+        putCells(' ', columns, attributeHere());
+    }
+    if (rowsBelow > 0)
+        placeCursor(at);
+    rowsBelow = 0;
     return kIoOk;
 }
 
@@ -129,9 +168,14 @@ uint16_t consoleCursorRow() { return static_cast<uint16_t>(readCursor().row + 1)
 
 uint16_t consoleScreenRows() { return rowCount(); }
 
+uint16_t consoleScreenColumns() { return columnCount(); }
+
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
-    if (column >= 1 && column <= columnCount() && row >= 1 && row <= rowCount())
+    if (column >= 1 && column <= columnCount() && row >= 1 && row <= rowCount()) {
         placeCursor(Cursor{static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1)});
+        startLine();
+        lineColumns = static_cast<uint16_t>(column - 1);
+    }
     return kIoOk;
 }
 

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "common/utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
@@ -41,6 +42,17 @@ static uint16_t rows, columns;
 static unsigned lineColumns; // columns written since the line began
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
+
+// Where the cursor stands, followed from what is written (the report on the
+// terminal included), so the terminal need not be asked after every line:
+// row from 1, 0 when unknown; the columns written on that row (up to the
+// width, where the terminal holds the wrap until the next character).
+static uint16_t cursorRow;
+static uint16_t cursorColumn;
+static bool columnKnown = true;
+static volatile sig_atomic_t positionLost = 1; // at the start, after a resize or a stop
+static volatile sig_atomic_t resumedFlag;
+static bool endingBySignal;
 
 static char output[4096];
 static size_t outputUsed;
@@ -167,17 +179,110 @@ std::string terminalSafe(const char *data, size_t length, bool keepLineEnds) {
 
 static void refreshSize();
 
+static void forgetPosition() {
+    if (!positionLost)
+        return;
+    positionLost = 0;
+    cursorRow = 0;
+    columnKnown = false;
+}
+
+static void rowDown() {
+    if (cursorRow != 0 && cursorRow < rows)
+        ++cursorRow;
+}
+
+// The columns of the character a byte completes: 0 while a UTF-8 sequence
+// is still open and for combining marks, 2 for wide characters. What
+// reaches the terminal was made safe before, so sequences are well formed.
+static unsigned columnsCompleted(uint8_t c) {
+    static char sequence[4];
+    static uint8_t have, want;
+    if ((c & 0xC0) == 0x80) {
+        if (have == 0 || have >= want)
+            return 0;
+        sequence[have++] = static_cast<char>(c);
+        if (have < want)
+            return 0;
+        Utf8Char ch = decodeUtf8(TextView{sequence, have, false}, 0);
+        have = 0;
+        return ch.valid ? codePointColumns(ch.code) : want;
+    }
+    have = 0;
+    if (c < 0xC0)
+        return 1;
+    want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    sequence[have++] = static_cast<char>(c);
+    return 0;
+}
+
+// One byte that reached the terminal, as it moves the cursor; returns the
+// columns it took.
+static unsigned follow(uint8_t c) {
+    if (c == '\r') {
+        cursorColumn = 0;
+        columnKnown = true;
+        return 0;
+    }
+    if (c == '\n') {
+        rowDown();
+        return 0;
+    }
+    unsigned width = columnsCompleted(c);
+    if (width > 0 && columns > 0 && cursorColumn + width > columns) {
+        rowDown();
+        cursorColumn = 0;
+    }
+    cursorColumn = static_cast<uint16_t>(cursorColumn + width);
+    return width;
+}
+
+void consoleFollowOutput(const char *data, size_t length) {
+    if (tty < 0)
+        return;
+    refreshSize();
+    forgetPosition();
+    for (size_t i = 0; i < length; ++i)
+        follow(static_cast<uint8_t>(data[i]));
+}
+
+uint16_t consoleKnownRow() {
+    refreshSize();
+    forgetPosition();
+    return cursorRow;
+}
+
+void consoleSetKnownPosition(uint16_t row, uint16_t column) {
+    cursorRow = row;
+    cursorColumn = column > 0 ? static_cast<uint16_t>(column - 1) : 0;
+    columnKnown = true;
+}
+
+void consoleForgetRow() { cursorRow = 0; }
+
+bool consoleTakeResumed() {
+    if (!resumedFlag)
+        return false;
+    resumedFlag = 0;
+    return true;
+}
+
+void consoleNoteEndBySignal() { endingBySignal = true; }
+
 IoStatus consoleWrite(TextView text) {
     std::string safe = terminalSafe(text.data, text.length, false);
+    if (tty >= 0) {
+        refreshSize();
+        forgetPosition();
+    }
     for (char c : safe) {
         if (tty < 0) {
             plainPut(c);
             continue;
         }
         emit(&c, 1);
+        lineColumns += follow(static_cast<uint8_t>(c));
         lineLeftBehind = false;
-        if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) // a UTF-8 continuation takes no column
-            ++lineColumns;
     }
     return outputStatus();
 }
@@ -188,6 +293,11 @@ static void carriageReturn() {
     refreshSize();
     unsigned up = lineColumns > 0 && columns > 0 ? (lineColumns - 1) / columns : 0;
     emit("\r");
+    forgetPosition();
+    cursorColumn = 0;
+    columnKnown = true;
+    if (cursorRow != 0)
+        cursorRow = static_cast<uint16_t>(cursorRow > up ? cursorRow - up : 1);
     if (up > 0) {
         char seq[16];
         int n = snprintf(seq, sizeof seq, "\x1b[%uA", up);
@@ -218,6 +328,10 @@ static void newLine() {
 IoStatus consoleLineEnd() {
     if (tty >= 0) {
         emit("\r\n");
+        refreshSize();
+        forgetPosition();
+        follow('\r');
+        follow('\n');
         newLine();
     } else {
         plainEndLine();
@@ -241,6 +355,8 @@ IoStatus consoleClearScreen() {
     if (tty >= 0) {
         emit("\x1b[H\x1b[2J");
         newLine();
+        forgetPosition();
+        consoleSetKnownPosition(1, 1);
     }
     return outputStatus();
 }
@@ -300,6 +416,13 @@ uint16_t consoleScreenRows() {
     return rows;
 }
 
+uint16_t consoleScreenColumns() {
+    if (tty < 0)
+        return 80; // text on standard error: the PC's width
+    refreshSize();
+    return columns;
+}
+
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     if (tty < 0)
         return outputStatus();
@@ -311,6 +434,8 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     emit(seq, static_cast<size_t>(n));
     newLine();
     lineColumns = column - 1u;
+    forgetPosition();
+    consoleSetKnownPosition(row, column);
     return outputStatus();
 }
 
@@ -350,6 +475,10 @@ void consoleFinish() {
     }
     if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
         emit("\x1b[J");
+    // Ended by a signal in the middle of a line (at a question): the shell's
+    // prompt belongs at the start of a fresh one.
+    else if (endingBySignal && (!columnKnown || cursorColumn > 0))
+        emit("\r\n");
     if (colourChanged)
         emit("\x1b[39m");
     if (cursorHidden)
@@ -367,6 +496,8 @@ void consoleFinish() {
 static void restoreFromSignal(bool forget) {
     if (tty < 0)
         return;
+    if (forget && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
+    }
     if (colourChanged && write(tty, "\x1b[39m", 5) < 0) {
     }
     if (cursorHidden && write(tty, "\x1b[?25h", 6) < 0) {
@@ -390,6 +521,11 @@ void consoleResume() {
     if (cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
+    positionLost = 1; // the shell wrote on the screen meanwhile
+    resumedFlag = 1;
 }
 
-void consoleNoteResize() { sizeChanged = 1; }
+void consoleNoteResize() {
+    sizeChanged = 1;
+    positionLost = 1;
+}

@@ -33,6 +33,20 @@ int consoleTerminal();
 void consoleSend(const char *sequence);
 void keyboardStart();
 
+// The cursor's place, followed from what is written: the report's text
+// that reached the terminal, the row where it is known (0: ask the
+// terminal), and the answer of the terminal when it was asked.
+void consoleFollowOutput(const char *data, size_t length);
+uint16_t consoleKnownRow();
+void consoleSetKnownPosition(uint16_t row, uint16_t column);
+void consoleForgetRow();
+
+// True once after the process was stopped and continued.
+bool consoleTakeResumed();
+
+// The run ends by a signal: the cursor is left at the start of a line.
+void consoleNoteEndBySignal();
+
 // For signal handlers (async-signal-safe): put the terminal right before
 // the process ends or stops, and take it back when the process continues.
 void consoleEmergencyRestore();

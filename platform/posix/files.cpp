@@ -169,6 +169,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
         data = text.data();
         count = static_cast<uint16_t>(text.size());
     }
+    if (handle == kStdout && stdoutOnTerminal)
+        consoleFollowOutput(data, count); // the report moves the console's cursor
     uint16_t left = count;
     while (left > 0) {
         ssize_t n = write(handle, data, left);

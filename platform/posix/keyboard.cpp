@@ -39,6 +39,10 @@ static int readInput(int timeoutMs) {
     takePendingSignal();
     if (ready <= 0)
         return (ready < 0 && errno != EINTR) ? -1 : 0;
+    if (p[1].fd >= 0 && (p[1].revents & POLLIN)) {
+        drainSignalWake(); // a continue woke the wait
+        takePendingSignal();
+    }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
         return 0;
     if (inputUsed == sizeof input)
@@ -61,6 +65,8 @@ static void dropInput(size_t at, size_t count) {
 
 // Takes a cursor-position answer (ESC [ row ; column R) out of the input;
 // 0 when there is none. Keys typed around it stay where they are.
+static uint16_t answeredColumn;
+
 static uint16_t takeRowAnswer() {
     for (size_t i = 0; i + 1 < inputUsed; ++i) {
         if (input[i] != 27 || input[i + 1] != '[')
@@ -76,23 +82,34 @@ static uint16_t takeRowAnswer() {
             ++j;
         if (j == k || j >= inputUsed || input[j] != 'R')
             continue;
+        unsigned column = 0;
+        for (size_t c = k; c < j && column < 10000; ++c)
+            column = column * 10 + (input[c] - '0');
+        answeredColumn = static_cast<uint16_t>(column);
         dropInput(i, j + 1 - i);
         return static_cast<uint16_t>(row);
     }
     return 0;
 }
 
+// The terminal is asked only when the row cannot be known from what was
+// written: at the start, after a resize, a stop or a question.
 uint16_t consoleCursorRow() {
     if (consoleTerminal() < 0 || !rowAnswers)
         return 0;
+    uint16_t known = consoleKnownRow();
+    if (known != 0)
+        return known;
     consoleSend("\x1b[6n");
     consoleFlush();
     struct timespec asked;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
     for (;;) {
         uint16_t row = takeRowAnswer();
-        if (row != 0)
+        if (row != 0) {
+            consoleSetKnownPosition(row, answeredColumn);
             return row;
+        }
         long left = kRowAnswerWaitMs - millisSince(asked);
         if (left <= 0 || readInput(static_cast<int>(left)) < 0)
             break;
@@ -122,6 +139,8 @@ static void decodeInput(bool final) {
 // has begun is given a short while to complete.
 static IoStatus fillKeys(int waitMs) {
     while (keyCount == 0) {
+        if (waitMs < 0 && consoleTakeResumed())
+            return kIoResumed;
         bool sequence = inputUsed > 0;
         int got = readInput(sequence ? kSequenceWaitMs : waitMs);
         if (got < 0)
@@ -153,9 +172,11 @@ IoStatus consoleReadKey(uint8_t &key) {
         return kErrInvalidHandle; // the caller's message says why
 
     consoleFlush();
+    consoleTakeResumed(); // a stop before the wait began needs nothing shown again
     IoStatus status = fillKeys(-1);
     if (status != kIoOk)
         return status;
+    consoleForgetRow(); // the answer to a question may be followed by anything
     key = keys[0];
     memmove(keys, keys + 1, --keyCount);
     return kIoOk;

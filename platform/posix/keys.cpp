@@ -44,6 +44,22 @@ static uint8_t scanOfNumber(unsigned n) {
     }
 }
 
+// The scan code of Alt with a letter or digit on a PC keyboard (either
+// case of a letter: Alt ignores Shift); 0 for other characters.
+static uint8_t altScanOf(uint8_t c) {
+    static const uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z')
+        return letters[c - 'a'];
+    if (c >= 'A' && c <= 'Z')
+        return letters[c - 'A'];
+    if (c >= '1' && c <= '9')
+        return static_cast<uint8_t>(kScanAlt1 + (c - '1'));
+    if (c == '0')
+        return kScanAlt1 + 9;
+    return 0;
+}
+
 static DecodedKey known(size_t consumed, uint8_t scan) { return scan ? extended(consumed, scan) : dropped(consumed); }
 
 // "ESC [ params final": parameters are digits and ';', the final byte ends it.
@@ -94,5 +110,8 @@ DecodedKey decodeKey(const uint8_t *bytes, size_t length, bool final) {
             return final ? dropped(length) : pending();
         return known(3, scanOfLetter(bytes[2]));
     }
+    // A terminal sends Alt with a key as Esc and that key together.
+    if (uint8_t scan = altScanOf(bytes[1]))
+        return extended(2, scan);
     return plain(kEsc); // Esc, then whatever followed it on its own
 }

@@ -13,6 +13,7 @@ enum : uint8_t {
     kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75, kScanRight = 77,
     kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
     kScanF11 = 133, kScanF12 = 134,
+    kScanAltQ = 16, kScanAltA = 30, kScanAltZ = 44, kScanAlt1 = 120, // Alt+0 is 129
 };
 
 // One decoded key: the bytes it took and its codes (0, 1 or 2 of them; none

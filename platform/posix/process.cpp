@@ -91,6 +91,9 @@ static void onStop(int) {
 static void onContinue(int) {
     int saved = errno;
     consoleResume();
+    // Wakes a wait for a key, which then shows its question again.
+    if (wakePipe[1] >= 0 && write(wakePipe[1], "", 1) < 0) {
+    }
     errno = saved;
 }
 
@@ -134,7 +137,14 @@ void takePendingSignal() {
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
     pendingSignal = 0; // the exit routine's own calls must not come back here
+    consoleNoteEndBySignal();
     terminate(static_cast<uint8_t>(128 + sig));
 }
 
 int signalWakeDescriptor() { return wakePipe[0]; }
+
+void drainSignalWake() {
+    char drain[16];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+}

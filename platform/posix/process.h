@@ -18,4 +18,7 @@ void takePendingSignal();
 // wait for a key wakes up.
 int signalWakeDescriptor();
 
+// Empties that descriptor once its wake-up has been seen.
+void drainSignalWake();
+
 #endif

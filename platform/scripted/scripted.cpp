@@ -63,6 +63,7 @@ struct Machine {
     std::map<std::string, std::string> env;
     std::deque<uint8_t> keys;
     std::deque<uint8_t> answers;
+    int stopsAtWaits = 0; // waits broken by a stop and a continue, still to come
     std::map<std::string, Failure> failures;
     std::map<int, OpenFile> files;
     int nextHandle = 5;
@@ -75,6 +76,9 @@ struct Machine {
     bool stdoutOnScreen = false;
     std::vector<Cell> cells;
     uint16_t row = 0, column = 0;
+    // The console's line being written: its columns, and the rows a wrapped
+    // line took below the cursor's row after a carriage return.
+    uint16_t lineColumns = 0, rowsBelow = 0;
     uint8_t colour = 7;
     uint16_t shape = 0x0607;
     jmp_buf exitPoint;
@@ -308,6 +312,19 @@ void putChar(char c) {
     machine.transcript += c;
     if (++machine.column == kColumns)
         newLine();
+}
+
+void startConsoleLine() { machine.lineColumns = machine.rowsBelow = 0; }
+
+// The console's carriage return goes back to the column 1 of the row its
+// line began on, as the real consoles do with a line that wrapped.
+void consoleReturn() {
+    uint16_t up = machine.lineColumns / kColumns; // the cursor wraps as soon as a row is full
+    machine.row = static_cast<uint16_t>(machine.row > up ? machine.row - up : 0);
+    if (up > machine.rowsBelow)
+        machine.rowsBelow = up;
+    machine.lineColumns = 0;
+    putChar('\r');
 }
 
 IoStatus consoleFailure() {
@@ -553,6 +570,7 @@ IoStatus consoleClearScreen() {
     machine.transcript += "<cls>";
     std::fill(machine.cells.begin(), machine.cells.end(), Cell());
     machine.row = machine.column = 0;
+    startConsoleLine();
     return consoleFailure();
 }
 
@@ -563,19 +581,23 @@ IoStatus consoleSetColour(uint8_t colour) {
 }
 
 IoStatus consoleWrite(TextView text) {
-    for (uint16_t i = 0; i < text.length; ++i)
-        putChar(text.data[i]);
+    for (uint16_t i = 0; i < text.length; ++i) {
+        if (text.data[i] == '\r') {
+            consoleReturn();
+        } else {
+            putChar(text.data[i]);
+            ++machine.lineColumns;
+        }
+    }
     return consoleFailure();
 }
 
-IoStatus consoleWriteChar(char c) {
-    putChar(c);
-    return consoleFailure();
-}
+IoStatus consoleWriteChar(char c) { return consoleWrite(TextView{&c, 1, false}); }
 
 IoStatus consoleLineEnd() {
     machine.transcript += "\n";
     newLine();
+    startConsoleLine();
     return consoleFailure();
 }
 
@@ -583,6 +605,10 @@ IoStatus consoleClearToEol() {
     machine.transcript += "<eol>";
     for (uint16_t c = machine.column; c < kColumns; ++c)
         machine.cells[machine.row * kColumns + c] = Cell();
+    for (uint16_t r = 1; r <= machine.rowsBelow && machine.row + r < simulatedRows(); ++r)
+        for (uint16_t c = 0; c < kColumns; ++c)
+            machine.cells[(machine.row + r) * kColumns + c] = Cell();
+    machine.rowsBelow = 0;
     return consoleFailure();
 }
 
@@ -590,11 +616,15 @@ uint16_t consoleCursorRow() { return static_cast<uint16_t>(machine.row + 1); }
 
 uint16_t consoleScreenRows() { return machine.noScreen ? 0 : machine.rows; }
 
+uint16_t consoleScreenColumns() { return kColumns; }
+
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     machine.transcript += "<move " + std::to_string(column) + "," + std::to_string(row) + ">";
     if (column >= 1 && column <= kColumns && row >= 1 && row <= simulatedRows()) {
         machine.column = static_cast<uint16_t>(column - 1);
         machine.row = static_cast<uint16_t>(row - 1);
+        startConsoleLine();
+        machine.lineColumns = machine.column;
     }
     return consoleFailure();
 }
@@ -605,6 +635,11 @@ bool consoleKeyWaiting() {
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
+    if (machine.keys.empty() && machine.stopsAtWaits > 0) {
+        --machine.stopsAtWaits;
+        record("readkey resumed");
+        return kIoResumed;
+    }
     std::deque<uint8_t> &from = machine.keys.empty() ? machine.answers : machine.keys;
     if (from.empty()) {
         record("readkey none");
@@ -641,6 +676,7 @@ void reset() {
     machine.env.clear();
     machine.keys.clear();
     machine.answers.clear();
+    machine.stopsAtWaits = 0;
     machine.failures.clear();
     machine.files.clear();
     machine.nextHandle = 5;
@@ -652,6 +688,7 @@ void reset() {
     machine.stdoutOnScreen = false;
     machine.cells.assign(static_cast<size_t>(25) * kColumns, Cell());
     machine.row = machine.column = 0;
+    machine.lineColumns = machine.rowsBelow = 0;
     machine.colour = 7;
     machine.shape = 0x0607;
     machine.exitCode = -1;
@@ -745,6 +782,8 @@ void answerText(const std::string &codes) {
     for (char c : codes)
         machine.answers.push_back(static_cast<uint8_t>(c));
 }
+void stopAtNextWait() { ++machine.stopsAtWaits; }
+
 size_t keysLeft() { return machine.keys.size() + machine.answers.size(); }
 
 void setScreenRows(uint16_t rows) {
@@ -752,6 +791,7 @@ void setScreenRows(uint16_t rows) {
     machine.rows = rows ? rows : 25;
     machine.cells.assign(static_cast<size_t>(machine.rows) * kColumns, Cell());
     machine.row = machine.column = 0;
+    machine.lineColumns = machine.rowsBelow = 0;
 }
 
 void setStdoutOnScreen(bool onScreen) { machine.stdoutOnScreen = onScreen; }

@@ -56,6 +56,9 @@ void pushText(const std::string &codes);
 void answerKeys(const std::vector<uint8_t> &codes);
 void answerText(const std::string &codes);
 size_t keysLeft();
+// The next wait for a key is broken by a stop and a continue before the
+// key comes (the console answers kIoResumed once).
+void stopAtNextWait();
 
 // The screen: its height (0: no screen to page).
 void setScreenRows(uint16_t rows);

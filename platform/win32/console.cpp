@@ -253,6 +253,14 @@ uint16_t consoleScreenRows() {
     return static_cast<uint16_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
 }
 
+// Text wraps at the width of the screen buffer.
+uint16_t consoleScreenColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (screen == INVALID_HANDLE_VALUE || !screenInfo(info))
+        return 0;
+    return static_cast<uint16_t>(info.dwSize.X);
+}
+
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (screen == INVALID_HANDLE_VALUE || !screenInfo(info))

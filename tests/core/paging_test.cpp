@@ -143,3 +143,121 @@ TEST(AbortKey, KeysTypedAheadAreConsumedOnePerPoll) {
 }
 
 } // namespace
+
+namespace {
+
+// A directory deep enough that every full match line in it is wider than
+// the 80 columns of the screen: each takes two rows.
+const char kWideDir[] = "C:\\LONGNAME.ONE\\LONGNAME.TWO\\LONGNAME.SIX\\";
+
+void wideFiles(int count) {
+    fresh();
+    scripted::addDir("C:\\LONGNAME.ONE");
+    scripted::addDir("C:\\LONGNAME.ONE\\LONGNAME.TWO");
+    scripted::addDir(std::string(kWideDir).substr(0, sizeof kWideDir - 2));
+    for (int i = 0; i < count; ++i)
+        scripted::addFile(kWideDir + std::string("F") + std::to_string(1000 + i) + ".DAT", 1);
+}
+
+// The report lines ending in `tail` between the pauses, in order.
+std::vector<int> pagesOf(const std::string &t, const std::string &tail) {
+    std::vector<int> out;
+    int lines = 0;
+    for (size_t at = 0;;) {
+        size_t pause = t.find("Pause / Esc quits", at);
+        size_t match = t.find(tail, at);
+        if (match != std::string::npos && (pause == std::string::npos || match < pause)) {
+            ++lines;
+            at = match + tail.size();
+        } else if (pause != std::string::npos) {
+            out.push_back(lines);
+            lines = 0;
+            at = pause + 1;
+        } else {
+            return out;
+        }
+    }
+}
+
+} // namespace
+
+TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
+    // Two rows a line: a page holds what fits above the prompt.
+    const std::pair<uint16_t, int> cases[] = {{25, 11}, {43, 20}, {50, 24}};
+    for (const auto &c : cases) {
+        wideFiles(3 * c.second + 4);
+        scripted::setScreenRows(c.first);
+        scripted::setStdoutOnScreen(true);
+        scripted::answerText("   ");
+        EXPECT_EQ(runTail("C:\\LONGNAME.ONE\\F*.DAT /B"), 0) << c.first;
+        auto lines = reportLines(scripted::stdoutText());
+        ASSERT_GT(lines.size(), 3u);
+        EXPECT_GT(lines[2].size(), 80u);
+        EXPECT_LE(lines[2].size(), 160u);
+        EXPECT_EQ(pagesOf(scripted::transcript(), "\\longname.six\\\r\n"),
+                  std::vector<int>({c.second, c.second, c.second}))
+            << c.first;
+        EXPECT_EQ(scripted::keysLeft(), 0u);
+        // Every prompt was erased where it stood.
+        for (const auto &line : scripted::screenLines())
+            EXPECT_EQ(line.find("Pause"), std::string::npos) << c.first;
+    }
+}
+
+TEST(PagePause, RedirectedReportKeepsCountingLines) {
+    // The report does not reach the screen: each match line is one count.
+    wideFiles(30);
+    scripted::answerText(" ");
+    EXPECT_EQ(runTail("C:\\LONGNAME.ONE\\F*.DAT /B"), 0);
+    EXPECT_EQ(scripted::callsStarting("readkey").size(), 1u);
+    EXPECT_EQ(reportLines(scripted::stdoutText()).size(), 34u);
+}
+
+TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
+    fresh();
+    scripted::addDir("C:\\D");
+    scripted::addFile("C:\\D\\A.TXT", 1);
+    scripted::addDir("C:\\D\\SUBDIR_X");
+    // The report on the screen: its line takes the progress line's place.
+    scripted::setStdoutOnScreen(true);
+    EXPECT_EQ(runTail("A.TXT /N"), 0);
+    auto screen = scripted::screenLines();
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "\\d\\a.txt"), screen.end());
+    for (const auto &line : screen)
+        EXPECT_EQ(line.find("r_x"), std::string::npos) << line;
+    // A question shorter than the progress line: the rest is cleared before
+    // the wait.
+    fresh();
+    scripted::addDir("C:\\D");
+    scripted::addFile("C:\\D\\A.TXT", 1);
+    scripted::addDir("C:\\D\\SUBDIR_WITH_A_LONGER_NAME");
+    scripted::addDir("C:\\D\\SUBDIR_WITH_A_LONGER_NAME\\AND_ANOTHER_LEVEL_BELOW_IT");
+    scripted::answerText("N");
+    EXPECT_EQ(runTail("A.TXT /CD"), 0);
+    screen = scripted::screenLines();
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "CHANGE TO DIR (Y/N/Esc)?"), screen.end());
+    for (const auto &line : screen)
+        EXPECT_EQ(line.find("below_it"), std::string::npos) << line;
+}
+
+TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {
+    // A question: written again on the cursor's line, in its colours.
+    fresh();
+    scripted::addFile("C:\\A.TMP", 1);
+    scripted::stopAtNextWait();
+    scripted::answerText("N");
+    EXPECT_EQ(runTail("A.TMP /D"), 0);
+    EXPECT_NE(scripted::transcript().find("{15}DELETE {7}(Y/N/Esc)? \r<eol>{15}DELETE {7}(Y/N/Esc)? \n"),
+              std::string::npos);
+    EXPECT_EQ(scripted::callsStarting("readkey").size(), 2u);
+    EXPECT_TRUE(scripted::exists("C:\\A.TMP"));
+    // The pause: its prompt and line end again, then the key as usual.
+    manyFiles(30);
+    scripted::setStdoutOnScreen(true);
+    scripted::stopAtNextWait();
+    scripted::answerText(" ");
+    EXPECT_EQ(runTail("F*.DAT /B /N"), 0);
+    EXPECT_NE(scripted::transcript().find("Pause / Esc quits\n\r<eol>Pause / Esc quits\n"), std::string::npos);
+    EXPECT_EQ(pages(scripted::transcript()), std::vector<int>({23, 0}));
+    EXPECT_EQ(scripted::keysLeft(), 0u);
+}

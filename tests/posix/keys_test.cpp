@@ -60,8 +60,28 @@ TEST(KeyDecoder, LoneEscWaitsThenIsEsc) {
     Decoded twice = decode("\x1b\x1b[A");
     EXPECT_EQ(twice.consumed, 1u);
     EXPECT_EQ(twice.codes, std::vector<int>{27});
-    EXPECT_EQ(decode("\x1bx").codes, std::vector<int>{27});
-    EXPECT_EQ(decode("\x1bx").consumed, 1u);
+    EXPECT_EQ(decode("\x1b,").codes, std::vector<int>{27});
+    EXPECT_EQ(decode("\x1b,").consumed, 1u);
+}
+
+// Alt with a key arrives as Esc and the key in one go: the extended key of
+// a PC keyboard, never the Esc that ends the run.
+TEST(KeyDecoder, EscWithALetterOrDigitIsAlt) {
+    const std::pair<char, int> cases[] = {
+        {'q', 16}, {'p', 25}, {'a', 30}, {'l', 38}, {'z', 44}, {'m', 50},
+        {'X', 45}, {'N', 49}, {'1', 120}, {'9', 128}, {'0', 129},
+    };
+    for (const auto &c : cases) {
+        for (bool final : {false, true}) {
+            std::string bytes = std::string("\x1b") + c.first + (final ? "" : "y");
+            Decoded d = decode(bytes, final);
+            EXPECT_EQ(d.consumed, 2u) << c.first;
+            EXPECT_EQ(d.codes, (std::vector<int>{0, c.second})) << c.first;
+        }
+    }
+    // Esc twice is two Escs.
+    EXPECT_EQ(decode("\x1b\x1b").codes, std::vector<int>{27});
+    EXPECT_EQ(decode("\x1b\x1b").consumed, 1u);
 }
 
 TEST(KeyDecoder, UnfinishedSequenceWaitsThenIsDropped) {

@@ -1,0 +1,296 @@
+"""The terminal as a person sees it, at the sizes people use: the progress
+line leaves nothing behind under the next output (report lines on the same
+screen, questions, the pause prompt), a page holds every line written since
+the previous pause however many rows each takes, and the terminal is asked
+for the cursor's place at most once a page."""
+
+import os
+import select
+import time
+
+import pytest
+
+from harness import Expected, TerminalRun, make_env, report_lines
+
+SIZES = [(80, 25), (100, 30), (60, 10), (132, 43)]
+SIZE_IDS = ["%dx%d" % size for size in SIZES]
+PROMPT = "Pause / Esc quits"
+QUERY = b"\x1b[6n"
+BANNER = ["", "VESKO  Ver. 3.1", "Env. Variable Not Set"]
+
+
+@pytest.fixture
+def shared_screen(vesko_bin):
+    """The program with its report on the terminal, not redirected."""
+    runs = []
+
+    def start(args, root, size, **kw):
+        columns, rows = size
+        run = TerminalRun([vesko_bin] + list(args), make_env(root), root,
+                          rows=rows, columns=columns, **kw)
+        runs.append(run)
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
+
+
+def finish(run, timeout=30):
+    """Reads everything the program wrote, to the terminal's hang-up rather
+    than to the program's exit (which can be seen before its last output
+    has reached the terminal's side), then returns its exit status."""
+    fd = run.child.child_fd
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not select.select([fd], [], [], 0.1)[0]:
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break  # hung up: everything has been read
+        if not data:
+            break
+        run.raw += data
+        run.stream.feed(data)
+    return run.wait_exit()
+
+
+def logical_lines(run, rows):
+    """The screen's rows joined where a line wrapped (a row filled to the
+    last column goes on in the next)."""
+    lines, current = [], ""
+    width = run.screen.columns
+    for row in rows:
+        text = run.screen.row_text(row)
+        current += text if len(text) == width else text.rstrip()
+        if len(text) < width:
+            lines.append(current)
+            current = ""
+    if current:
+        lines.append(current)
+    return lines
+
+
+def assert_screen_holds_only(run, wanted):
+    """Every line on the screen is a wanted line whole: no row holds a
+    fragment of a progress line."""
+    shown = [line for line in logical_lines(run, range(run.screen.lines)) if line]
+    assert shown == [line for line in wanted if line], run.text()
+
+
+# ---- Stale progress text ----------------------------------------------------
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_short_name_line_after_a_longer_progress_line(shared_screen, tree, size):
+    tree.file("d/a.txt", size=1)
+    tree.dir("d/subdir_x")
+    tree.finish()
+    run = shared_screen(["a.txt", "/n"], tree.root, size, stdout_to_terminal=True)
+    assert finish(run) == 0
+    assert_screen_holds_only(run, BANNER + [
+        "Searching for a.txt in all subdirectories", "\\d\\a.txt",
+        "1 file(s) found occupying 1 byte(s)"])
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_full_line_after_a_long_directory_without_matches(shared_screen, tree, size):
+    tree.file("e/b.txt", size=3)
+    tree.dir("e/this_is_a_rather_long_directory_name_without_matches")
+    tree.finish()
+    run = shared_screen(["b.txt"], tree.root, size, stdout_to_terminal=True)
+    assert finish(run) == 0
+    expected = Expected(tree.root).add("e/b.txt")
+    assert_screen_holds_only(run, BANNER + [
+        "Searching for b.txt in all subdirectories"] + expected.lines() + [expected.summary()])
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_progress_line_over_several_rows_leaves_none_of_them(shared_screen, tree, size):
+    # Each progress line takes two to five rows; the last is the shortest.
+    long_names = ["%s_%d" % ("w" * 120, i) for i in range(3)]
+    for name in long_names:
+        tree.dir("%s/%s" % (name, "v" * 100))
+    tree.file("z.txt", size=2)
+    tree.finish()
+    run = shared_screen(["z.txt", "/n"], tree.root, size, stdout_to_terminal=True)
+    assert finish(run) == 0
+    assert_screen_holds_only(run, BANNER + [
+        "Searching for z.txt in all subdirectories", "\\z.txt",
+        "1 file(s) found occupying 2 byte(s)"])
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_question_after_a_long_progress_line_stands_alone(term, tree, size):
+    # The report goes to a file: the question follows the progress line of
+    # the deepest directory directly on the screen.
+    tree.file("q.txt")
+    tree.dir("%s/%s" % ("p" * 90, "q" * 70))
+    tree.finish()
+    columns, rows = size
+    run = term(["q.txt", "/cd"], tree.root, rows=rows, columns=columns)
+    question = "CHANGE TO DIR (Y/N/Esc)?"
+    run.wait_for_text(question)
+    assert run.settle()
+    row = run.screen.cursor.y
+    assert run.lines()[row] == question, run.text()
+    assert not any(run.lines()[row + 1:]), run.text()
+    run.send(b"n")
+    assert finish(run) == 0
+    assert not any("ppp" in line or "qqq" in line for line in run.lines()), run.text()
+
+
+# ---- Pages ---------------------------------------------------------------------
+
+def wide_tree(tree, count):
+    """Files in directories of different depths, so that the match lines
+    take one, two or more rows at every width."""
+    rels = []
+    for i in range(count):
+        depth = [0, 3, 1, 5, 2][i % 5]
+        parts = ["dir_%02d_%s" % (i % 7, "x" * (8 + 3 * k)) for k in range(depth)]
+        rels.append("/".join(parts + ["f%03d.txt" % i]))
+    for rel in rels:
+        tree.file(rel, size=7)
+    tree.finish()
+    return rels
+
+
+def rows_of(line, width):
+    """The rows a line takes on the screen, as the terminal shows them."""
+    return [line[i:i + width].rstrip() for i in range(0, len(line), width)] or [""]
+
+
+def page_above(run, prompt_row, candidates):
+    """How many of `candidates` (from the first) stand whole and in order
+    right above the prompt, the last of them on the row before it; 0 when
+    no such run of lines does."""
+    width = run.screen.columns
+    lines = run.lines()
+    best, rows = 0, []
+    for n, line in enumerate(candidates, 1):
+        rows += rows_of(line, width)
+        if len(rows) > prompt_row:
+            break
+        if lines[prompt_row - len(rows):prompt_row] == rows:
+            best = n
+    return best
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_every_line_of_a_page_is_on_the_screen_at_its_pause(shared_screen, plain, tree, size):
+    count = 90
+    wide_tree(tree, count)
+    # The order of the report, from a run without a terminal.
+    order = [line for line in report_lines(plain(["*.txt"], tree.root).stdout)
+             if line.startswith("    f")]
+    assert len(order) == count
+    columns, rows = size
+    room = rows - 2  # the prompt's row and the empty bottom row
+    run = shared_screen(["*.txt", "/b"], tree.root, size, stdout_to_terminal=True)
+    done, pauses = 0, 0
+    while True:
+        run.wait_until(lambda: run.settle() is False or PROMPT in run.lines(),
+                       "a pause or the end")
+        lines = run.lines()
+        if PROMPT not in lines:
+            break
+        pauses += 1
+        prompt_row = lines.index(PROMPT)
+        n = page_above(run, prompt_row, order[done:])
+        # Every line written since the previous pause is there, whole.
+        assert n > 0, "page %d lost lines:\n%s" % (pauses, run.text())
+        end = done + n
+        assert end == len(order) or run.raw.count(order[end].encode()) == 0, \
+            "page %d: a line after the last one shown was written:\n%s" % (pauses, run.text())
+        # And the page is full: the next line would not have fitted.
+        used = sum(len(rows_of(line, columns)) for line in order[done:end])
+        if end < len(order):
+            assert used + len(rows_of(order[end], columns)) > room, \
+                "page %d paused early:\n%s" % (pauses, run.text())
+        done = end
+        run.send(b" ")
+    assert finish(run) == 0
+    assert pauses >= 1
+    assert PROMPT not in run.text()
+    # At most one cursor query a page.
+    assert run.raw.count(QUERY) <= pauses + 1, run.raw.count(QUERY)
+
+
+def test_lines_that_fit_one_row_keep_pages_of_23(shared_screen, tree):
+    rels = ["f%03d.txt" % i for i in range(50)]
+    for rel in rels:
+        tree.file(rel)
+    tree.finish()
+    run = shared_screen(["*.txt", "/b", "/n"], tree.root, (80, 25), stdout_to_terminal=True)
+    for pause in (1, 2):
+        assert run.wait_for_output(PROMPT.encode(), pause)
+        assert run.settle()
+        lines = run.lines()
+        assert lines[23] == PROMPT, run.text()
+        page = lines[:23]
+        assert all(line.startswith("\\f") for line in page), run.text()
+        run.send(b" ")
+    assert finish(run) == 0
+    assert run.raw.count(QUERY) <= 3
+
+
+# ---- Alt with a key ------------------------------------------------------------
+
+@pytest.mark.parametrize("alt", [b"\x1bx", b"\x1bQ", b"\x1b7"], ids=["alt-x", "alt-shift-q", "alt-7"])
+def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree, alt):
+    for i in range(60):
+        tree.file("f%03d.txt" % i)
+    tree.finish()
+    run = term(["*.txt", "/b", "/n"], tree.root)
+    run.wait_for_output(PROMPT.encode(), 1)
+    assert run.settle()
+    run.send(alt)  # one write: the terminal's Esc and key together
+    run.wait_for_output(PROMPT.encode(), 2)
+    assert run.settle()
+    assert "--- Search Aborted ---" not in run.text()
+    run.send(b"\x1b")
+    assert finish(run) == 0
+    assert "--- Search Aborted ---" in run.text()
+    assert b"file(s) found" not in run.stdout()
+
+
+def test_esc_at_a_pause_before_a_wide_line_ends_with_the_message(shared_screen, tree):
+    # Lines of two rows each: after 11 of them the twelfth does not fit and
+    # is held back by the pause; after Esc it does not come under the abort
+    # message.
+    for i in range(30):
+        tree.file("%s/f%03d.txt" % ("d" * 40, i))
+    tree.finish()
+    run = shared_screen(["*.txt", "/b"], tree.root, (80, 25), stdout_to_terminal=True)
+    run.wait_for_text(PROMPT)
+    assert run.settle()
+    above = [line for line in run.lines() if line]
+    assert len(above) == 2 * 11 + 1, run.text()
+    run.send(b"\x1b")
+    assert finish(run) == 0
+    lines = [line for line in run.lines() if line]
+    assert lines[-1] == "--- Search Aborted ---", run.text()
+    assert PROMPT not in lines
+    assert lines[:-1] == [line for line in above if line != PROMPT][-(len(lines) - 1):], run.text()
+
+
+def test_page_after_a_resize_fills_the_new_height(shared_screen, tree):
+    for i in range(80):
+        tree.file("f%03d.txt" % i)
+    tree.finish()
+    run = shared_screen(["*.txt", "/b", "/n"], tree.root, (80, 25), stdout_to_terminal=True)
+    run.wait_for_text(PROMPT)
+    assert run.settle()
+    # The terminal grows by five rows at the pause, as a window does.
+    run.screen.resize(30, 80)
+    run.child.setwinsize(30, 80)
+    assert run.settle()
+    run.send(b" ")
+    run.wait_for_output(PROMPT.encode(), 2)
+    assert run.settle()
+    lines = run.lines()
+    assert lines[28] == PROMPT, run.text()
+    assert all(line.startswith("\\f") for line in lines[:28]), run.text()
+    run.send(b"\x1b")
+    assert finish(run) == 0
