@@ -8,6 +8,7 @@ test_packages=(
   libgtest-dev                                  # core and backend unit tests
   python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
+  mount e2fsprogs                               # a file system keeping user xattrs
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db dpkg-dev gzip zsh fish bash-completion   # man page, package, shells
 )
