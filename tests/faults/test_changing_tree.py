@@ -132,7 +132,7 @@ def run_changing(vesko, tree, args, scratch):
         out = bytearray()
         reads = []  # the bytes read so far, at each read
         while True:
-            chunk = report.read1(4096)
+            chunk = report.read1(1024)
             if not chunk:
                 break
             out += chunk
