@@ -51,7 +51,7 @@ static void dropLeadingBlanks(Text &tail) {
     conLineEnd();
     conText("Too many ");
     conText(kind);
-    conText(" on the command line: at most 22 are searched.");
+    conText(" on the command line: at most 22; nothing was searched.");
     conLineEnd();
     terminate(1);
 }

@@ -6,6 +6,11 @@ _vesko() {
   local options='/A /B /C1 /CD /D /DY /F /I /K /L /N /P /U /Z'
   local prefix option
   COMPREPLY=()
+  # The two long options of Linux stand alone, as the first argument.
+  if [[ $cur == --* ]]; then
+    ((COMP_CWORD == 1)) && COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+    return 0
+  fi
   case $cur in
     '') prefix=/ ;;
     /*) prefix=/ ;;

@@ -3,6 +3,9 @@
 # no file names are offered for them.
 
 complete -c vesko -f
+# The two long options of Linux stand alone, as the first argument.
+complete -c vesko -n __fish_is_first_arg -l help -d 'Show the usage screen'
+complete -c vesko -n __fish_is_first_arg -l version -d 'Print the version'
 
 begin
     for option in \

@@ -10,6 +10,7 @@ test_packages=(
   python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
   wine wine64                                   # vesko.exe on Windows's API
+  mount e2fsprogs                               # a file system keeping user xattrs
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
   lintian                                       # the .deb as Debian checks it

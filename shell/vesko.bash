@@ -8,13 +8,42 @@
 # The program is `command vesko` from PATH, or $VESKO_BIN when that is set.
 
 # The alias runs before bash expands the words of the command line, so
-# `vesko /cd *.c` reaches the program with *.c as typed; __vesko switches
-# pathname expansion back on before it does anything else.
-alias vesko='__vesko_noglob; __vesko'
+# `vesko /cd *.c` reaches the program with *.c as typed. Pathname expansion
+# must come back for the rest of the line, also where __vesko runs in a
+# subshell (`vesko x | less; rm *.o`): a DEBUG trap, which bash runs before
+# it expands each simple command, lets the vesko command itself pass and
+# restores expansion before the next one, then gives the user's own DEBUG
+# trap (passed in as `trap -p` prints it) its place back.
+alias vesko='__vesko_noglob "$(trap -p DEBUG)"; __vesko'
 
 __vesko_noglob() {
   __vesko_flags=$-
   set -f
+  __vesko_user_debug=$1
+  __vesko_user_action=
+  [[ -n $1 ]] && eval "__vesko_trap_action $1"
+  __vesko_debug_pass=1
+  # Set from a function, a DEBUG trap stays; removed from one, it comes
+  # back on return: the trap removes itself, at its own level.
+  trap 'eval "$__vesko_user_action"; __vesko_debug_hook || eval "${__vesko_user_debug:-trap - DEBUG}"' DEBUG
+}
+
+# `trap -- ACTION DEBUG`, as trap -p prints it: keeps ACTION.
+__vesko_trap_action() {
+  __vesko_user_action=$3
+}
+
+# Before each simple command while the trap is set: true for the vesko
+# command itself, which must be expanded without pathname expansion; for
+# any later command (on this line, or at the next prompt) expansion comes
+# back and the result is false, which removes the trap.
+__vesko_debug_hook() {
+  if [[ -n ${__vesko_debug_pass-} ]]; then
+    unset __vesko_debug_pass
+    return 0
+  fi
+  __vesko_glob_restore
+  return 1
 }
 
 # Pathname expansion back as the user had it before the last vesko command.

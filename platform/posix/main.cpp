@@ -1,7 +1,9 @@
 // The Linux program's entry: the process, the console and the drive table
 // are set up, the command line is checked, and the core's run begins.
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,7 +20,22 @@
     platformExit(1);
 }
 
+// What Linux users and packaging tools ask of every command, as the only
+// argument: --help is the usage screen the program shows without
+// arguments, --version its name and version on standard output. Every
+// other word beginning with "-" stays a DOS option.
+static bool onlyArgument(int argc, char **argv, const char *word) { return argc == 2 && strcmp(argv[1], word) == 0; }
+
+[[noreturn]] static void showVersion() {
+    bool written = fputs("VESKO 3.1\n", stdout) >= 0;
+    exit(fclose(stdout) == 0 && written ? 0 : 1);
+}
+
 int main(int argc, char **argv) {
+    if (onlyArgument(argc, argv, "--version"))
+        showVersion();
+    if (onlyArgument(argc, argv, "--help"))
+        argc = 1;
     processStart(argc, argv);
     consoleStart();
     char cwd[PATH_MAX];

@@ -87,12 +87,20 @@ TEST(ChangeDirectory, NoOtherKeysAndEsc) {
 }
 
 TEST(ChangeDirectory, OfferedForEntriesTheFilterRejected) {
-    fresh();
-    scripted::addDir("C:\\SUB");
-    scripted::addFile("C:\\SUB\\OLD.TXT", 1, 0); // no archive bit
-    scripted::answerText("Y");
-    EXPECT_EQ(runTail("*.TXT /Z /CD"), 0);
-    EXPECT_EQ(scripted::currentDir('C'), "\\SUB");
+    // Neither is listed, and each is offered: a file without the archive
+    // bit under /Z, a file the probe does not recognise under /K.
+    const char *tails[] = {"*.TXT /Z /CD", "*.EXE /K /CD"};
+    for (const char *tail : tails) {
+        fresh();
+        scripted::addDir("C:\\SUB");
+        scripted::addFile("C:\\SUB\\OLD.TXT", 1, 0); // no archive bit
+        scripted::addFile("C:\\SUB\\PLAIN.EXE", 2, kAttrArchive, 0, "MZ no marker");
+        scripted::answerText("Y");
+        EXPECT_EQ(runTail(tail), 0) << tail;
+        EXPECT_EQ(scripted::currentDir('C'), "\\SUB") << tail;
+        EXPECT_EQ(scripted::stdoutText().find("\\sub\\"), std::string::npos) << scripted::stdoutText();
+        EXPECT_EQ(scripted::keysLeft(), 0u) << tail;
+    }
 }
 
 TEST(ChangeDirectory, FirstMatchAtTheEndOfTheRun) {

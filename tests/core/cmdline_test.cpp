@@ -110,12 +110,21 @@ TEST(Tokenizer, MoreThan22OfAKindEndsWithAMessage) {
         specs += " f" + std::to_string(i);
         options += " /U";
     }
-    fresh();
-    EXPECT_EQ(runTail(specs), 1);
-    EXPECT_NE(scripted::transcript().find("Too many file names"), std::string::npos);
-    fresh();
-    EXPECT_EQ(runTail("x" + options), 1);
-    EXPECT_NE(scripted::transcript().find("Too many options"), std::string::npos);
+    struct {
+        std::string tail;
+        const char *message;
+    } cases[] = {
+        {specs, "Too many file names on the command line: at most 22; nothing was searched.\n"},
+        {"x" + options, "Too many options on the command line: at most 22; nothing was searched.\n"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        EXPECT_EQ(runTail(c.tail), 1);
+        EXPECT_NE(scripted::transcript().find(c.message), std::string::npos) << scripted::transcript();
+        // As the message says: no search, no report.
+        EXPECT_EQ(scripted::callsStarting("findfirst").size(), 0u);
+        EXPECT_EQ(scripted::stdoutText(), "");
+    }
     // Exactly 22 of each are fine.
     fresh();
     specs.erase(specs.rfind(' '));

@@ -34,7 +34,13 @@ TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
     // Attributes cleared before each deletion.
     EXPECT_EQ(scripted::callsStarting("setattr"),
               std::vector<std::string>({"setattr \\A.TMP 0", "setattr \\B.TMP 0", "setattr \\C.TMP 0"}));
-    EXPECT_EQ(std::count(scripted::transcript().begin(), scripted::transcript().end(), '-'), 3 * 4);
+    // One confirmation line per deleted file.
+    const std::string &shown = scripted::transcript();
+    size_t confirmations = 0;
+    for (size_t at = shown.find("----> File Deleted\n"); at != std::string::npos;
+         at = shown.find("----> File Deleted\n", at + 1))
+        ++confirmations;
+    EXPECT_EQ(confirmations, 3u) << shown;
 }
 
 TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {

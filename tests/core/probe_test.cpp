@@ -82,11 +82,16 @@ TEST(Probe, PollsBeforeOpeningAndAfterClosing) {
 }
 
 TEST(Probe, UnreadableFileEndsTheRun) {
-    fresh();
-    scripted::addFile("C:\\LOCKED.EXE", 6, kAttrArchive, 0, "PKLITE");
-    scripted::failCall("open", 5);
-    EXPECT_EQ(runTail("*.EXE /K"), 5);
-    EXPECT_NE(scripted::stdoutText().find("Runtime error 005 at opening \\LOCKED.EXE."), std::string::npos);
+    // The probe comes before the archive test: a file that /Z would reject
+    // is opened all the same.
+    for (const char *tail : {"*.EXE /K", "*.EXE /K /Z"}) {
+        fresh();
+        scripted::addFile("C:\\LOCKED.EXE", 6, 0, 0, "PKLITE");
+        scripted::failCall("open", 5);
+        EXPECT_EQ(runTail(tail), 5) << tail;
+        EXPECT_NE(scripted::stdoutText().find("Runtime error 005 at opening \\LOCKED.EXE."), std::string::npos)
+            << tail;
+    }
 }
 
 } // namespace

@@ -63,13 +63,41 @@ TEST(Scopes, PathNotSet) {
 }
 
 TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
-    fresh();
-    scripted::addDir("C:\\BIN");
-    scripted::setEnv("PATH", "C:\\BIN");
-    runTail("*.* /P /N /F");
-    auto lines = reportLines(scripted::stdoutText());
-    EXPECT_EQ(lines[2], "c:\\bin\\.");
-    EXPECT_EQ(lines[3], "c:\\bin\\..");
+    const std::pair<const char *, std::vector<std::string>> cases[] = {
+        {"*.* /P /N /F",
+         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\.",
+          "c:\\bin\\..", "c:\\bin\\a.txt", "", "3 file(s) found occupying 4 byte(s)"}},
+        {"*.* /P /N",
+         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\a.txt", "",
+          "1 file(s) found occupying 4 byte(s)"}},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        scripted::addDir("C:\\BIN");
+        scripted::addFile("C:\\BIN\\A.TXT", 4);
+        scripted::setEnv("PATH", "C:\\BIN");
+        EXPECT_EQ(runTail(c.first), 0);
+        EXPECT_EQ(reportLines(scripted::stdoutText()), c.second) << c.first;
+    }
+}
+
+TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
+    // The scanners poll once behind each find first, found or not: with
+    // no entry at all, that poll is the only one.
+    for (const char *tail : {"NONE.XYZ /P /L", "NONE.XYZ /P /L /DY"}) {
+        fresh();
+        scripted::addDir("C:\\BIN");
+        scripted::addDir("C:\\DOS");
+        scripted::setEnv("PATH", "C:\\BIN;C:\\DOS");
+        scripted::pushKeys({27});
+        EXPECT_EQ(runTail(tail), 0) << tail;
+        EXPECT_EQ(scripted::callsStarting("findfirst"), std::vector<std::string>({"findfirst C:\\BIN\\none.xyz"}))
+            << tail;
+        auto lines = reportLines(scripted::fileText("C:\\VESKO.LOG"));
+        ASSERT_FALSE(lines.empty()) << tail;
+        EXPECT_EQ(lines.back(), "--- Search Aborted ---") << tail;
+        EXPECT_NE(scripted::transcript().find("--- Search Aborted ---"), std::string::npos) << tail;
+    }
 }
 
 TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {

@@ -122,27 +122,28 @@ struct LineCase {
     uint8_t attr;
     uint32_t time;
     const char *line;
+    const char *total; // the summary's bytes
 };
 
 TEST(MatchLine, ColumnsToTheByte) {
     const LineCase cases[] = {
         {"C:\\DOCS\\REPORT.TXT /U", "C:\\DOCS\\REPORT.TXT", 1234, kAttrReadOnly | kAttrArchive,
-         scripted::dosTime(1993, 12, 5, 14, 7), "  REPORT.TXT     1234 R  A 12/05/1993    14:07  C:\\DOCS\\"},
+         scripted::dosTime(1993, 12, 5, 14, 7), "  REPORT.TXT     1234 R  A 12/05/1993    14:07  C:\\DOCS\\", "1,234"},
         {"c:\\tools\\new\\setup.exe", "C:\\TOOLS\\NEW\\SETUP.EXE", 104857, kAttrHidden | kAttrArchive,
-         scripted::dosTime(1994, 3, 28, 9, 45), "   setup.exe   104857  h a 03/28/1994     9:45  c:\\tools\\new\\"},
+         scripted::dosTime(1994, 3, 28, 9, 45), "   setup.exe   104857  h a 03/28/1994     9:45  c:\\tools\\new\\", "104,857"},
         {"C:\\UTILS /U /F", "C:\\UTILS", 0, kAttrDirectory, scripted::dosTime(1994, 1, 2, 9, 5),
-         "       UTILS    <DIR>      01/02/1994     9:05  C:\\"},
+         "       UTILS    <DIR>      01/02/1994     9:05  C:\\", "0"},
         {"d:\\big.dat", "D:\\BIG.DAT", 123456789, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive,
-         scripted::dosTime(2001, 10, 31, 0, 0), "     big.dat 123456789 rhsa 10/31/2001     0:00  d:\\"},
+         scripted::dosTime(2001, 10, 31, 0, 0), "     big.dat 123456789 rhsa 10/31/2001     0:00  d:\\", "123,456,789"},
         {"C:\\ABCDEFGH.XYZ", "C:\\ABCDEFGH.XYZ", 0, 0, scripted::dosTime(2107, 1, 1, 10, 5),
-         "abcdefgh.xyz        0      01/01/2107    10:05  c:\\"},
+         "abcdefgh.xyz        0      01/01/2107    10:05  c:\\", "0"},
         {"C:\\A.B /F", "C:\\A.B", 0, kAttrDirectory, scripted::dosTime(1980, 1, 1, 23, 59),
-         "         a.b    <dir>      01/01/1980    23:59  c:\\"},
+         "         a.b    <dir>      01/01/1980    23:59  c:\\", "0"},
         // PC character set: one column a byte, and only a to z change case.
         {"C:\\CAF\x90.TXT /U", "C:\\CAF\x90.TXT", 5, kAttrArchive, scripted::dosTime(1994, 3, 28, 9, 45),
-         "    CAF\x90.TXT        5    A 03/28/1994     9:45  C:\\"},
+         "    CAF\x90.TXT        5    A 03/28/1994     9:45  C:\\", "5"},
         {"C:\\caf\x82.txt", "C:\\CAF\x82.TXT", 5, kAttrArchive, scripted::dosTime(1994, 3, 28, 9, 45),
-         "    caf\x82.txt        5    a 03/28/1994     9:45  c:\\"},
+         "    caf\x82.txt        5    a 03/28/1994     9:45  c:\\", "5"},
     };
     for (const auto &c : cases) {
         fresh();
@@ -158,8 +159,8 @@ TEST(MatchLine, ColumnsToTheByte) {
         auto lines = matchLines();
         ASSERT_EQ(lines.size(), 1u) << c.tail;
         EXPECT_EQ(lines[0], c.line);
-        std::string bytes = c.attr & kAttrDirectory ? "0" : std::to_string(c.size);
-        EXPECT_EQ(summary().find("1 file(s) found occupying "), 0u) << summary();
+        // A directory's size counts nothing.
+        EXPECT_EQ(summary(), std::string("1 file(s) found occupying ") + c.total + " byte(s)") << c.tail;
     }
 }
 

@@ -70,6 +70,8 @@ CASES = [
     Case("UPPER", "/U C:\\DOCS\\*.TXT"),
     Case("PACKED", "/K C:\\BIN\\*.EXE"),
     Case("ENV", "C:\\DOCS\\OLD\\*.TXT", before=("C:", "CD \\", "SET VESKO=/n"), after=("SET VESKO=",)),
+    # A longer log first, which the next run's log must replace whole.
+    Case("LOGLONG", "/L C:\\*.*", before=("D:", "CD \\OUT")),
     Case("LOG", "/L C:\\DOCS\\OLD\\*.TXT", before=("D:", "CD \\OUT")),
     Case("ALL", "/A *.TXT"),
     Case("PATH", "/P *.TXT", before=("C:", "CD \\", "SET PATH=C:\\DOCS;E:\\"), after=("SET PATH=Z:\\",)),
@@ -304,6 +306,7 @@ Searching for *.tmp in C:\\JUNK\\
 def test_log_file_in_the_directory_current_at_start(run):
     assert run.report("LOG") == ""
     assert run.code("LOG") == 0
+    assert (run.report("LOGLONG"), run.code("LOGLONG")) == ("", 0)
     log = run.report("LOG", name="VESKO.LOG")
     assert log == """\
 Searching for *.txt in C:\\DOCS\\OLD\\

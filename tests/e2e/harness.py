@@ -206,6 +206,24 @@ class TerminalRun:
         return self.wait_until(lambda: self.raw.count(data) >= count,
                                "%r written %d times" % (data, count), timeout)
 
+    def wait_for_key_read(self, timeout=None):
+        """Reads what the program writes until it waits for a key without
+        a time limit (at a pause or a question), as the kernel reports its
+        blocking call; a key sent next is then the one it waits for, not
+        one the abort poll takes. False if the program ended before."""
+        def waiting():
+            try:
+                with open("/proc/%d/syscall" % self.child.pid) as f:
+                    call = f.read().split()
+            except OSError:
+                return False
+            # poll(fds, n, -1) (the int shows in the low 32 bits), or
+            # ppoll(fds, n, NULL, ...); x86-64 numbers.
+            return len(call) > 3 and (
+                (call[0] == "7" and int(call[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF)
+                or (call[0] == "271" and int(call[3], 16) == 0))
+        return self.wait_until(waiting, "a wait for a key", timeout)
+
     def settle(self, quiet=0.1):
         """Reads on until the program has written nothing for `quiet`
         seconds, as when it waits for a key; False if it ended."""

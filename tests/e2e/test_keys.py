@@ -1,5 +1,5 @@
 """Keys typed at the terminal while vesko runs: the page pause waits for one,
-a cursor key goes on with the listing and Esc ends the run."""
+a cursor key goes on with the listing. (Esc at a pause: test_paging.)"""
 
 import pytest
 
@@ -19,6 +19,7 @@ def many_files(tree):
 def test_key_at_pause_goes_on(term, many_files, key):
     run = term(["*.txt", "/B"], many_files.root, rows=25)
     run.wait_for_text("Pause / Esc quits")
+    assert run.wait_for_key_read()
     run.send(key)
     assert run.wait_exit() == 0
     lines = report_lines(run.stdout())
@@ -26,16 +27,4 @@ def test_key_at_pause_goes_on(term, many_files, key):
         *["m/f%02d.txt" % i for i in range(30)])
     assert sorted(lines[2:-2]) == sorted(expected.lines())
     assert lines[-1] == expected.summary()
-    assert not run.cursor_hidden()
-
-
-def test_esc_at_pause_ends_the_run(term, many_files):
-    run = term(["*.txt", "/B"], many_files.root, rows=25)
-    run.wait_for_text("Pause / Esc quits")
-    run.send("esc")
-    assert run.wait_exit() == 0
-    lines = report_lines(run.stdout())
-    assert lines[:2] == ["Searching for *.txt in all subdirectories", ""]
-    assert len(lines) == 2 + PAGE  # no summary
-    assert "--- Search Aborted ---" in run.text()
     assert not run.cursor_hidden()

@@ -205,7 +205,24 @@ def test_unreadable_directory_is_passed_over(plain, tree):
     others = [line for line in matches if not line.endswith("\\peek\\")]
     expected = Expected(tree.root).add("a/f.txt", "z/f.txt", "f.txt")
     check_walk_order(others, expected)
-    assert summary.startswith("%d file(s) found occupying " % len(matches)), summary
+    # peek's entry, where it is listed at all, counts with the size shown.
+    shown_bytes = sum(int(line[12:21]) for line in matches)
+    assert summary == "%d file(s) found occupying %d byte(s)" % (len(matches), shown_bytes), summary
+    assert shown_bytes >= expected.bytes
+
+
+def test_a_second_log_run_leaves_nothing_of_the_first(plain, listing_tree):
+    first = plain(["*.txt", "/L"], listing_tree.root)
+    assert first.exit_status == 0
+    with open(listing_tree.path("VESKO.LOG"), "rb") as f:
+        longer = f.read()
+    second = plain(["top.txt", "/L", "/N"], listing_tree.root)
+    assert second.exit_status == 0
+    with open(listing_tree.path("VESKO.LOG"), "rb") as f:
+        log = f.read()
+    assert log == (b"Searching for top.txt in all subdirectories\r\n\r\n\\top.txt\r\n\r\n"
+                   b"1 file(s) found occupying 1,234 byte(s)\r\n")
+    assert len(log) < len(longer)
 
 
 def test_very_deep_tree(plain, tree):

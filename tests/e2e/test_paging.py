@@ -57,8 +57,7 @@ def test_each_pause_shows_a_full_screen_of_new_lines(shared_screen, tree, rows, 
     seen = []
     pages = []
     for pause in (1, 2):
-        assert run.wait_for_output(PROMPT.encode(), pause), run.text()
-        assert run.settle()
+        at_pause(run, pause)
         shown = page_on_screen(run, page)
         assert set(shown) <= expected, run.text()
         assert not set(shown) & set(seen), "a line shown on two pages"
@@ -82,11 +81,9 @@ def test_each_pause_shows_a_full_screen_of_new_lines(shared_screen, tree, rows, 
 def test_esc_at_a_pause_ends_the_run_where_the_prompt_stood(shared_screen, tree):
     fill(tree, 60)
     run = shared_screen(["*.txt", "/B"], tree.root, 25)
-    run.wait_for_output(PROMPT.encode(), 1)
-    run.settle()
+    at_pause(run, 1)
     run.send(b" ")
-    run.wait_for_output(PROMPT.encode(), 2)
-    run.settle()
+    at_pause(run, 2)
     second = page_on_screen(run, 23)
     run.send("esc")
     assert run.wait_exit() == 0
@@ -98,19 +95,28 @@ def test_esc_at_a_pause_ends_the_run_where_the_prompt_stood(shared_screen, tree)
     assert not run.cursor_hidden()
 
 
-def test_esc_at_a_later_pause_leaves_the_report_without_summary(term, tree):
+def at_pause(run, pause):
+    """Waits until the program stands at pause number `pause`, waiting for
+    its key."""
+    assert run.wait_for_output(PROMPT.encode(), pause), run.text()
+    assert run.wait_for_key_read(), run.text()
+
+
+@pytest.mark.parametrize("pause", [1, 2])
+def test_esc_at_a_pause_leaves_the_report_without_summary(term, tree, pause):
     expected, _ = fill(tree, 60)
     run = term(["*.txt", "/B"], tree.root, rows=25)
-    run.wait_for_output(PROMPT.encode(), 1)
-    run.send(b" ")
-    run.wait_for_output(PROMPT.encode(), 2)
+    for earlier in range(1, pause):
+        at_pause(run, earlier)
+        run.send(b" ")
+    at_pause(run, pause)
     run.send("esc")
+    assert run.wait_until(lambda: ABORTED in run.lines(), ABORTED)
     assert run.wait_exit() == 0
     lines = report_lines(run.stdout())
     assert lines[:2] == ["Searching for *.txt in all subdirectories", ""]
-    assert len(lines) == 2 + 2 * 23, lines[-3:]
+    assert len(lines) == 2 + pause * 23, lines[-3:]  # no summary
     assert set(lines[2:]) <= expected
-    assert ABORTED in run.text()
     assert not run.cursor_hidden()
 
 

@@ -104,3 +104,18 @@ def test_unreadable_file_ends_the_run(plain, tree):
     assert lines[3].startswith("Runtime error 005 at opening "), lines[3]
     assert "locked.exe" in lines[3], lines[3]
     assert "Runtime error 005 at opening " in run.stderr.decode("latin-1")
+
+
+def test_names_beginning_with_a_dot_are_never_opened(plain, tree):
+    # On Linux these are ordinary hidden files: one holding a marker would
+    # be listed, an unreadable one would end the run, if the probe opened
+    # them.
+    tree.file("seen.exe", data=b"PKLITE")
+    tree.file(".marked.exe", data=b"PKLITE", mode=0o644)
+    tree.file("sub/.locked.exe", data=b"LZ91", mode=0o000)
+    tree.finish()
+    run = plain(["*.exe", "/K", "/N"], tree.root, uid=NOBODY, timeout=10)
+    assert run.exit_status == 0, run.stderr[-2000:]
+    assert report_lines(run.stdout) == [
+        "Searching for *.exe in all subdirectories", "Searching for compressed files", "",
+        PK + "\\seen.exe", "", "1 file(s) found occupying 6 byte(s)"]

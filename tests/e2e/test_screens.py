@@ -57,8 +57,10 @@ def assert_cursor_restored(run):
     assert not run.cursor_hidden(), "cursor still hidden at the end"
 
 
-def test_usage_screen(term, tree):
-    run = term([], tree.root)
+# --help alone is what a Linux user types for the same screen.
+@pytest.mark.parametrize("args", [[], ["--help"]])
+def test_usage_screen(term, tree, args):
+    run = term(args, tree.root)
     assert run.wait_exit() == 0
     assert_screen(run, banner() + USAGE)
     assert_banner_colours(run)
@@ -98,6 +100,11 @@ def test_no_color_shows_everything_in_the_normal_colour(term, tree):
     (["/U/N"], " /U/N", "/U/N"),
     (["/x", "/y"], " /x /y", "/X"),
     (["/"], " /", "/"),
+    # Only --help and --version, and each only as the one argument.
+    (["--help", "*.c"], " --help *.c", "--HELP"),
+    (["*.c", "--version"], " *.c --version", "--VERSION"),
+    (["--HELP"], " --HELP", "--HELP"),
+    (["--usage"], " --usage", "--USAGE"),
 ])
 def test_invalid_option(term, tree, args, tail, token):
     run = term(args, tree.root)
@@ -119,6 +126,20 @@ def test_without_terminal_console_text_goes_to_stderr(plain, tree):
              run.stderr.decode("latin-1").replace("\r\n", "\n").split("\n")]
     for text in [TITLE, "Env. Variable Not Set"] + USAGE:
         assert text.rstrip() in lines, (text, lines)
+
+
+def test_version_on_standard_output(plain, tree):
+    run = plain(["--version"], tree.root)
+    assert (run.exit_status, run.stdout, run.stderr) == (0, b"VESKO 3.1\n", b"")
+    # The same version as the banner's.
+    assert TITLE.endswith(" " + run.stdout.decode().split()[1])
+
+
+def test_version_leaves_the_terminal_alone(term, tree):
+    run = term(["--version"], tree.root)
+    assert run.wait_exit() == 0
+    assert run.stdout() == b"VESKO 3.1\n"
+    assert not any(run.lines()), run.text()
 
 
 def test_without_terminal_invalid_option(plain, tree):

@@ -122,10 +122,18 @@ class JobRun:
         self.stream.feed(data)
         return True
 
-    def drain(self):
-        deadline = time.monotonic() + 5
-        while self.pump(0.05) and time.monotonic() < deadline:
-            pass
+    def drain(self, done=None, quiet=0.1, timeout=10):
+        """Feeds the emulator what the job has still written: until the
+        output has gone quiet and `done()` holds (when given), or the
+        terminal is closed. Called once the job has stopped or ended, when
+        all it wrote is waiting to be read."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            before = len(self.raw)
+            if not self.pump(quiet):
+                return
+            if len(self.raw) == before and (done is None or done()):
+                return
 
     def wait_text(self, text, timeout=None):
         deadline = time.monotonic() + (timeout or self.timeout)

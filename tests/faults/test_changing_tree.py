@@ -3,9 +3,11 @@ appear under the walker. Every run ends normally and lists only entries that
 existed, each once, and its summary counts what it listed; deleting in such a
 tree removes exactly the files it listed and no other."""
 
+import fcntl
 import os
 import random
 import shutil
+import subprocess
 import threading
 
 import pytest
@@ -91,25 +93,66 @@ class Churn(threading.Thread):
 
 
 @pytest.fixture
-def churn(scratch):
+def changing(scratch):
+    """The tree, changed only when the test says so (Churn.step)."""
     root = os.path.join(scratch, "c")
     os.mkdir(root)
-    c = Churn(root)
-    c.start()
-    yield c
-    c.halt.set()
-    c.join()
+    return Churn(root)
+
+
+@pytest.fixture
+def churn(changing):
+    """The tree, changed by a thread all along."""
+    changing.start()
+    yield changing
+    changing.halt.set()
+    changing.join()
+
+
+STEPS_PER_READ = 3
+
+
+def run_changing(vesko, tree, args, scratch):
+    """Runs the program while the test changes the tree, a few steps for
+    every piece of the report it reads. The program waits on the full pipe
+    whenever the test falls behind, so the changes keep pace with the walk
+    however loaded the machine is. Returns the run and the number of steps
+    taken while the walk was surely still going on."""
+    # What the program can have written beyond what the test has read:
+    # the pipe, made as small as it goes before the program starts, and
+    # more than its own buffer.
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    ahead = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ) + 4096
+    with open(os.path.join(scratch, "stderr"), "w+b") as err, os.fdopen(read_end, "rb") as report:
+        proc = subprocess.Popen([vesko] + args, env=faultlib.make_env(tree.root), cwd=tree.root,
+                                stdin=subprocess.DEVNULL, stdout=write_end, stderr=err,
+                                start_new_session=True)
+        os.close(write_end)
+        out = bytearray()
+        reads = []  # the bytes read so far, at each read
+        while True:
+            chunk = report.read1(1024)
+            if not chunk:
+                break
+            out += chunk
+            reads.append(len(out))
+            for _ in range(STEPS_PER_READ):
+                tree.step()
+        status = proc.wait(timeout=60)
+        err.seek(0)
+        run = faultlib.PlainRun(subprocess.CompletedProcess(args, status, bytes(out), err.read()), 0)
+    during = STEPS_PER_READ * sum(1 for read in reads if read + ahead < len(out))
+    return run, during
 
 
 @pytest.mark.parametrize("form", [["/N"], []], ids=["names-only", "full-lines"])
-def test_walk_of_a_changing_tree(vesko, churn, form):
+def test_walk_of_a_changing_tree(vesko, changing, scratch, form):
     for _ in range(RUNS):
-        before = churn.steps
-        run = faultlib.run_plain(vesko, ["*.txt"] + form, churn.root)
-        assert churn.steps > before + 10, "the tree hardly changed during the run"
+        run, during = run_changing(vesko, changing, ["*.txt"] + form, scratch)
+        assert during > 10, "the tree hardly changed during the run"
         assert run.exit_status == 0, run.stderr
-        with churn.lock:
-            ever = {faultlib.dos_path(p.encode()).lower() for p in churn.ever}
+        ever = {faultlib.dos_path(p.encode()).lower() for p in changing.ever}
         listed = listed_paths(run.stdout, bool(form))
         assert listed, "nothing listed"
         assert len(listed) == len(set(listed)), "an entry was listed twice"

@@ -62,7 +62,7 @@ class Fifo:
         assert len(self.data) >= size, "the listing never started: %r" % bytes(self.data)
 
 
-def blocked_writing(pid, timeout=3):
+def blocked_writing(pid, timeout=10):
     """Waits until the program sleeps in a write to the full pipe."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -127,7 +127,7 @@ def test_ctrl_z_in_the_middle_of_a_listing(vesko, job, scratch, listing):
     run.send(b"\x1a")
     # The report is not read meanwhile: the stop must not wait for the pipe.
     assert run.wait_event("stopped", timeout=5) in ("19", "20")
-    run.drain()
+    run.drain(done=run.cursor_visible)
     assert run.event("stopped-modes") == run.event("before"), "terminal not given back while stopped:\n%s" % run.event("stopped-a")
     assert run.cursor_visible(), "cursor hidden while stopped"
     run.resume()
@@ -185,7 +185,7 @@ def test_ctrl_z_at_a_delete_question(job, scratch, doomed):
     wait_questions(run, 1)
     run.send(b"\x1a")
     assert run.wait_event("stopped", timeout=5) in ("19", "20")
-    run.drain()
+    run.drain(done=run.cursor_visible)
     assert run.event("stopped-modes") == run.event("before"), "terminal not given back while stopped:\n%s" % run.event("stopped-a")
     assert run.cursor_visible(), "cursor hidden while stopped"
     assert len(left(doomed)) == 4

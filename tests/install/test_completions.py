@@ -11,7 +11,7 @@ import tempfile
 
 import pytest
 
-from conftest import REPO
+from conftest import REPO, run_without_terminal
 from shells import ShellSession, plain_text
 
 COMPLETIONS = os.path.join(REPO, "completions")
@@ -63,6 +63,9 @@ def test_bash_registers_the_function_without_file_name_completion():
     (["vesko", "/x"], []),
     (["vesko", "fo"], []),
     (["vesko", "/cd", "*."], []),
+    (["vesko", "--"], ["--help", "--version"]),
+    (["vesko", "--v"], ["--version"]),
+    (["vesko", "*.c", "--"], []),
 ])
 def test_bash_offers_matching_options_only(cwd, words, expected):
     assert bash_complete(words, cwd) == expected
@@ -100,6 +103,8 @@ def test_fish_offers_every_option_with_its_description(cwd, usage_options, line,
     ("vesko -d", ["-D", "-DY"]),
     ("vesko fo", []),
     ("vesko /cd *.", []),
+    ("vesko --", ["--help", "--version"]),
+    ("vesko *.c --", []),
 ])
 def test_fish_offers_matching_options_only(cwd, line, expected):
     assert sorted(fish_complete(line, cwd)) == expected
@@ -145,6 +150,7 @@ def test_zsh_lists_the_options_that_match_without_regard_to_case(zsh, usage_opti
 
 
 @pytest.mark.parametrize("typed, runs", [
+    ("vesko --v", "--version"),
     ("vesko /z", "/Z"),   # the one option that fits, in upper case
     ("vesko fo", "fo"),   # no file name: foo.c and foo.h stay unoffered
 ])
@@ -157,3 +163,13 @@ def test_zsh_completes_the_word_the_command_then_gets(zsh, typed, runs):
     out = zsh.finish()
     found = re.findall(r"ARGS:(.*):", out)
     assert found and found[-1].strip() == runs, out
+
+
+def test_the_long_options_offered_are_the_programs(cwd, vesko_bin):
+    offered = bash_complete(["vesko", "--"], cwd)
+    assert offered == ["--help", "--version"]
+    for option in offered:
+        run = run_without_terminal([vesko_bin, option])
+        assert run.returncode == 0, (option, run.stderr)
+    # And nothing else long: the program refuses it like a DOS option.
+    assert run_without_terminal([vesko_bin, "--verbose"]).returncode == 1

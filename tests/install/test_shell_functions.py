@@ -4,6 +4,7 @@ program on a fixture tree and answers its questions; afterwards the shell
 is asked where it stands and how it expands wildcards."""
 
 import os
+import re
 import shutil
 import tempfile
 
@@ -195,3 +196,42 @@ def test_bash_globbing_comes_back_when_the_function_cannot_restore_it(shell, pla
     sh.run(command)
     assert "f" not in sh.value("$-")
     assert sh.expand("*.c") == "here.c"
+
+
+@pytest.mark.parametrize("command", [
+    "vesko /n *.c",                 # the function runs in this shell
+    "vesko /n *.c | cat",           # in the pipeline's subshell
+    "vesko /n *.c | grep -v zz",
+    "(vesko /n *.c)",               # in a subshell of its own
+    "{ vesko /n *.c; } | cat",      # a group in a subshell
+    "true && vesko /n *.c | cat",
+    "vesko /n *.c; vesko /n *.c | cat",
+])
+def test_bash_globbing_is_back_for_the_rest_of_the_line(shell, place, command):
+    sh = shell("bash")
+    out = sh.run(command + '; echo VSK""EXP: *.c')
+    assert "Searching for *.c in all subdirectories" in out
+    assert "here.c in all" not in out
+    assert re.findall(r"VSKEXP: (.*)", out)[-1].strip() == "here.c", out
+
+
+def test_bash_globbing_is_back_after_ctrl_c_on_the_same_line(shell, place):
+    sh = shell("bash")
+    sh.sendline('vesko /cd *.c | cat; echo VSK""EXP: *.c')
+    sh.wait_for(rb"CHANGE TO DIR")
+    sh.interrupt()
+    sh.wait_prompt()
+    sh.finish()
+    assert sh.expand("*.c") == "here.c"
+    assert place.leftovers() == []
+
+
+def test_bash_keeps_the_users_debug_trap_and_runs_it_meanwhile(shell, place):
+    sh = shell("bash")
+    sh.run("n=0; trap '((++n))' DEBUG")
+    out = sh.run('n=0; vesko /n *.c | cat; echo VSK""EXP: *.c; echo "N=[$n]"')
+    assert re.findall(r"VSKEXP: (.*)", out)[-1].strip() == "here.c", out
+    # n=0, the alias's two commands, cat, echo, echo: one count each.
+    assert re.findall(r"N=\[(\d+)\]", out)[-1] == "5", out
+    assert sh.run("trap -p DEBUG").count("((++n))") >= 1
+    assert "__vesko" not in sh.run("trap -p DEBUG")

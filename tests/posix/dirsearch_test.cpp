@@ -381,14 +381,16 @@ TEST_F(SearchTest, DeletingALinkRemovesTheLinkOnly) {
     mapDrives("C=@");
     std::map<std::string, DirEntry> e = entriesFound("C:\\LINK");
     ASSERT_EQ(e.size(), 1u);
-    DirEntry &link = e.begin()->second;
+    // The search returns the link itself, never its target.
+    EXPECT_EQ(e.begin()->first, "link");
+    EXPECT_EQ(e.begin()->second.attr, kAttrSystem);
     DirEntry live;
     ASSERT_TRUE(platformFindFirst(viewOf("C:\\link"), kSearchAll, kFindFull, live));
     EXPECT_EQ(platformDeleteEntry(live, viewOf("C:\\link")), kIoOk);
     struct stat st;
     EXPECT_NE(lstat(at("link").c_str(), &st), 0);
-    EXPECT_EQ(stat(at("target").c_str(), &st), 0);
-    (void)link;
+    ASSERT_EQ(stat(at("target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4); // "keep", whole
 }
 
 TEST_F(SearchTest, ClearingAttributesMakesTheFileWritable) {

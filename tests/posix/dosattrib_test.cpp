@@ -47,56 +47,59 @@ bool parse(const Bytes &value, uint8_t &attr) {
     return parseDosAttrib(copy.data(), copy.size(), attr);
 }
 
-TEST(DosAttrib, HexTextGivesTheByte) {
-    struct { const char *text; size_t length; uint8_t attr; } cases[] = {
-        {"0x21", 4, 0x21}, {"0x21\0", 5, 0x21}, {"0X2", 3, 0x02}, {"0x80", 4, 0x80}, {"0xa7", 4, 0xA7},
-        {"0x1021", 6, 0x21},
-    };
-    for (const auto &c : cases) {
-        uint8_t attr = 0xFF;
-        ASSERT_TRUE(parse(Bytes(c.text, c.text + c.length), attr)) << c.text;
-        EXPECT_EQ(attr, c.attr) << c.text;
-    }
-}
-
-TEST(DosAttrib, TextWinsOverTheRecord) {
-    uint8_t attr = 0;
-    ASSERT_TRUE(parse(record("0x1", 3, 1, 0x26), attr));
-    EXPECT_EQ(attr, 0x01);
-}
-
-TEST(DosAttrib, EmptyTextReadsTheRecord) {
-    for (uint16_t version : std::initializer_list<uint16_t>{1, 2, 3, 4, 5}) {
-        uint8_t attr = 0;
-        ASSERT_TRUE(parse(record("", version, 1, 0x23), attr)) << version;
-        EXPECT_EQ(attr, 0x23) << version;
-    }
-}
-
-TEST(DosAttrib, RecordWithTheLevelAsAWordOfFourBytes) {
+Bytes levelOfFourBytes() {
     Bytes b = {0, 0};
     put16(b, 4);
     put32(b, 4);
     put32(b, 1);
     put32(b, 0x22);
-    uint8_t attr = 0;
-    ASSERT_TRUE(parse(b, attr));
-    EXPECT_EQ(attr, 0x22);
+    return b;
 }
 
-TEST(DosAttrib, UnreadableValuesAreRefused) {
-    Bytes versionSix = record("", 6, 1, 0x21);
-    Bytes levelDiffers = record("", 3, 1, 0x21);
-    levelDiffers[4] = 4;
-    Bytes invalidAttr = record("", 3, 0x10, 0x21);
-    const Bytes cases[] = {
-        Bytes(), bytesOf("0x"), bytesOf("0xZZ"), bytesOf("21"), bytesOf("0x123456789"), bytesOf(std::string("\0", 1)),
-        bytesOf(std::string("abc\0", 4)), versionSix, levelDiffers, invalidAttr,
+Bytes levelDiffers() {
+    Bytes b = record("", 3, 1, 0x21);
+    b[4] = 4;
+    return b;
+}
+
+Bytes text(const char *s, size_t length) { return Bytes(s, s + length); }
+
+// Every form of value: what it gives, or that it is refused.
+TEST(DosAttrib, Values) {
+    struct {
+        const char *what;
+        Bytes value;
+        bool read;
+        uint8_t attr;
+    } cases[] = {
+        {"hex text", text("0x21", 4), true, 0x21},
+        {"hex text with its NUL", text("0x21\0", 5), true, 0x21},
+        {"one digit, capital X", text("0X2", 3), true, 0x02},
+        {"a bit DOS does not show", text("0x80", 4), true, 0x80},
+        {"lower-case digits", text("0xa7", 4), true, 0xA7},
+        {"wider than a byte: the low byte", text("0x1021", 6), true, 0x21},
+        {"text wins over the record", record("0x1", 3, 1, 0x26), true, 0x01},
+        {"empty text, record version 1", record("", 1, 1, 0x23), true, 0x23},
+        {"empty text, record version 2", record("", 2, 1, 0x23), true, 0x23},
+        {"empty text, record version 3", record("", 3, 1, 0x23), true, 0x23},
+        {"empty text, record version 4", record("", 4, 1, 0x23), true, 0x23},
+        {"empty text, record version 5", record("", 5, 1, 0x23), true, 0x23},
+        {"level as a word of four bytes", levelOfFourBytes(), true, 0x22},
+        {"nothing", Bytes(), false, 0},
+        {"prefix alone", bytesOf("0x"), false, 0},
+        {"no hex digits", bytesOf("0xZZ"), false, 0},
+        {"no prefix", bytesOf("21"), false, 0},
+        {"too many digits", bytesOf("0x123456789"), false, 0},
+        {"a NUL alone", text("\0", 1), false, 0},
+        {"other text", text("abc\0", 4), false, 0},
+        {"record version 6", record("", 6, 1, 0x21), false, 0},
+        {"level differs from version", levelDiffers(), false, 0},
+        {"attribute not marked valid", record("", 3, 0x10, 0x21), false, 0},
     };
-    for (const Bytes &value : cases) {
-        uint8_t attr = 0x5A;
-        EXPECT_FALSE(parse(value, attr)) << std::string(value.begin(), value.end());
-        EXPECT_EQ(attr, 0x5A);
+    for (const auto &c : cases) {
+        uint8_t attr = 0x5A; // left alone when refused
+        EXPECT_EQ(parse(c.value, attr), c.read) << c.what;
+        EXPECT_EQ(attr, c.read ? c.attr : 0x5A) << c.what;
     }
 }
 
