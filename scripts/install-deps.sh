@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VESKO needs: "build" for the program, "test"
-# for the test suites as well. Installs only what is missing.
+# for the test suites as well, "bench" for bench/. Installs only what is missing.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ binutils)
@@ -11,10 +11,13 @@ test_packages=(
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db dpkg-dev gzip zsh fish bash-completion   # man page, package, shells
 )
+bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils)   # bench/bench.py, bench/syscalls.sh
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then
   wanted+=("${test_packages[@]}")
+elif [[ "${1:-build}" == "bench" ]]; then
+  wanted+=("${bench_packages[@]}")
 fi
 
 missing=()
