@@ -52,4 +52,12 @@ constexpr uint16_t kSpecDirCapacity = kPathCapacity - kNameCapacity;
 // Search patterns are 8.3 on every target: name of 8, dot and extension of 3.
 constexpr uint16_t kPatternCapacity = 12;
 
+// The report's output block: one write per block to a file or a pipe. A
+// host pays a system call per write; the real-mode program pays memory.
+#if defined(VESKO_DOS_LIMITS)
+constexpr uint32_t kReportBlockSize = 512;
+#else
+constexpr uint32_t kReportBlockSize = 65536;
+#endif
+
 #endif

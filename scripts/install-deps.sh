@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ binutils)
 test_packages=(
   libgtest-dev                                  # core and backend unit tests
-  python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
+  python3 python3-pytest python3-pexpect python3-pyte util-linux strace   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db dpkg-dev gzip zsh fish bash-completion   # man page, package, shells
