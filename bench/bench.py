@@ -81,6 +81,9 @@ def tools(args, base):
     """Name, and a function of (tree, workload) giving the argv (None: not run)."""
     vesko = os.path.abspath(args.vesko)
     found = [("vesko", lambda tree, w: [vesko, f"{DRIVE}:\\*.{w}"])]
+    if args.baseline:
+        baseline = os.path.abspath(args.baseline)
+        found.append(("base", lambda tree, w: [baseline, f"{DRIVE}:\\*.{w}"]))
     floor = build_floor(base)
     if floor:
         found.append(("floor", lambda tree, w: [floor, tree] if w == "zzq" else None))
@@ -218,7 +221,8 @@ def main():
     parser.add_argument("--trees", default="520k,2m",
                         help="comma-separated: 520k, 2m or a number of folders (default: 520k,2m)")
     parser.add_argument("--vesko", default=os.path.join(REPO, "build", "vesko"), help="the program to measure")
-    parser.add_argument("--tools", help="comma-separated subset of vesko,floor,bfs4,bfs,find,fd")
+    parser.add_argument("--baseline", help="another vesko build, measured beside as 'base' (before and after a change)")
+    parser.add_argument("--tools", help="comma-separated subset of vesko,base,floor,bfs4,bfs,find,fd")
     parser.add_argument("--workloads", default="zzq,txt", help="zzq (no match), txt (full lines)")
     parser.add_argument("--runs", type=int, default=10, help="warm runs per tool and round (default 10)")
     parser.add_argument("--rounds", type=int, default=1, help="hyperfine rounds (default 1)")

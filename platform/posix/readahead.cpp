@@ -198,9 +198,13 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
         if (bytesHeld_ > counters_.peakBytesHeld)
             counters_.peakBytesHeld = bytesHeld_;
     }
-    pthread_cond_broadcast(&listingReady_);
-    if (!names.empty())
+    // Wake-ups cost more than a warm read: only those with work are woken.
+    if (walkWaiting_)
+        pthread_cond_signal(&listingReady_);
+    if (names.size() > 1)
         pthread_cond_broadcast(&workReady_);
+    else if (!names.empty())
+        pthread_cond_signal(&workReady_);
 }
 
 // With the mutex held: the walk has gone past every place before `place`.
@@ -253,8 +257,10 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         finishRead(place, own, names, false);
         listing = static_cast<ReadAheadListing &&>(place->listing);
     } else {
+        walkWaiting_ = true;
         while (place->state != State::kReady)
             pthread_cond_wait(&listingReady_, &mutex_);
+        walkWaiting_ = false;
         listing = static_cast<ReadAheadListing &&>(place->listing);
         --directoriesHeld_;
         bytesHeld_ -= listing.records.size();
@@ -262,7 +268,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     plan_.erase(place);
     if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)
         startWorkers();
-    pthread_cond_broadcast(&workReady_); // the window has moved on
+    pthread_cond_signal(&workReady_); // the window has room for one more
     pthread_mutex_unlock(&mutex_);
     return planned;
 }

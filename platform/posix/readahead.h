@@ -108,6 +108,7 @@ private:
     std::list<Node> dropped_;    // being read, no longer wanted
     std::vector<pthread_t> workers_;
     bool stopping_ = false;
+    bool walkWaiting_ = false;   // the walk waits for a worker's listing
     bool started_ = false;
     size_t pending_ = 0;         // places of the plan not yet read
     size_t inFlight_ = 0;        // reads by workers under way
