@@ -14,6 +14,7 @@ echo "$out"
 grep -q '^warm, no match  *[0-9.]* ' <<<"$out"
 grep -q '^warm, 40 lines  *[0-9.]* ' <<<"$out"
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 # a sanitized build's leak check cannot run under ptrace
   calls=$("$here/syscalls.sh" --dir "$dir" --folders 210 --vesko "$vesko")
   echo "$calls"
   grep -q "^write calls for 1050 lines: [1-9]" <<<"$calls"

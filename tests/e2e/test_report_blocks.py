@@ -39,7 +39,9 @@ def many(tree):
 def traced(vesko_bin, args, root, log, stdout):
     argv = ["strace", "-f", "-qq", "-e", "trace=write,open,openat,creat",
             "-o", log, vesko_bin] + args
-    proc = subprocess.run(argv, env=make_env(root), cwd=root, stdin=subprocess.DEVNULL,
+    # A sanitized build's leak check cannot run under ptrace.
+    leaks_off = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    proc = subprocess.run(argv, env=make_env(root, ASAN_OPTIONS=leaks_off), cwd=root, stdin=subprocess.DEVNULL,
                           stdout=stdout, stderr=subprocess.DEVNULL,
                           start_new_session=True, timeout=60)
     assert proc.returncode == 0
