@@ -10,7 +10,7 @@ static const char *placeOf(const ReportStream &stream) {
     return stream.toLogFile ? "writing VESKO.LOG" : "writing standard output";
 }
 
-static TextView lineInBuffer(const ReportStream &stream, uint16_t end) {
+static TextView lineInBuffer(const ReportStream &stream, uint32_t end) {
     return TextView{stream.buffer + stream.lineStart, static_cast<uint16_t>(end - stream.lineStart), false};
 }
 

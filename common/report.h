@@ -1,6 +1,7 @@
 // The ReportStream: the report's text output, VESKO.LOG or standard output.
-// Lines end in CR LF. Output is buffered; a stream that writes to the screen
-// is flushed at every line end so it interleaves rightly with the Console.
+// Lines end in CR LF. Output goes out in blocks of kReportBlockSize; a stream
+// that writes to the screen is flushed at every line end instead, so that it
+// interleaves rightly with the Console (whose writes all fall between lines).
 // Every write applies the I/O failure rule: a failure ends the run.
 #ifndef VESKO_COMMON_REPORT_H
 #define VESKO_COMMON_REPORT_H
@@ -15,10 +16,10 @@ struct ReportStream {
     bool toLogFile;
     bool flushEachLine;
     FileHandle handle;
-    uint16_t used;
-    uint16_t lineStart;     // where the line being written begins in the buffer
+    uint32_t used;
+    uint32_t lineStart;     // where the line being written begins in the buffer
     uint16_t columnsBefore; // columns of that line already written out
-    char buffer[512];
+    char buffer[kReportBlockSize];
 };
 
 // A line of the report is about to reach the screen (the report is on the

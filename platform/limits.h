@@ -84,4 +84,12 @@ constexpr uint16_t kSpecNameCapacity = kLongNames ? kNameCapacity : 8;
 constexpr uint16_t kSpecExtCapacity = kLongNames ? kNameCapacity + 2 : 4;
 constexpr uint16_t kPatternCapacity = kLongNames ? kNameCapacity + 2 : 12;
 
+// The report's output block: one write per block to a file or a pipe. A
+// host pays a system call per write; the real-mode program pays memory.
+#if defined(VESKO_DOS_LIMITS)
+constexpr uint32_t kReportBlockSize = 512;
+#else
+constexpr uint32_t kReportBlockSize = 65536;
+#endif
+
 #endif

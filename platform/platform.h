@@ -109,7 +109,7 @@ IoStatus platformClose(FileHandle handle);
 IoStatus platformCreate(TextView name, FileHandle &handle);
 
 // Writes all the bytes or fails.
-IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count);
+IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count);
 
 // The handle of standard output, as the shell connected it.
 FileHandle platformStdout();

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VESKO needs: "build" for the program, "test"
-# for the test suites as well. Installs only what is missing.
+# for the test suites as well, "bench" for bench/. Installs only what is missing.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ binutils dpkg-dev gzip zip   # dpkg-dev: the .deb's dependencies
   g++-mingw-w64-x86-64)                                            # vesko.exe
 test_packages=(
   libgtest-dev                                  # core and backend unit tests
-  python3 python3-pytest python3-pexpect python3-pyte util-linux   # the real binary in a pseudo-terminal
+  python3 python3-pytest python3-pexpect python3-pyte util-linux strace   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
   wine wine64                                   # vesko.exe on Windows's API
   mount e2fsprogs                               # a file system keeping user xattrs
@@ -15,10 +15,13 @@ test_packages=(
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
   lintian                                       # the .deb as Debian checks it
 )
+bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils)   # bench/bench.py, bench/syscalls.sh
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then
   wanted+=("${test_packages[@]}")
+elif [[ "${1:-build}" == "bench" ]]; then
+  wanted+=("${bench_packages[@]}")
 fi
 
 missing=()

@@ -219,9 +219,10 @@ bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle)
     return true;
 }
 
-// DOS reports a full disk as a short count, not as an error.
-IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
-    Regs r = regs(0x4000, static_cast<uint16_t>(handle), count, offsetOf(data));
+// DOS reports a full disk as a short count, not as an error. The count
+// fits 16 bits: all of the program's data lies in its one 64 KiB segment.
+IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
+    Regs r = regs(0x4000, static_cast<uint16_t>(handle), static_cast<uint16_t>(count), offsetOf(data));
     int21(r);
     if (r.carry)
         return r.ax;

@@ -152,7 +152,7 @@ static IoStatus writeFailure(FileHandle handle, int err) {
     return hostFailure(err, HostOp::kWrite, handle == kStdout ? "standard output" : nullptr);
 }
 
-IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     takePendingSignal();
     clearErrorDetail();
     if (handle == kStdout) {
@@ -167,11 +167,11 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
     if (handle == kStdout && stdoutOnTerminal) {
         text = terminalSafe(data, count, true);
         data = text.data();
-        count = static_cast<uint16_t>(text.size());
+        count = static_cast<uint32_t>(text.size());
     }
     if (handle == kStdout && stdoutOnTerminal)
         consoleFollowOutput(data, count); // the report moves the console's cursor
-    uint16_t left = count;
+    size_t left = count;
     while (left > 0) {
         ssize_t n = write(handle, data, left);
         if (n < 0 && errno == EINTR) {
@@ -186,7 +186,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
         if (n < 0)
             return writeFailure(handle, errno);
         data += n;
-        left = static_cast<uint16_t>(left - n);
+        left -= static_cast<size_t>(n);
     }
     return kIoOk;
 }

@@ -440,14 +440,14 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
     return kIoOk;
 }
 
-IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     IoStatus code;
     if (failing("write", code))
         return code;
     if (handle == 1) {
         machine.stdoutBuffer.append(data, count);
         if (machine.stdoutOnScreen)
-            for (uint16_t i = 0; i < count; ++i) {
+            for (uint32_t i = 0; i < count; ++i) {
                 if (data[i] == '\n') {
                     machine.transcript += "\n";
                     newLine();

@@ -178,7 +178,7 @@ static IoStatus writeFailure(FileHandle handle, DWORD err) {
     return hostFailure(err, HostOp::kWrite, handle == kStdout ? L"standard output" : std::wstring());
 }
 
-IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
+IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     takePendingSignal();
     clearErrorDetail();
     if (handle == kStdout && stdoutGone)
@@ -200,7 +200,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint16_t count) {
         if (done == 0)
             return writeFailure(handle, ERROR_WRITE_FAULT);
         data += done;
-        count = static_cast<uint16_t>(count - done);
+        count -= done;
     }
     return kIoOk;
 }
@@ -209,8 +209,6 @@ FileHandle platformStdout() { return kStdout; }
 
 bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
 
-// The bits DOS knows are set as given; the system's other bits stay. Set
-// through a handle of the entry itself: a link's target keeps its own.
 // The attributes the last change replaced, to put back when the deletion
 // that followed it failed.
 static std::wstring changedPath;
@@ -226,6 +224,8 @@ static bool setBasicAttributes(HANDLE h, FILE_BASIC_INFO &info, DWORD value) {
     return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
 }
 
+// The bits DOS knows are set as given; the system's other bits stay. Set
+// through a handle of the entry itself: a link's target keeps its own.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
     changeSaved = false;
     clearErrorDetail();

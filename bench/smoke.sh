@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# bench/ end to end on a tiny tree, warm only: the scripts run, every tool
+# sees every match and the table has its rows. The times mean nothing here.
+#   bench/smoke.sh VESKO WORKDIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+vesko=$1 dir=$2
+for tool in hyperfine find cc; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh bench)"; exit 77; }
+done
+rm -rf "$dir"
+out=$("$here/bench.py" --dir "$dir" --trees 8 --no-cold --runs 2 --vesko "$vesko")
+echo "$out"
+grep -q '^warm, no match  *[0-9.]* ' <<<"$out"
+grep -q '^warm, 40 lines  *[0-9.]* ' <<<"$out"
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 # a sanitized build's leak check cannot run under ptrace
+  calls=$("$here/syscalls.sh" --dir "$dir" --folders 210 --vesko "$vesko")
+  echo "$calls"
+  grep -q "^write calls for 1050 lines: [1-9]" <<<"$calls"
+  # The floor's per-directory calls are exact: openat, getdents64 twice, close.
+  grep -q '^  (all)  *4\.000$' <<<"$(sed -n '/^getdents floor/,$p' <<<"$calls")"
+fi
+rm -rf "$dir"

@@ -1,0 +1,274 @@
+#include "platform/posix/readahead.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <iterator>
+
+namespace {
+
+enum : size_t { kReadBlock = 64 * 1024 };
+
+struct Lock {
+    explicit Lock(pthread_mutex_t &m) : mutex(m) { pthread_mutex_lock(&mutex); }
+    ~Lock() { pthread_mutex_unlock(&mutex); }
+    pthread_mutex_t &mutex;
+};
+
+// One directory from the host: open, getdents64 until it returns 0. The
+// block is the reader's own, so the listing keeps only what the host gave.
+void readDirectory(const std::string &path, ReadAheadListing &listing, std::vector<char> &block) {
+    listing.fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (listing.fd < 0) {
+        listing.error = errno;
+        return;
+    }
+    block.resize(kReadBlock);
+    for (;;) {
+        ssize_t n = getdents64(listing.fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            listing.error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        listing.records.insert(listing.records.end(), block.data(), block.data() + n);
+    }
+}
+
+std::string childPath(const std::string &parent, const std::string &name) {
+    return !parent.empty() && parent.back() == '/' ? parent + name : parent + "/" + name;
+}
+
+void closeListing(ReadAheadListing &listing) {
+    if (listing.fd >= 0)
+        close(listing.fd);
+    listing.fd = -1;
+}
+
+} // namespace
+
+void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
+    const char *at = listing.records.data();
+    const char *end = at + listing.records.size();
+    while (at < end) {
+        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
+        if (d->d_reclen == 0)
+            break;
+        at += d->d_reclen;
+        if (d->d_type != DT_DIR || strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+            continue;
+        names.emplace_back(d->d_name);
+    }
+}
+
+ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
+    : subdirectories_(subdirectories), options_(options) {
+    pthread_mutex_init(&mutex_, nullptr);
+    pthread_cond_init(&workReady_, nullptr);
+    pthread_cond_init(&listingReady_, nullptr);
+    if (options_.windowDirectories == 0)
+        options_.windowDirectories = 1;
+    plan_.push_back(Node{root, State::kPending, false, ReadAheadListing()});
+    pending_ = 1;
+}
+
+ReadAhead::~ReadAhead() {
+    stop();
+    for (Node &node : plan_)
+        closeListing(node.listing);
+    pthread_cond_destroy(&listingReady_);
+    pthread_cond_destroy(&workReady_);
+    pthread_mutex_destroy(&mutex_);
+}
+
+void ReadAhead::stop() {
+    {
+        Lock lock(mutex_);
+        stopping_ = true;
+        pthread_cond_broadcast(&workReady_);
+    }
+    for (pthread_t worker : workers_)
+        pthread_join(worker, nullptr);
+    workers_.clear();
+    Lock lock(mutex_);
+    counters_.threadsRunning = 0;
+}
+
+ReadAheadCounters ReadAhead::counters() const {
+    Lock lock(mutex_);
+    return counters_;
+}
+
+// Workers are started with every signal blocked, so that they inherit the
+// mask: a signal is always handled on the walk's thread.
+void ReadAhead::startWorkers() {
+    started_ = true;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024); // a worker's frames are few and small
+    for (unsigned i = 0; i < options_.threads; ++i) {
+        pthread_t worker;
+        if (pthread_create(&worker, &attr, workerMain, this) != 0)
+            break; // fewer workers, or none: the walk reads by itself
+        workers_.push_back(worker);
+        ++counters_.threadsStarted;
+        ++counters_.threadsRunning;
+    }
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void *ReadAhead::workerMain(void *self) {
+    static_cast<ReadAhead *>(self)->work();
+    return nullptr;
+}
+
+// The first place not yet read, if the window allows one more read. Past
+// the window's length every place is held or being read, so the search
+// stops there.
+ReadAhead::Place ReadAhead::nextToRead() {
+    if (bytesHeld_ >= options_.windowBytes || directoriesHeld_ + inFlight_ >= options_.windowDirectories)
+        return plan_.end();
+    size_t seen = 0;
+    for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen)
+        if (place->state == State::kPending)
+            return place;
+    return plan_.end();
+}
+
+void ReadAhead::work() {
+    std::vector<char> block;
+    pthread_mutex_lock(&mutex_);
+    while (!stopping_) {
+        Place place = nextToRead();
+        if (place == plan_.end()) {
+            pthread_cond_wait(&workReady_, &mutex_);
+            continue;
+        }
+        place->state = State::kReading;
+        --pending_;
+        ++inFlight_;
+        std::string path = place->path;
+        pthread_mutex_unlock(&mutex_);
+        ReadAheadListing listing;
+        readDirectory(path, listing, block);
+        std::vector<std::string> names;
+        if (listing.error == 0)
+            subdirectories_(listing, names);
+        pthread_mutex_lock(&mutex_);
+        finishRead(place, listing, names, true);
+    }
+    pthread_mutex_unlock(&mutex_);
+}
+
+// With the mutex held: the read of `place` is done; its subdirectories go
+// right behind it in the plan.
+void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker) {
+    ++counters_.hostReads;
+    if (byWorker) {
+        ++counters_.readAhead;
+        --inFlight_;
+    }
+    if (place->dropped) {
+        closeListing(listing);
+        dropped_.erase(place);
+        return;
+    }
+    Place after = std::next(place);
+    for (std::string &name : names)
+        plan_.insert(after, Node{childPath(place->path, name), State::kPending, false, ReadAheadListing()});
+    pending_ += names.size();
+    place->listing = static_cast<ReadAheadListing &&>(listing);
+    place->state = State::kReady;
+    if (byWorker) {
+        ++directoriesHeld_;
+        bytesHeld_ += place->listing.records.size();
+        if (directoriesHeld_ > counters_.peakDirectoriesHeld)
+            counters_.peakDirectoriesHeld = directoriesHeld_;
+        if (bytesHeld_ > counters_.peakBytesHeld)
+            counters_.peakBytesHeld = bytesHeld_;
+    }
+    // Wake-ups cost more than a warm read: only those with work are woken.
+    if (walkWaiting_)
+        pthread_cond_signal(&listingReady_);
+    if (names.size() > 1)
+        pthread_cond_broadcast(&workReady_);
+    else if (!names.empty())
+        pthread_cond_signal(&workReady_);
+}
+
+// With the mutex held: the walk has gone past every place before `place`.
+void ReadAhead::dropBefore(Place place) {
+    while (plan_.begin() != place) {
+        Place first = plan_.begin();
+        if (first->state == State::kReading) {
+            first->dropped = true;
+            dropped_.splice(dropped_.end(), plan_, first);
+            continue;
+        }
+        if (first->state == State::kPending)
+            --pending_;
+        if (first->state == State::kReady) {
+            --directoriesHeld_;
+            bytesHeld_ -= first->listing.records.size();
+            closeListing(first->listing);
+        }
+        plan_.erase(first);
+    }
+}
+
+bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
+    closeListing(listing);
+    listing = ReadAheadListing();
+    pthread_mutex_lock(&mutex_);
+    Place place = plan_.begin();
+    while (place != plan_.end() && place->path != path)
+        ++place;
+    bool planned = place != plan_.end();
+    if (planned) {
+        dropBefore(place);
+    } else {
+        // Out of plan: read here, and let its subtree lead the plan.
+        ++counters_.outOfPlan;
+        place = plan_.insert(plan_.begin(), Node{path, State::kPending, false, ReadAheadListing()});
+        ++pending_;
+    }
+    if (place->state == State::kPending) {
+        place->state = State::kReading;
+        --pending_;
+        pthread_mutex_unlock(&mutex_);
+        ReadAheadListing own;
+        std::vector<char> block;
+        readDirectory(path, own, block);
+        std::vector<std::string> names;
+        if (own.error == 0)
+            subdirectories_(own, names);
+        pthread_mutex_lock(&mutex_);
+        finishRead(place, own, names, false);
+        listing = static_cast<ReadAheadListing &&>(place->listing);
+    } else {
+        walkWaiting_ = true;
+        while (place->state != State::kReady)
+            pthread_cond_wait(&listingReady_, &mutex_);
+        walkWaiting_ = false;
+        listing = static_cast<ReadAheadListing &&>(place->listing);
+        --directoriesHeld_;
+        bytesHeld_ -= listing.records.size();
+    }
+    plan_.erase(place);
+    if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)
+        startWorkers();
+    pthread_cond_signal(&workReady_); // the window has room for one more
+    pthread_mutex_unlock(&mutex_);
+    return planned;
+}

@@ -1,0 +1,120 @@
+// Read-ahead of a depth-first walk: worker threads open and read the
+// directories that the walk will enter next, in the walk's own order, while
+// the walk works through the current one; the walk then takes each listing
+// from memory instead of waiting for the disk.
+//
+// The order is the walk's: a directory, then each of its subdirectories (in
+// the order its listing gives them, each with all that lies below it). The
+// plan starts with the root; each listing, once read, puts its
+// subdirectories right behind it. Workers read the first places not yet
+// read, while fewer than `windowDirectories` listings are held ahead or
+// being read and the listings held stay under `windowBytes`: memory stays
+// flat on any tree. Every directory of the
+// plan is read from the host once, by a worker or by the walk itself when it
+// gets there first. A directory the walk enters out of plan (the tree
+// changed, the walk skipped a subtree) is read by the walk, and the plan
+// follows the walk from there.
+//
+// Workers start only once the plan holds `startWhenQueued` directories not
+// yet read (a small tree never starts one); they run with every signal
+// blocked, so signals keep reaching the walk's thread; `stop` and the
+// destructor end and join them all. Not for use by more than one walk
+// thread at a time.
+#ifndef VESKO_PLATFORM_POSIX_READAHEAD_H
+#define VESKO_PLATFORM_POSIX_READAHEAD_H
+
+#include <pthread.h>
+#include <stddef.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+// One directory as the host gave it: its open descriptor (the taker's to
+// close) and its getdents64 records, or the errno of the open or the read.
+struct ReadAheadListing {
+    int fd = -1;
+    int error = 0;
+    std::vector<char> records;
+};
+
+// The names of the subdirectories the walk will enter, in its order. Called
+// on a worker thread: it must only read the listing (and may stat through
+// its descriptor, for entries of unknown type).
+typedef void (*ReadAheadSubdirectories)(const ReadAheadListing &listing, std::vector<std::string> &names);
+
+// The default: entries whose d_type is a directory, without "." and "..".
+void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names);
+
+struct ReadAheadOptions {
+    unsigned threads = 4;
+    size_t windowDirectories = 64; // listings held ahead or being read
+    size_t windowBytes = 4 << 20;  // listings held ahead of the walk
+    size_t startWhenQueued = 16;   // directories waiting that start the workers
+};
+
+// What a read-ahead has done, for tests and benchmarks.
+struct ReadAheadCounters {
+    unsigned long hostReads;       // directories opened and read, by anyone
+    unsigned long readAhead;       // of those, by a worker
+    unsigned long outOfPlan;       // takes of a directory the plan did not hold
+    unsigned threadsStarted;
+    unsigned threadsRunning;
+    size_t peakDirectoriesHeld;    // listings read ahead and not yet taken
+    size_t peakBytesHeld;
+};
+
+class ReadAhead {
+public:
+    ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // The listing of the directory the walk enters now, by its host path (as
+    // the plan builds it: the root, "/", a name). True when the plan held it;
+    // false when it was read now, out of plan. A descriptor `listing` still
+    // holds is closed first.
+    bool take(const std::string &path, ReadAheadListing &listing);
+
+    // Ends the workers and waits for them; `take` then reads by itself.
+    void stop();
+
+    ReadAheadCounters counters() const;
+
+private:
+    enum class State { kPending, kReading, kReady };
+    struct Node {
+        std::string path;
+        State state;
+        bool dropped; // left behind by the walk while a worker read it
+        ReadAheadListing listing;
+    };
+    typedef std::list<Node>::iterator Place;
+
+    static void *workerMain(void *self);
+    void work();
+    void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
+    Place nextToRead();
+    void dropBefore(Place place);
+    void startWorkers();
+
+    ReadAheadSubdirectories subdirectories_;
+    ReadAheadOptions options_;
+    mutable pthread_mutex_t mutex_;
+    pthread_cond_t workReady_;   // a place to read, or stop
+    pthread_cond_t listingReady_;
+    std::list<Node> plan_;       // front: the next directory of the walk
+    std::list<Node> dropped_;    // being read, no longer wanted
+    std::vector<pthread_t> workers_;
+    bool stopping_ = false;
+    bool walkWaiting_ = false;   // the walk waits for a worker's listing
+    bool started_ = false;
+    size_t pending_ = 0;         // places of the plan not yet read
+    size_t inFlight_ = 0;        // reads by workers under way
+    size_t directoriesHeld_ = 0;
+    size_t bytesHeld_ = 0;
+    ReadAheadCounters counters_{};
+};
+
+#endif

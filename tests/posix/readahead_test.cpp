@@ -1,0 +1,374 @@
+// The read-ahead of a depth-first walk: the walk it serves sees what a
+// sequential walk sees, in the same order, each directory read once; the
+// window bounds what is held; workers start only for a tree that needs them
+// and none outlives the read-ahead. Depends on the read-ahead alone, so that
+// it also builds with ThreadSanitizer by itself.
+#include "platform/posix/readahead.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Entry {
+    std::string name;
+    bool directory;
+    bool operator==(const Entry &o) const { return name == o.name && directory == o.directory; }
+};
+
+struct Visit {
+    std::string path;
+    int error;
+    std::vector<Entry> entries; // in the host's order
+    bool operator==(const Visit &o) const { return path == o.path && error == o.error && entries == o.entries; }
+};
+
+std::vector<Entry> entriesOf(const ReadAheadListing &listing) {
+    std::vector<Entry> entries;
+    const char *at = listing.records.data();
+    const char *end = at + listing.records.size();
+    while (at < end) {
+        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
+        at += d->d_reclen;
+        std::string name = d->d_name;
+        if (name != "." && name != "..")
+            entries.push_back(Entry{name, d->d_type == DT_DIR});
+    }
+    return entries;
+}
+
+std::string join(const std::string &dir, const std::string &name) { return dir + "/" + name; }
+
+// The sequential walk: each directory read where the walk stands.
+void sequentialWalk(const std::string &path, std::vector<Visit> &visits) {
+    Visit visit{path, 0, {}};
+    DIR *dir = opendir(path.c_str());
+    if (!dir) {
+        visit.error = errno;
+        visits.push_back(visit);
+        return;
+    }
+    while (struct dirent *d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name != "." && name != "..")
+            visit.entries.push_back(Entry{name, d->d_type == DT_DIR});
+    }
+    closedir(dir);
+    visits.push_back(visit);
+    for (const Entry &e : visits.back().entries)
+        if (e.directory)
+            sequentialWalk(join(path, e.name), visits);
+}
+
+// The same walk served by the read-ahead; `atEach` runs after each take.
+template <typename AtEach>
+void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits, AtEach &&atEach) {
+    ReadAheadListing listing;
+    ra.take(path, listing);
+    Visit visit{path, listing.error, entriesOf(listing)};
+    if (listing.fd >= 0)
+        close(listing.fd);
+    visits.push_back(visit);
+    atEach(path);
+    for (const Entry &e : visit.entries)
+        if (e.directory)
+            readAheadWalk(ra, join(path, e.name), visits, atEach);
+}
+
+void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits) {
+    readAheadWalk(ra, path, visits, [](const std::string &) {});
+}
+
+size_t threadsOfProcess() {
+    size_t n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    while (dir && readdir(dir))
+        ++n;
+    if (dir)
+        closedir(dir);
+    return n;
+}
+
+size_t descriptorsOpen() {
+    size_t n = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    while (dir && readdir(dir))
+        ++n;
+    if (dir)
+        closedir(dir);
+    return n;
+}
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vesko-readahead-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::string command = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    void dir(const std::string &rel) { ASSERT_EQ(mkdir(join(root, rel).c_str(), 0755), 0) << rel; }
+    void file(const std::string &rel) {
+        int fd = open(join(root, rel).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << rel;
+        close(fd);
+    }
+    // `fanout` subdirectories a level, `depth` levels, three files in each.
+    void grow(const std::string &rel, int fanout, int depth) {
+        for (int f = 0; f < 3; ++f)
+            file(rel + "/file" + std::to_string(f) + ".txt");
+        if (depth == 0)
+            return;
+        for (int i = 0; i < fanout; ++i) {
+            std::string sub = rel + "/d" + std::to_string(i);
+            dir(sub);
+            grow(sub, fanout, depth - 1);
+        }
+    }
+    std::string root;
+};
+
+ReadAheadOptions options(unsigned threads, size_t windowDirectories, size_t windowBytes, size_t startWhenQueued) {
+    ReadAheadOptions o;
+    o.threads = threads;
+    o.windowDirectories = windowDirectories;
+    o.windowBytes = windowBytes;
+    o.startWhenQueued = startWhenQueued;
+    return o;
+}
+
+TEST_F(ReadAheadTest, WalkSeesWhatTheSequentialWalkSeesEachDirectoryReadOnce) {
+    grow("", 6, 3); // 259 directories
+    std::vector<Visit> expected;
+    sequentialWalk(root, expected);
+    ASSERT_EQ(expected.size(), 259u);
+    struct Case {
+        unsigned threads;
+        size_t windowDirectories, windowBytes, startWhenQueued;
+    } cases[] = {
+        {4, 64, 4 << 20, 1}, // workers from the first listing on
+        {2, 3, 4 << 20, 1},  // a narrow window
+        {8, 64, 1, 1},       // hardly any bytes held ahead
+        {1, 64, 4 << 20, 16},
+        {0, 64, 4 << 20, 1}, // no workers: the walk reads by itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, window " << c.windowDirectories);
+        std::vector<Visit> visits;
+        ReadAheadCounters counters;
+        {
+            ReadAhead ra(root, readAheadDirectoriesByType,
+                         options(c.threads, c.windowDirectories, c.windowBytes, c.startWhenQueued));
+            readAheadWalk(ra, root, visits);
+            counters = ra.counters();
+        }
+        EXPECT_EQ(visits, expected);
+        EXPECT_EQ(counters.hostReads, expected.size());
+        EXPECT_EQ(counters.outOfPlan, 0u);
+        EXPECT_EQ(counters.threadsStarted, c.threads);
+        EXPECT_LE(counters.peakDirectoriesHeld, c.windowDirectories);
+    }
+}
+
+TEST_F(ReadAheadTest, WindowBoundsTheListingsHeldAhead) {
+    grow("", 12, 2); // 157 directories, every listing well under a page
+    std::vector<Visit> visits;
+    // Bytes: a worker starts no read once the held listings reach one byte,
+    // so at most one listing per worker is ever held ahead.
+    ReadAhead ra(root, readAheadDirectoriesByType, options(3, 64, 1, 1));
+    readAheadWalk(ra, root, visits);
+    ReadAheadCounters counters = ra.counters();
+    EXPECT_EQ(visits.size(), 157u);
+    EXPECT_LE(counters.peakDirectoriesHeld, 3u);
+    EXPECT_LE(counters.peakBytesHeld, 3u * 4096);
+}
+
+// The tree changes as the walk goes: once the walk has the root, a
+// subtree not yet entered vanishes, a directory appears, a directory is
+// swapped for a file. Each directory is entered at most once, only as its
+// parent's listing names it, and read from the host once; what was left
+// alone reads as the sequential walk reads it. Without workers every read
+// is where the walk stands, so all the changes show; with them, a listing
+// may be from before a change, and a directory gone by the time it is
+// read ends in ENOENT or ENOTDIR (never followed into the file).
+TEST_F(ReadAheadTest, TreeChangingUnderTheWalk) {
+    grow("", 5, 2);
+    std::vector<Visit> untouched;
+    sequentialWalk(join(root, "d0"), untouched);
+    for (unsigned threads : {0u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::string reset = "cd '" + root + "' && rm -rf d1 d2 d3 && mkdir -p d1/d0 d2/d0 d3/d0";
+        ASSERT_EQ(system(reset.c_str()), 0);
+        for (const char *rel : {"d1/d0", "d2/d0", "d3/d0"})
+            grow(rel, 5, 1);
+        std::vector<Visit> visits;
+        ReadAheadCounters counters;
+        {
+            ReadAhead ra(root, readAheadDirectoriesByType, options(threads, 64, 4 << 20, 1));
+            readAheadWalk(ra, root, visits, [&](const std::string &path) {
+                if (path != root)
+                    return;
+                std::string change = "cd '" + root + "' && rm -rf d1/d0 && mkdir d2/d0/new && rm -rf d3/d0 && touch d3/d0";
+                ASSERT_EQ(system(change.c_str()), 0);
+            });
+            counters = ra.counters();
+        }
+        std::map<std::string, const Visit *> byPath;
+        std::vector<Visit> underD0;
+        for (const Visit &v : visits) {
+            EXPECT_TRUE(byPath.emplace(v.path, &v).second) << "entered twice: " << v.path;
+            if (v.path.compare(0, root.size() + 3, root + "/d0") == 0)
+                underD0.push_back(v);
+        }
+        EXPECT_EQ(counters.hostReads, visits.size());
+        EXPECT_EQ(underD0, untouched);
+        for (const Visit &v : visits) {
+            if (v.path == root)
+                continue;
+            std::string parent = v.path.substr(0, v.path.rfind('/'));
+            std::string name = v.path.substr(v.path.rfind('/') + 1);
+            ASSERT_TRUE(byPath.count(parent)) << v.path;
+            bool named = false;
+            for (const Entry &e : byPath[parent]->entries)
+                named = named || (e.name == name && e.directory);
+            EXPECT_TRUE(named) << v.path;
+        }
+        auto visit = [&](const char *rel) { return byPath.count(join(root, rel)) ? byPath[join(root, rel)] : nullptr; };
+        if (threads == 0) {
+            EXPECT_EQ(visit("d1/d0"), nullptr);
+            EXPECT_EQ(visit("d3/d0"), nullptr);
+            EXPECT_NE(visit("d2/d0/new"), nullptr);
+            continue;
+        }
+        for (const char *rel : {"d1/d0", "d3/d0"}) {
+            const Visit *v = visit(rel);
+            if (v) {
+                EXPECT_TRUE(v->error == ENOENT || v->error == ENOTDIR || (v->error == 0 && v->entries.size() == 8u))
+                    << rel << ": " << v->error;
+            }
+        }
+    }
+}
+
+// As root, the walks run in a child process that has become nobody.
+TEST_F(ReadAheadTest, UnreadableDirectoryGivesItsErrorAndTheWalkGoesOn) {
+    grow("", 4, 2);
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(join(root, "d1").c_str(), 0), 0);
+    ASSERT_EQ(chmod(join(root, "d2/d3").c_str(), 0), 0);
+    auto walks = [&]() {
+        std::vector<Visit> expected, visits;
+        sequentialWalk(root, expected);
+        ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, 4 << 20, 1));
+        readAheadWalk(ra, root, visits);
+        size_t refused = 0;
+        for (const Visit &v : visits)
+            refused += v.error == EACCES;
+        // d1 and d2/d3 refused, nothing walked below d1.
+        return visits == expected && visits.size() == 17u && refused == 2u && ra.counters().hostReads == 17u;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(walks());
+        return;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = setgid(65534) == 0 && setuid(65534) == 0 && walks();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(ReadAheadTest, DirectoryOutOfPlanIsReadAndTheWalkCarriesOn) {
+    grow("", 3, 2);
+    dir("elsewhere");
+    grow("elsewhere", 2, 2);
+    // No workers: what the plan holds is only what the walk has read.
+    ReadAhead ra(root, readAheadDirectoriesByType, options(0, 64, 4 << 20, 1));
+    ReadAheadListing listing;
+    EXPECT_TRUE(ra.take(root, listing));
+    // The walk skips a subtree: still in plan.
+    EXPECT_TRUE(ra.take(join(root, "d2"), listing));
+    EXPECT_EQ(listing.error, 0);
+    EXPECT_EQ(entriesOf(listing).size(), 6u);
+    // A directory whose parent was never read: out of plan, read now...
+    EXPECT_FALSE(ra.take(join(root, "elsewhere/d0"), listing));
+    EXPECT_EQ(listing.error, 0);
+    EXPECT_EQ(entriesOf(listing).size(), 5u);
+    // ...and its subdirectories lead the plan from there.
+    EXPECT_TRUE(ra.take(join(root, "elsewhere/d0/d1"), listing));
+    EXPECT_EQ(entriesOf(listing).size(), 3u);
+    close(listing.fd);
+    listing.fd = -1;
+    ReadAheadCounters counters = ra.counters();
+    EXPECT_EQ(counters.outOfPlan, 1u);
+    EXPECT_EQ(counters.hostReads, 4u);
+}
+
+TEST_F(ReadAheadTest, SmallTreeStartsNoThread) {
+    grow("", 3, 1); // 4 directories
+    size_t before = threadsOfProcess();
+    std::vector<Visit> visits;
+    ReadAhead ra(root, readAheadDirectoriesByType, ReadAheadOptions());
+    readAheadWalk(ra, root, visits);
+    EXPECT_EQ(visits.size(), 4u);
+    EXPECT_EQ(ra.counters().threadsStarted, 0u);
+    EXPECT_EQ(threadsOfProcess(), before);
+}
+
+// A walk that ends early (Esc): the read-ahead goes with every thread it
+// started and every descriptor it held.
+TEST_F(ReadAheadTest, NoThreadOrDescriptorOutlivesAWalkEndedEarly) {
+    grow("", 8, 3); // 585 directories
+    size_t threadsBefore = threadsOfProcess();
+    size_t descriptorsBefore = descriptorsOpen();
+    {
+        ReadAhead ra(root, readAheadDirectoriesByType, options(6, 64, 4 << 20, 1));
+        ReadAheadListing listing;
+        ra.take(root, listing);
+        close(listing.fd);
+        listing.fd = -1;
+        ra.take(join(root, "d0"), listing); // once this is read, workers are busy ahead
+        close(listing.fd);
+        listing.fd = -1;
+        EXPECT_EQ(ra.counters().threadsStarted, 6u);
+        EXPECT_GT(threadsOfProcess(), threadsBefore);
+    }
+    EXPECT_EQ(threadsOfProcess(), threadsBefore);
+    EXPECT_EQ(descriptorsOpen(), descriptorsBefore);
+}
+
+TEST_F(ReadAheadTest, AfterStopTheWalkReadsByItself) {
+    grow("", 4, 2);
+    std::vector<Visit> expected, visits;
+    sequentialWalk(root, expected);
+    ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, 4 << 20, 1));
+    size_t threadsBefore = threadsOfProcess();
+    readAheadWalk(ra, root, visits, [&](const std::string &path) {
+        if (path == join(root, "d1"))
+            ra.stop();
+    });
+    EXPECT_EQ(visits, expected);
+    EXPECT_EQ(ra.counters().threadsRunning, 0u);
+    EXPECT_LE(threadsOfProcess(), threadsBefore);
+}
+
+} // namespace
