@@ -5,6 +5,7 @@ up for names with accents and wide characters, and a slash separates
 directories."""
 
 import os
+import types
 
 import pytest
 
@@ -23,6 +24,17 @@ NAMES = [
 # The names holding an "o": not abc, main.c, x.tmp (DOS would take every name).
 O_NAMES = ["a_long.txt", "a_long_b.txt", "document_draft.doc", "document_final.doc", "documents.doc",
              "main.c.orig", "notes.txt", "notes.txt.bak", "report.tmpl"]
+
+
+@pytest.fixture
+def at_terminal(term):
+    """Runs the program in a pseudo-terminal, as a user would, and gives its
+    exit status and the report it wrote to standard output."""
+    def run(args, root):
+        started = term(args, root)
+        status = started.wait_exit()
+        return types.SimpleNamespace(exit_status=status, stdout=started.stdout())
+    return run
 
 
 @pytest.fixture
@@ -71,8 +83,8 @@ def files_left(tree):
     # Without an extension, any extension or none, and case does not matter.
     ("readme", "readme.*", ["README", "README.md", "readme.txt"]),
 ])
-def test_typed_name_finds_what_it_names(plain, long_tree, typed, header, found):
-    run = plain([typed, "/N"], long_tree.root)
+def test_typed_name_finds_what_it_names(at_terminal, long_tree, typed, header, found):
+    run = at_terminal([typed, "/N"], long_tree.root)
     assert run.exit_status == 0
     assert report_lines(run.stdout)[0] == "Searching for %s in all subdirectories" % header
     assert names_found(run) == found
@@ -83,22 +95,22 @@ def test_typed_name_finds_what_it_names(plain, long_tree, typed, header, found):
     ("*.tmp", ["x.tmp"]),
     ("*o*", O_NAMES),
 ])
-def test_delete_without_asking_removes_exactly_the_named_files(plain, long_tree, typed, gone):
+def test_delete_without_asking_removes_exactly_the_named_files(at_terminal, long_tree, typed, gone):
     before = files_left(long_tree)
-    run = plain([typed, "/DY"], long_tree.root)
+    run = at_terminal([typed, "/DY"], long_tree.root)
     assert run.exit_status == 0
     assert files_left(long_tree) == sorted(set(before) - set(gone))
     assert report_lines(run.stdout)[-1].startswith("%d file(s) deleted" % len(gone))
 
 
-def test_names_and_directories_as_the_host_spells_them(plain, long_tree):
+def test_names_and_directories_as_the_host_spells_them(at_terminal, long_tree):
     add_directories(long_tree)
-    run = plain(["*.*", "/N"], long_tree.root)
+    run = at_terminal(["*.*", "/N"], long_tree.root)
     assert run.exit_status == 0
     listed = names_found(run)
     assert "README.md" in listed and "Makefile" in listed
     assert "Foo/in_upper.txt" in listed and "foo/in_lower.txt" in listed
-    upper = plain(["*.*", "/N", "/U"], long_tree.root)
+    upper = at_terminal(["*.*", "/N", "/U"], long_tree.root)
     assert "MAKEFILE" in names_found(upper)
     assert "FOO/IN_UPPER.TXT" in names_found(upper) and "FOO/IN_LOWER.TXT" in names_found(upper)
 
@@ -110,9 +122,9 @@ def test_names_and_directories_as_the_host_spells_them(plain, long_tree):
     ("C:/src/*.c", "C:\\src\\", "c:\\src\\"),
     ("./src/*.c", ".\\src\\", ".\\src\\"),
 ])
-def test_slash_separates_directories(plain, long_tree, typed, header, shown):
+def test_slash_separates_directories(at_terminal, long_tree, typed, header, shown):
     add_directories(long_tree)
-    run = plain([typed, "/N"], long_tree.root)
+    run = at_terminal([typed, "/N"], long_tree.root)
     assert run.exit_status == 0, typed
     lines = report_lines(run.stdout)
     assert lines[0] == "Searching for *.c in " + header
@@ -154,17 +166,17 @@ def test_columns_line_up_on_the_terminal(tree, vesko_bin):
         run.close()
 
 
-def test_upper_case_and_unicode_letters(plain, tree):
+def test_upper_case_and_unicode_letters(at_terminal, tree):
     unicode_tree(tree)
-    run = plain(["café.txt", "/U", "/N"], tree.root)
+    run = at_terminal(["café.txt", "/U", "/N"], tree.root)
     assert run.exit_status == 0
     lines = run.stdout.decode("utf-8", "surrogateescape").split("\r\n")
     assert lines[0] == "Searching for CAFÉ.TXT in all subdirectories"
     assert "\\CAFÉ.TXT" in lines
-    found = plain(["ä*", "/N"], tree.root)
+    found = at_terminal(["ä*", "/N"], tree.root)
     assert found.stdout.decode("utf-8").split("\r\n")[2] == "\\Äbc.txt"
     # A name that is not UTF-8 is shown byte for byte.
-    bad = plain(["bad*", "/N"], tree.root)
+    bad = at_terminal(["bad*", "/N"], tree.root)
     assert b"\\bad\xff.txt\r\n" in bad.stdout
 
 
