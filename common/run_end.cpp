@@ -1,6 +1,6 @@
 #include "common/run_end.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/screen.h"
 #include "common/text.h"
 

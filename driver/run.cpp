@@ -1,7 +1,7 @@
 #include "driver/driver.h"
 
 #include "cmdline/cmdline.h"
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/state.h"

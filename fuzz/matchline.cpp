@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <limits>
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/state.h"
 #include "driver/driver.h"
 #include "common/utf8.h"

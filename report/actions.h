@@ -4,7 +4,7 @@
 #define VESKO_REPORT_ACTIONS_H
 
 #include "common/records.h"
-#include "common/report.h"
+#include "common/report_stream.h"
 
 // One full match line: name, size and attribute letters or the directory
 // marker, date and time, the directory. Adds a file's size to foundBytes.

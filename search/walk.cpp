@@ -1,6 +1,6 @@
 #include "search/search.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/screen.h"
 #include "common/state.h"
 #include "platform/platform.h"
