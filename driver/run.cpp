@@ -55,20 +55,3 @@ void runMain() {
         changeToTarget();
     terminate(0);
 }
-
-void terminate(uint8_t code) {
-    if (runEnd.started)
-        platformExit(runEnd.code);
-    runEnd.started = true;
-    runEnd.code = code;
-    // Closing may fail (a full disk): what could be written is written.
-    if (reportStream.state == kReportOpen) {
-        reportFlushQuietly(reportStream);
-        reportStream.state = kReportClosed;
-        if (reportStream.toLogFile)
-            platformClose(reportStream.handle);
-    }
-    conDropProgress(); // the shell's prompt comes next
-    restoreCursor();
-    platformExit(code);
-}

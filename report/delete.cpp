@@ -5,7 +5,7 @@
 #include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "platform/platform.h"
 
 // Aligned by display columns, so that a name of wide or combining

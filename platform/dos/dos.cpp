@@ -115,7 +115,7 @@ static void setDta() {
 
 static void takeEntry(DirEntry &entry) {
     for (uint16_t i = 0; i < sizeof dta.reserved; ++i)
-        entry.state.reserved[i] = dta.reserved[i];
+        entry.state.bytes[i] = dta.reserved[i];
     entry.attr = dta.attr;
     entry.time = static_cast<uint32_t>(dta.date) << 16 | dta.time;
     entry.size = static_cast<FileSize>(dta.size);
@@ -142,7 +142,7 @@ void platformSkipped(SkipCounts &counts) {
 
 bool platformFindNext(DirEntry &entry) {
     for (uint16_t i = 0; i < sizeof dta.reserved; ++i)
-        dta.reserved[i] = entry.state.reserved[i];
+        dta.reserved[i] = entry.state.bytes[i];
     setDta();
     Regs r = regs(0x4F00);
     int21(r);

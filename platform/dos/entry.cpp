@@ -1,6 +1,6 @@
 // The C++ side of the start-up of VESKO.COM: from the start-up code to the
 // core's run.
-#include "driver/driver.h"
+#include "platform/platform.h"
 #include "platform/dos/runtime.h"
 
 typedef void (*Constructor)();

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"

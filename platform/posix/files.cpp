@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
-#include "platform/posix/dirsearch.h"
+#include "platform/posix/search.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "common/state.h"
-#include "common/text.h"
-#include "driver/driver.h"
+#include "platform/text.h"
+#include "platform/platform.h"
 #include "platform/namematch.h"
 
 namespace {
