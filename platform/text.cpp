@@ -30,9 +30,12 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-uint16_t nameStart(TextView path) {
+uint16_t nameStart(TextView path, bool slashes) {
     uint16_t start = path.length;
-    while (start > 0 && path.data[start - 1] != '\\' && path.data[start - 1] != ':')
-        --start;
+    for (; start > 0; --start) {
+        char c = path.data[start - 1];
+        if (c == '\\' || c == ':' || (slashes && c == '/'))
+            break;
+    }
     return start;
 }

@@ -114,8 +114,8 @@ char upperAscii(char c);
 char lowerAscii(char c);
 bool isAsciiLetter(char c);
 
-// Where the name of a DOS path begins: after its last backslash or colon
-// (0 when it has neither).
-uint16_t nameStart(TextView path);
+// Where the name of a DOS path begins: after its last backslash or colon,
+// or slash as well with `slashes` (0 when it has none of them).
+uint16_t nameStart(TextView path, bool slashes = false);
 
 #endif

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/writeall.h"
 
 enum : uint8_t { kNormalColour = 7 };
 enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
@@ -65,24 +66,6 @@ enum : size_t { kPlainLineLimit = 65536 };
 
 
 // ---- Output ------------------------------------------------------------
-
-static int writeAll(int fd, const char *data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            struct pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return 0;
-}
 
 void consoleFlush() {
     if (tty < 0 || outputUsed == 0)

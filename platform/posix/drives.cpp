@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/writeall.h"
 
 struct Drive {
     bool mapped;
@@ -335,17 +336,7 @@ static void tellShell(char drive, const PathParts &parts) {
     if (fd < 0)
         return;
     std::string line = hostPathOf(drive, parts) + "\n";
-    const char *data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    writeAll(fd, line.data(), line.size());
     close(fd);
 }
 
