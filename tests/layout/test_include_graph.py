@@ -1,6 +1,7 @@
 """The include graph: the tree keeps its layering, and the checker finds an
 arrow from platform/ into the core and an include cycle."""
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -46,3 +47,23 @@ def test_the_graph_is_drawn():
     result = check("--dot")
     assert result.returncode == 0
     assert '"platform/platform.h" -> "platform/direntry.h";' in result.stdout
+
+
+# Sources and test files are listed in the CMake files, never globbed: each
+# must be in its list, or it would silently not be built or run.
+@pytest.mark.parametrize("folder, pattern", [
+    ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
+    ("tests/core", "*.cpp"), ("tests/posix", "*.cpp"),
+    ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
+])
+def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
+    # tests/core is listed by tests/, the Linux program's main by the top.
+    lists = {"tests/core": "tests", "platform/posix": "."}
+    text = (ROOT / folder / "CMakeLists.txt").read_text() if folder != "tests/core" else ""
+    if folder in lists:
+        text += (ROOT / lists[folder] / "CMakeLists.txt").read_text()
+    names = sorted(p.name for p in (ROOT / folder).glob(pattern))
+    assert names
+    word = (lambda n: n[:-3]) if pattern.endswith(".py") else (lambda n: n)
+    missing = [n for n in names if not re.search(r"(^|[\s/])" + re.escape(word(n)) + r"($|[\s)])", text, re.M)]
+    assert missing == [], f"not listed in {folder}: {missing}"
