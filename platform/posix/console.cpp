@@ -375,6 +375,31 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     return outputStatus();
 }
 
+// ---- Cursor row ------------------------------------------------------------
+
+enum : int { kRowAnswerWaitMs = 1000 };
+static bool rowAnswers = true; // the terminal answers the cursor-position query
+
+// The terminal is asked only when the row cannot be known from what was
+// written: at the start, after a resize, a stop or a question.
+uint16_t consoleCursorRow() {
+    if (consoleTerminal() < 0 || !rowAnswers)
+        return 0;
+    uint16_t known = consoleKnownRow();
+    if (known != 0)
+        return known;
+    consoleSend("\x1b[6n");
+    consoleFlush();
+    uint16_t column = 0;
+    uint16_t row = keyboardRowAnswer(kRowAnswerWaitMs, column);
+    if (row != 0) {
+        consoleSetKnownPosition(row, column);
+        return row;
+    }
+    rowAnswers = false; // it will not answer later either: do not wait again
+    return 0;
+}
+
 // ---- Screen size -----------------------------------------------------------
 
 static void refreshSize() {
