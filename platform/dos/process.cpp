@@ -55,5 +55,3 @@ void platformExit(uint8_t code) {
     for (;;) {
     }
 }
-
-TextView platformErrorDetail() { return TextView{"", 0, false}; }

@@ -22,5 +22,3 @@ void platformExit(uint8_t code) {
     machine.exitCode = code;
     std::longjmp(machine.exitPoint, 1);
 }
-
-TextView platformErrorDetail() { return TextView{"", 0, false}; }

@@ -67,3 +67,24 @@ def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
     word = (lambda n: n[:-3]) if pattern.endswith(".py") else (lambda n: n)
     missing = [n for n in names if not re.search(r"(^|[\s/])" + re.escape(word(n)) + r"($|[\s)])", text, re.M)]
     assert missing == [], f"not listed in {folder}: {missing}"
+
+
+# Every backend is laid out alike: each operation of the platform interface
+# is defined in the same-named file of every backend.
+BACKENDS = ("posix", "dos", "win32", "scripted")
+
+
+def test_each_operation_sits_in_the_same_file_of_every_backend():
+    header = (ROOT / "platform" / "platform.h").read_text()
+    operations = list(dict.fromkeys(re.findall(r"\b((?:platform|console)[A-Z]\w*)\(", header)))
+    assert len(operations) > 30
+    where = {}
+    for backend in BACKENDS:
+        for path in sorted((ROOT / "platform" / backend).glob("*.cpp")):
+            text = path.read_text()
+            for op in operations:
+                if re.search(r"^[^\s/#][^;{}]*\b" + op + r"\([^;{}]*\)\s*\{", text, re.M):
+                    where.setdefault(op, {})[backend] = path.name
+    differing = {op: where.get(op, {}) for op in operations
+                 if len(where.get(op, {})) != len(BACKENDS) or len(set(where[op].values())) != 1}
+    assert differing == {}
