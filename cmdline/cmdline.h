@@ -14,14 +14,8 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
 // The form check of one upper-cased option token.
 bool isValidOption(TextView token);
 
-// Shows the invalid-option screen and ends the run with exit code 1.
-[[noreturn]] void reportInvalidOption(TextView token);
-
 // Appends the tokens of the VESKO variable behind the command line's.
 void loadEnvOptions(Text (&options)[kSlotCount]);
-
-// True when the name occurs an odd number of times in the table.
-bool optionGiven(const Text (&options)[kSlotCount], const char *name);
 
 // Tokenizes, loads the defaults unless /I, and sets RunOptions and PageState.
 void resolveOptions(Text (&options)[kSlotCount]);

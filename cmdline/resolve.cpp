@@ -2,7 +2,8 @@
 
 #include "common/state.h"
 
-bool optionGiven(const Text (&options)[kSlotCount], const char *name) {
+// True when the name occurs an odd number of times in the table.
+static bool optionGiven(const Text (&options)[kSlotCount], const char *name) {
     uint16_t count = 0;
     for (uint16_t i = 0; i < kSlotCount; ++i)
         if (!options[i].empty() && textEquals(options[i].view(), name))

@@ -72,7 +72,8 @@ bool isValidOption(TextView token) {
     }
 }
 
-void reportInvalidOption(TextView token) {
+// Shows the invalid-option screen and ends the run with exit code 1.
+[[noreturn]] static void reportInvalidOption(TextView token) {
     conLineEnd();
     conText("Command Line   : ");
     conText(commandTail.view());

@@ -1,9 +1,9 @@
 // The records that the subsystems share: file names, the option
-// table, directory entries, dates, switches, counters and the change target.
+// table, dates, switches, counters and the change target.
 #ifndef VESKO_COMMON_RECORDS_H
 #define VESKO_COMMON_RECORDS_H
 
-#include "common/bstring.h"
+#include "platform/direntry.h"
 
 enum : uint16_t { kSlotCount = 22 }; // slots of the SpecTable and of the OptionTable
 
@@ -15,26 +15,6 @@ struct SearchSpec {
     BoundedString<kSpecNameCapacity> name;   // name part, never empty
     BoundedString<kTailCapacity> raw;        // as typed; empty: the slot is unused
     PatternText pattern;                     // name and extension, in the case of the run
-};
-
-// Attribute bits of a directory entry.
-enum : uint8_t {
-    kAttrReadOnly = 0x01,
-    kAttrHidden = 0x02,
-    kAttrSystem = 0x04,
-    kAttrVolume = 0x08,
-    kAttrDirectory = 0x10,
-    kAttrArchive = 0x20,
-    kSearchAll = 0x3F, // the mask of every search
-};
-
-// One result of the directory search, as the DOS find record carries it.
-struct DirEntry {
-    FindState state; // the enumeration's position, owned by the platform
-    uint8_t attr;
-    uint32_t time;   // packed DOS date (high word) and time (low word)
-    FileSize size;   // 0 for a directory
-    NameText name;   // as the platform returned it
 };
 
 struct FileDateTime {

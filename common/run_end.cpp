@@ -1,6 +1,6 @@
 #include "common/run_end.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/screen.h"
 #include "common/text.h"
 
@@ -9,6 +9,37 @@
 static Text failureLine;
 
 RunEnd runEnd;
+
+static uint16_t savedCursorShape;
+enum : uint16_t { kHiddenCursor = 0x2807 };
+
+void hideCursor() {
+    savedCursorShape = consoleCursorShape();
+    consoleSetCursorShape(kHiddenCursor);
+}
+
+// The exit routine calls nothing that can fail into ioFailure or back into
+// itself: the report is flushed quietly, the cursor set without a check.
+static void closeReportQuietly() {
+    if (reportStream.state != kReportOpen)
+        return;
+    // Closing may fail (a full disk): what could be written is written.
+    reportFlushQuietly(reportStream);
+    reportStream.state = kReportClosed;
+    if (reportStream.toLogFile)
+        platformClose(reportStream.handle);
+}
+
+void terminate(uint8_t code) {
+    if (runEnd.started)
+        platformExit(runEnd.code);
+    runEnd.started = true;
+    runEnd.code = code;
+    closeReportQuietly();
+    conDropProgress(); // the shell's prompt comes next
+    consoleSetCursorShape(savedCursorShape);
+    platformExit(code);
+}
 
 static void appendNumber(IoStatus code) {
     NumberText digits = decimalText(code);

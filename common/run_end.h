@@ -1,15 +1,17 @@
-// The ways a run ends: the exit routine and the I/O failure rule.
+// The ways a run ends: the exit routine, the cursor it puts back, and the
+// I/O failure rule.
 #ifndef VESKO_COMMON_RUN_END_H
 #define VESKO_COMMON_RUN_END_H
 
-#include "common/bstring.h"
 #include "platform/platform.h"
 
-// The exit routine (defined by the run driver, declared for the backends in
-// the platform interface too): closes the ReportStream if open, restores the
-// cursor, ends the process. It runs once; a failure inside it does not enter
-// it again and the process still ends with `code`.
-[[noreturn]] void terminate(uint8_t code);
+// The exit routine, terminate, is declared by the platform interface (the
+// backends call it too) and defined here: it closes the ReportStream quietly
+// if open, restores the cursor, ends the process.
+
+// The cursor is hidden for the run; the exit routine puts back the shape
+// saved here.
+void hideCursor();
 
 // Whether the exit routine has begun, and with which code.
 struct RunEnd {

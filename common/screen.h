@@ -3,12 +3,12 @@
 #ifndef VESKO_COMMON_SCREEN_H
 #define VESKO_COMMON_SCREEN_H
 
-#include "common/bstring.h"
+#include "platform/text.h"
 
 enum : uint8_t { kColourNormal = 7, kColourYellow = 14, kColourWhite = 15 };
 enum : uint8_t { kKeyEsc = 27 };
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
 // The columns a text takes on the screen.
 static inline uint16_t lineColumns(TextView text) { return textColumns(text); }

@@ -1,6 +1,6 @@
 #include "common/state.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/run_end.h"
 
 SearchSpec specTable[kSlotCount];

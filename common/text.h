@@ -3,12 +3,8 @@
 #ifndef VESKO_COMMON_TEXT_H
 #define VESKO_COMMON_TEXT_H
 
-#include "common/bstring.h"
-#include "common/utf8.h"
-
-// Only the letters a-z and A-Z change; codes above 127 stay as they are.
-char upperAscii(char c);
-char lowerAscii(char c);
+#include "platform/text.h"
+#include "platform/utf8.h"
 
 template <uint16_t N> void toUpperAscii(BoundedString<N> &s) {
     for (uint16_t i = 0; i < s.length; ++i)

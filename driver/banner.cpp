@@ -4,17 +4,6 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-static uint16_t savedCursorShape;
-enum : uint16_t { kHiddenCursor = 0x2807 };
-
-void hideCursor() {
-    savedCursorShape = consoleCursorShape();
-    consoleSetCursorShape(kHiddenCursor);
-}
-
-// Called from the exit routine: a failure here must not start another end.
-void restoreCursor() { consoleSetCursorShape(savedCursorShape); }
-
 void showBanner() {
     static Text value;
     conLineEnd();

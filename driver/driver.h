@@ -6,9 +6,6 @@
 
 #include "common/records.h"
 
-// One run, from the banner to the exit code. Never returns.
-[[noreturn]] void runMain();
-
 // Splits and normalises every slot of the SpecTable.
 void prepareSpecs();
 
@@ -29,8 +26,6 @@ void showSkipped();
 // Puts a comma in front of every complete group of three digits.
 void groupThousands(Text &text);
 
-void hideCursor();
-void restoreCursor();
 void showBanner();
 
 #endif

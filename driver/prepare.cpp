@@ -1,20 +1,15 @@
 #include "driver/driver.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/state.h"
 #include "common/text.h"
 
-// On a host with long names a slash separates directories as a backslash
-// does (the first character of a token never reaches here: it makes an
-// option); the directory is kept with backslashes, as the walk builds it.
-static bool separates(char c) { return c == '\\' || c == ':' || (kLongNames && c == '/'); }
-
 static void prepareSlot(SearchSpec &spec) {
     TextView raw = spec.raw.view();
-    uint16_t p = 0; // characters up to and including the last separator
-    for (uint16_t i = 0; i < raw.length; ++i)
-        if (separates(raw.data[i]))
-            p = static_cast<uint16_t>(i + 1);
+    // On a host with long names a slash separates directories as a backslash
+    // does (the first character of a token never reaches here: it makes an
+    // option); the directory is kept with backslashes, as the walk builds it.
+    uint16_t p = nameStart(raw, kLongNames); // characters up to and including the last separator
     spec.dir.assign(textFirst(raw, p));
     if (spec.dir.length > kSpecDirCapacity)
         spec.dir.keepFirst(kSpecDirCapacity);

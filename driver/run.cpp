@@ -1,7 +1,7 @@
 #include "driver/driver.h"
 
 #include "cmdline/cmdline.h"
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/state.h"
@@ -54,21 +54,4 @@ void runMain() {
     if (runOptions.chdirFirst && chdirTarget.firstTaken)
         changeToTarget();
     terminate(0);
-}
-
-void terminate(uint8_t code) {
-    if (runEnd.started)
-        platformExit(runEnd.code);
-    runEnd.started = true;
-    runEnd.code = code;
-    // Closing may fail (a full disk): what could be written is written.
-    if (reportStream.state == kReportOpen) {
-        reportFlushQuietly(reportStream);
-        reportStream.state = kReportClosed;
-        if (reportStream.toLogFile)
-            platformClose(reportStream.handle);
-    }
-    conDropProgress(); // the shell's prompt comes next
-    restoreCursor();
-    platformExit(code);
 }

@@ -1,6 +1,6 @@
 #include "driver/driver.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"

@@ -6,10 +6,10 @@
 #include <cinttypes>
 #include <limits>
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/state.h"
 #include "driver/driver.h"
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 #include "report/actions.h"

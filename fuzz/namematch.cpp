@@ -6,7 +6,7 @@
 // pattern, a newline and a host name; both matchers must agree.
 #include <vector>
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "fuzz/support.h"
 #include "platform/namematch.h"
 

@@ -5,7 +5,7 @@
 // model's header lines exactly.
 #include <algorithm>
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "driver/driver.h"

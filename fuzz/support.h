@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/bstring.h"
+#include "platform/text.h"
 
 namespace fuzz {
 

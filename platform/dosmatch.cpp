@@ -1,6 +1,6 @@
 #include "platform/dosmatch.h"
 
-#include "common/text.h"
+#include "platform/text.h"
 
 static void fillField(char *field, uint16_t width, TextView part) {
     uint16_t i = 0;

@@ -6,7 +6,7 @@
 #ifndef VESKO_PLATFORM_DOSMATCH_H
 #define VESKO_PLATFORM_DOSMATCH_H
 
-#include "common/bstring.h"
+#include "platform/text.h"
 
 // The two fields of a pattern, upper-cased and blank-padded (11 characters).
 struct DosFields {

@@ -21,9 +21,8 @@ typedef int32_t FileSize;   // DOS sizes and byte totals are 32-bit signed
 typedef int16_t MatchCount; // DOS counts are 16-bit signed
 
 // The 21 reserved bytes of the DOS find record: the enumeration's position.
-struct FindState {
-    uint8_t reserved[21];
-};
+constexpr uint16_t kFindStateSize = 21;
+constexpr uint16_t kFindStateAlign = 1;
 
 #elif defined(VESKO_WIN32_LIMITS)
 
@@ -39,10 +38,8 @@ constexpr uint16_t kTailCapacity = kTextCapacity;
 typedef int64_t FileSize;
 typedef int32_t MatchCount;
 
-// The enumeration's position: opaque bytes, laid out by the Windows backend.
-struct FindState {
-    alignas(8) uint8_t bytes[32];
-};
+constexpr uint16_t kFindStateSize = 32;
+constexpr uint16_t kFindStateAlign = 8;
 
 #else
 
@@ -58,18 +55,17 @@ constexpr uint16_t kTailCapacity = kTextCapacity;
 typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 
-// Which cached directory listing an enumeration reads, and where it stands.
-// Owned by the POSIX backend; the core only copies it along with the entry.
-struct FindState {
-    uint32_t listing;    // which cached directory listing
-    uint32_t generation; // that listing's generation, to detect reuse
-    uint32_t index;      // next entry to examine
-    uint32_t pattern;    // the search's pattern in the backend's table of patterns
-    uint8_t mask;        // attribute mask of the search
-    uint8_t flags;
-};
+constexpr uint16_t kFindStateSize = 20;
+constexpr uint16_t kFindStateAlign = 4;
 
 #endif
+
+// The enumeration's position: opaque bytes that the core only copies along
+// with the entry. Each backend lays out its own record in them, and its
+// search file asserts that the record fits.
+struct FindState {
+    alignas(kFindStateAlign) uint8_t bytes[kFindStateSize];
+};
 
 // The longest directory part of a typed file name: room is kept
 // behind it for a name, so a search path built from it is never cut on DOS.

@@ -1,6 +1,6 @@
 #include "platform/namematch.h"
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 

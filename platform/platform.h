@@ -1,6 +1,8 @@
 // The platform interface: every DOS, console and video operation the core
 // calls. Exactly one backend defines all of them: platform/dos (the real-mode
-// program), platform/posix (Linux), platform/scripted (in-memory, for tests).
+// program), platform/posix (Linux), platform/win32 (Windows), platform/scripted
+// (in-memory, for tests). It includes only headers of platform/: the core
+// depends on it, never the other way.
 //
 // Results: operations that can fail return an IoStatus, 0 on success or the
 // DOS error number of the failure. The backend maps its host errors where
@@ -8,7 +10,8 @@
 #ifndef VESKO_PLATFORM_PLATFORM_H
 #define VESKO_PLATFORM_PLATFORM_H
 
-#include "common/records.h"
+#include "platform/direntry.h"
+#include "platform/text.h"
 
 typedef uint16_t IoStatus;
 
@@ -201,9 +204,17 @@ IoStatus consoleSetCursorShape(uint16_t shape);
 
 // ---- Provided by the core --------------------------------------------------
 
+// The only core routines a backend calls.
+
+// One run, from the banner to the exit code: the backend's start-up calls it
+// once everything is set up. Never returns.
+[[noreturn]] void runMain();
+
 // The exit routine of the run. A backend that must end the run from outside
 // the core's flow (a signal, a closed pipe) calls it; it closes the report,
-// restores the cursor and ends the process with `code`.
+// restores the cursor and ends the process with `code`. It runs once; a
+// failure inside it does not enter it again and the process still ends with
+// `code`.
 [[noreturn]] void terminate(uint8_t code);
 
 #endif

@@ -4,23 +4,13 @@
 #define VESKO_REPORT_ACTIONS_H
 
 #include "common/records.h"
-#include "common/report.h"
+#include "common/report_stream.h"
 
 // One full match line: name, size and attribute letters or the directory
 // marker, date and time, the directory. Adds a file's size to foundBytes.
 // `dirPath` and the entry's name are written as given (the walker has put
 // them into the case of the run).
 void writeMatchLine(ReportStream &stream, TextView dirPath, const FileDateTime &dateTime, const DirEntry &entry);
-
-// The size field, right-aligned in 8 columns; adds the size to foundBytes;
-// fills the five attribute characters.
-void formatSizeAttr(const DirEntry &entry, BoundedString<5> &attrText);
-
-// The date, a blank, the hour and the minutes.
-void writeDateTime(const FileDateTime &dateTime);
-
-// Follows the screen: the line count at which the listing pauses.
-void updatePageLimit(int16_t &pageLimit);
 
 // Pauses with "Pause / Esc quits" when the page is full; Esc ends the run.
 void pagePause(int16_t &lineCount);

@@ -6,8 +6,6 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-static bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 void offerChdir(const DirEntry &entry, TextView dirPath) {
     dirPath = textFirst(dirPath, kPathCapacity);
     bool directory = (entry.attr & kAttrDirectory) != 0;
@@ -18,7 +16,7 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     if (directory)
         target.append(entry.name);
     chdirTarget.driveText.clear();
-    if (target.length >= 2 && isLetter(target.at(0)) && target.at(1) == ':') {
+    if (target.length >= 2 && isAsciiLetter(target.at(0)) && target.at(1) == ':') {
         chdirTarget.driveText.assign(textFirst(target.view(), 2));
         target.dropFirst(2);
     }

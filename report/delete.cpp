@@ -1,11 +1,11 @@
 #include "report/actions.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "platform/platform.h"
 
 // Aligned by display columns, so that a name of wide or combining

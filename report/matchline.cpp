@@ -14,7 +14,9 @@ static void writeNameField(ReportStream &stream, TextView name) {
     reportText(stream, name);
 }
 
-void formatSizeAttr(const DirEntry &entry, BoundedString<5> &attrText) {
+// The size field, right-aligned in 8 columns, written to the report stream;
+// adds the size to foundBytes; fills the five attribute characters.
+static void formatSizeAttr(const DirEntry &entry, BoundedString<5> &attrText) {
     attrText.assign("     ");
     writeRightAligned(reportStream, decimalText(entry.size).view(), 8);
     addBytes(runTotals.foundBytes, entry.size);
@@ -25,7 +27,8 @@ void formatSizeAttr(const DirEntry &entry, BoundedString<5> &attrText) {
             attrText.text[i + 1] = runOptions.upperCase ? upper[i] : lowerAscii(upper[i]);
 }
 
-void writeDateTime(const FileDateTime &dateTime) {
+// The date, a blank, the hour and the minutes: writes to the report stream.
+static void writeDateTime(const FileDateTime &dateTime) {
     ReportStream &out = reportStream;
     reportText(out, twoDigitText(dateTime.month).view());
     reportChar(out, '/');

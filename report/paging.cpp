@@ -1,12 +1,13 @@
 #include "report/actions.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/state.h"
 #include "platform/platform.h"
 
-void updatePageLimit(int16_t &pageLimit) {
+// Follows the screen: the line count at which the listing pauses.
+static void updatePageLimit(int16_t &pageLimit) {
     uint16_t row = consoleCursorRow();
     if (row >= 1 && row <= 24)
         pageLimit = 24;

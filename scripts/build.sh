@@ -5,7 +5,11 @@
 # build/win/vesko.exe. With VESKO_DEPS=test the tests are built as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" "${VESKO_DEPS:-build}"
+# VESKO_SKIP_DEPS=1 leaves the check of the installed packages out (scripts/vesko
+# runs it only after a build that failed for lack of a tool).
+if [[ -z "${VESKO_SKIP_DEPS:-}" ]]; then
+  "$root/scripts/install-deps.sh" "${VESKO_DEPS:-build}"
+fi
 args=()
 if [[ "${VESKO_DEPS:-build}" == "test" ]]; then
   args+=(-DVESKO_TESTS=ON)

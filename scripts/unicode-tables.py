@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes common/utf8_tables.inc: the Unicode case mappings and display widths
-that common/utf8.cpp looks up, from Python's own Unicode database.
+"""Writes platform/utf8_tables.inc: the Unicode case mappings and display widths
+that platform/utf8.cpp looks up, from Python's own Unicode database.
 
-    python3 scripts/unicode-tables.py > common/utf8_tables.inc
+    python3 scripts/unicode-tables.py > platform/utf8_tables.inc
 
 Only one-to-one mappings are kept (a letter whose upper case is two letters,
 such as the sharp s, stays as it is), so a conversion never changes the

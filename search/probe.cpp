@@ -32,6 +32,9 @@ bool probeCompressed(const DirEntry &entry, TextView dirPath, CompressionKind &k
     kind = kCompressionNone;
     bool skipped = (entry.attr & (kAttrDirectory | kAttrVolume)) || entry.name.at(0) == '.';
     if (!skipped) {
+        // Polled before the open and after the close, and once for an entry
+        // never opened: a fixed order (each poll takes one typed-ahead
+        // code), which the walker's own poll after a positive probe follows.
         pollAbortKey();
         // The directory searched and a whole name: a found file is never
         // opened through a cut path.

@@ -1,6 +1,6 @@
 #include "search/search.h"
 
-#include "common/report.h"
+#include "common/report_stream.h"
 #include "common/screen.h"
 #include "common/state.h"
 #include "platform/platform.h"
@@ -33,6 +33,11 @@ static void walkLevel(const WalkMode &mode);
 
 static void subdirectoryPass(const WalkMode &mode) {
     DirEntry entry;
+    // Function-local statics keep large buffers off the stack, which is
+    // small on the 16-bit target. This function recurses (through
+    // walkLevel), so no static may still be needed after that call: each is
+    // filled and used up before it. Only `entry`, which the find next after
+    // the recursion needs, lives on the stack.
     static PathText path;
     searchPath(path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
@@ -57,6 +62,10 @@ static void subdirectoryPass(const WalkMode &mode) {
             if (tooLong)
                 platformNoteTooLong(hostDir.view(), entry.name.view());
         }
+        // The order of the poll and the find next is fixed per walker, as the
+        // original program has it: each poll takes one typed-ahead code, so
+        // where the polls fall decides which codes a later question still
+        // reads. Deletion finds next first, listing polls first.
         if (mode.deleting) {
             found = platformFindNext(entry);
             pollAbortKey();
@@ -106,10 +115,19 @@ static void matchPass(const WalkMode &mode) {
     static PathText path;
     searchPath(path, currentPattern.view());
     bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    // A walker that does not descend (a PATH search goes through many
+    // directories, most without a match) polls once after the find first,
+    // before its result counts: a key typed during a PATH search is seen at
+    // every directory, even one with no entry to poll at. Fixed: it must
+    // stay ahead of the test of `found`.
     if (!mode.tree)
         pollAbortKey();
     while (found) {
         bool listed;
+        // One poll per entry before the decision; with the compressed option
+        // the probe polls itself (before opening, after closing), and the
+        // walker adds its poll only for a file the probe accepted. The count
+        // and order of polls is fixed: each takes one typed-ahead code.
         if (runOptions.compressedOnly) {
             listed = probeCompressed(entry, hostDir.view(), compressionKind) && !(entry.attr & kAttrDirectory);
             if (listed)

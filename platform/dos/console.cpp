@@ -1,5 +1,5 @@
 // The Console of the real-mode program: the PC text screen through the
-// video BIOS (int 10h) and the keyboard through the keyboard BIOS (int 16h).
+// video BIOS (int 10h).
 // Text is written cell by cell with its attribute, keeping the background
 // each cell has, and the cursor is moved on by hand, wrapping at the edge
 // and scrolling at the bottom.
@@ -180,36 +180,6 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
 }
 
 // The second code of an extended key, given at the next read.
-static uint8_t pendingScanCode;
-static bool scanCodePending;
-
-bool consoleKeyWaiting() {
-    if (scanCodePending)
-        return true;
-    Regs r = regs(0x0100);
-    int16(r);
-    return !r.zero;
-}
-
-IoStatus consoleReadKey(uint8_t &key) {
-    if (scanCodePending) {
-        scanCodePending = false;
-        key = pendingScanCode;
-        return kIoOk;
-    }
-    Regs r = regs(0x0000);
-    int16(r);
-    key = low(r.ax);
-    // Function and cursor keys come with 0, or E0h on enhanced keyboards.
-    bool extended = key == 0 || (key == 0xE0 && high(r.ax) != 0);
-    if (extended) {
-        key = 0;
-        pendingScanCode = high(r.ax);
-        scanCodePending = true;
-    }
-    return kIoOk;
-}
-
 uint16_t consoleCursorShape() {
     Regs r = regs(0x0300, word(activePage(), 0));
     int10(r);

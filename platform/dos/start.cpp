@@ -1,7 +1,8 @@
-// The entry of a .COM image. DOS loads the image at offset 100h of one
-// segment that CS, DS, ES and SS all name. The entry checks that the image,
-// its zeroed data and its stack fit the memory DOS gave, sets the stack,
-// zeroes the data and calls dosStart. It is plain 16-bit code; the call is a
+// The assembly entry of a .COM image, _start (main.cpp is the C++ side).
+// DOS loads the image at offset 100h of one segment that CS, DS, ES and SS
+// all name. The entry checks that the image, its zeroed data and its stack
+// fit the memory DOS gave, sets the stack, zeroes the data and calls
+// dosStart. It is plain 16-bit code; the call is a
 // 32-bit one because the compiled code returns with 32-bit returns.
 asm(R"(
         .pushsection .text.start, "ax"

@@ -6,7 +6,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,10 +17,11 @@
 
 #include <string>
 
-#include "common/utf8.h"
+#include "platform/utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/writeall.h"
 
 enum : uint8_t { kNormalColour = 7 };
 enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
@@ -65,24 +65,6 @@ enum : size_t { kPlainLineLimit = 65536 };
 
 
 // ---- Output ------------------------------------------------------------
-
-static int writeAll(int fd, const char *data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            struct pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return 0;
-}
 
 void consoleFlush() {
     if (tty < 0 || outputUsed == 0)
@@ -391,6 +373,31 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
         emit(hide ? "\x1b[?25l" : "\x1b[?25h");
     cursorHidden = hide;
     return outputStatus();
+}
+
+// ---- Cursor row ------------------------------------------------------------
+
+enum : int { kRowAnswerWaitMs = 1000 };
+static bool rowAnswers = true; // the terminal answers the cursor-position query
+
+// The terminal is asked only when the row cannot be known from what was
+// written: at the start, after a resize, a stop or a question.
+uint16_t consoleCursorRow() {
+    if (consoleTerminal() < 0 || !rowAnswers)
+        return 0;
+    uint16_t known = consoleKnownRow();
+    if (known != 0)
+        return known;
+    consoleSend("\x1b[6n");
+    consoleFlush();
+    uint16_t column = 0;
+    uint16_t row = keyboardRowAnswer(kRowAnswerWaitMs, column);
+    if (row != 0) {
+        consoleSetKnownPosition(row, column);
+        return row;
+    }
+    rowAnswers = false; // it will not answer later either: do not wait again
+    return 0;
 }
 
 // ---- Screen size -----------------------------------------------------------

@@ -33,6 +33,11 @@ int consoleTerminal();
 void consoleSend(const char *sequence);
 void keyboardStart();
 
+// The terminal's answer to a cursor-position query, waited for up to
+// `waitMs`: its row (0 when none came) and `column`. Keys typed meanwhile
+// stay in the keyboard's input.
+uint16_t keyboardRowAnswer(int waitMs, uint16_t &column);
+
 // The cursor's place, followed from what is written: the report's text
 // that reached the terminal, the row where it is known (0: ask the
 // terminal), and the answer of the terminal when it was asked.

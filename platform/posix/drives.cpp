@@ -1,6 +1,8 @@
 // The drive table: which host directory each letter stands for, the current
-// drive and each drive's current directory; and the resolution of DOS
-// paths against it, component by component, without regard to case.
+// drive and each drive's current directory; the resolution of DOS paths
+// against it, component by component, without regard to case; the drive
+// queries, and the changes of the current drive and directory, which the
+// shell can follow through the file named by VESKO_CDFILE.
 #include "platform/posix/drives.h"
 
 #include <dirent.h>
@@ -10,9 +12,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/writeall.h"
 
 struct Drive {
     bool mapped;
@@ -26,13 +30,11 @@ struct Drive {
 static Drive drives[26];
 static char currentLetter = 'C';
 
-static bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-static char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-static Drive &driveOf(char letter) { return drives[upperLetter(letter) - 'A']; }
+static Drive &driveOf(char letter) { return drives[upperAscii(letter) - 'A']; }
 
 static bool asciiEqualNoCase(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
-        if (upperLetter(*a) != upperLetter(*b))
+        if (upperAscii(*a) != upperAscii(*b))
             return false;
     return *a == *b;
 }
@@ -88,7 +90,7 @@ static void chooseCurrentDrive(const std::string &working, char firstLetter) {
 }
 
 static bool addEntry(const std::string &entry, const char *workingDir, char &first, std::string &problem) {
-    if (entry.size() < 3 || !isLetter(entry[0]) || entry[1] != '=') {
+    if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=') {
         problem = "VESKO_DRIVES: \"" + entry + "\" is not LETTER=DIRECTORY";
         return false;
     }
@@ -97,7 +99,7 @@ static bool addEntry(const std::string &entry, const char *workingDir, char &fir
     d.root = canonicalRoot(entry.substr(2), workingDir);
     d.current.clear();
     if (first == 0)
-        first = upperLetter(entry[0]);
+        first = upperAscii(entry[0]);
     return true;
 }
 
@@ -146,26 +148,26 @@ bool heldApartByOtherDrive(char drive, dev_t device, ino_t inode) {
     for (int i = 0; i < 26; ++i) {
         const Drive &d = drives[i];
         char letter = static_cast<char>('A' + i);
-        if (letter == upperLetter(drive) || !d.identified || d.device != device || d.inode != inode)
+        if (letter == upperAscii(drive) || !d.identified || d.device != device || d.inode != inode)
             continue;
-        if (!ownRoot || letter < upperLetter(drive))
+        if (!ownRoot || letter < upperAscii(drive))
             return true;
     }
     return false;
 }
 
-bool driveMapped(char letter) { return isLetter(letter) && driveOf(letter).mapped; }
+bool driveMapped(char letter) { return isAsciiLetter(letter) && driveOf(letter).mapped; }
 const std::string &driveRoot(char letter) { return driveOf(letter).root; }
 const PathParts &driveCurrentDir(char letter) { return driveOf(letter).current; }
 void setDriveCurrentDir(char letter, const PathParts &parts) { driveOf(letter).current = parts; }
-void setCurrentDrive(char letter) { currentLetter = upperLetter(letter); }
+void setCurrentDrive(char letter) { currentLetter = upperAscii(letter); }
 char platformCurrentDrive() { return currentLetter; }
 
 bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts) {
     size_t at = 0;
     drive = currentLetter;
-    if (length >= 2 && isLetter(text[0]) && text[1] == ':') {
-        drive = upperLetter(text[0]);
+    if (length >= 2 && isAsciiLetter(text[0]) && text[1] == ':') {
+        drive = upperAscii(text[0]);
         at = 2;
     }
     if (!driveMapped(drive))
@@ -318,5 +320,112 @@ IoStatus resolveDosDirectory(const char *text, size_t length, int &fd, char &dri
     fd = openDriveDirectory(drive, parts, real);
     if (fd < 0)
         return hostFailure(errno, HostOp::kDirectory, hostPathOf(drive, parts).c_str());
+    return kIoOk;
+}
+
+// ---- Drive queries and changes ---------------------------------------------
+
+// Writes the new working directory for the shell, one line, replacing what
+// the file held. The change itself is done: a failure here is not the
+// change's, so it is not reported.
+static void tellShell(char drive, const PathParts &parts) {
+    const char *file = getenv("VESKO_CDFILE");
+    if (file == nullptr || file[0] == '\0')
+        return;
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return;
+    std::string line = hostPathOf(drive, parts) + "\n";
+    writeAll(fd, line.data(), line.size());
+    close(fd);
+}
+
+static bool fileSystemOf(uint8_t drive, struct statvfs &fs) {
+    if (drive < 1 || drive > 26)
+        return false;
+    char letter = static_cast<char>('A' + drive - 1);
+    if (!driveMapped(letter))
+        return false;
+    struct stat st;
+    const char *root = driveRoot(letter).c_str();
+    return stat(root, &st) == 0 && S_ISDIR(st.st_mode) && statvfs(root, &fs) == 0;
+}
+
+static FileSize bytesOf(fsblkcnt_t blocks, unsigned long blockSize) {
+    const FileSize largest = INT64_MAX;
+    if (blockSize != 0 && blocks > static_cast<fsblkcnt_t>(largest / static_cast<FileSize>(blockSize)))
+        return largest;
+    return static_cast<FileSize>(blocks) * static_cast<FileSize>(blockSize);
+}
+
+FileSize platformDriveFreeSpace(uint8_t drive) {
+    struct statvfs fs;
+    return fileSystemOf(drive, fs) ? bytesOf(fs.f_bavail, fs.f_frsize) : -1;
+}
+
+FileSize platformDriveSize(uint8_t drive) {
+    struct statvfs fs;
+    return fileSystemOf(drive, fs) ? bytesOf(fs.f_blocks, fs.f_frsize) : -1;
+}
+
+// Makes a drive's directory the working directory; false with errno set.
+static bool enter(char drive, const PathParts &parts, PathParts &real) {
+    int fd = openDriveDirectory(drive, parts, real);
+    if (fd < 0)
+        return false;
+    bool done = fchdir(fd) == 0;
+    int err = errno;
+    close(fd);
+    errno = err;
+    return done;
+}
+
+// Checks that a directory of another drive exists; false with errno set.
+static bool reach(char drive, const PathParts &parts, PathParts &real) {
+    int fd = openDriveDirectory(drive, parts, real);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+void platformSelectDrive(char letter) {
+    clearErrorDetail();
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    if (!driveMapped(letter)) {
+        setErrorDetail("drive not mapped in VESKO_DRIVES");
+        return;
+    }
+    PathParts real;
+    // A remembered directory that has gone since leaves the drive at its root.
+    if (!enter(letter, driveCurrentDir(letter), real) && !enter(letter, PathParts(), real)) {
+        hostFailure(errno, HostOp::kDirectory, driveRoot(letter).c_str());
+        return;
+    }
+    setDriveCurrentDir(letter, real);
+    setCurrentDrive(letter);
+    tellShell(letter, real);
+}
+
+IoStatus platformChangeDir(TextView dir) {
+    clearErrorDetail();
+    if (dir.cut) {
+        setErrorDetail("the directory's name was cut short");
+        return kErrNameTooLong;
+    }
+    char drive = 0;
+    PathParts parts;
+    if (!splitDosPath(dir.data, dir.length, drive, parts)) {
+        setErrorDetail("drive not mapped in VESKO_DRIVES");
+        return kErrInvalidDrive;
+    }
+    PathParts real;
+    bool current = drive == platformCurrentDrive();
+    if (!(current ? enter(drive, parts, real) : reach(drive, parts, real)))
+        return hostFailure(errno, HostOp::kDirectory, hostPathOf(drive, parts).c_str());
+    setDriveCurrentDir(drive, real);
+    if (current)
+        tellShell(drive, real);
     return kIoOk;
 }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/records.h"
+#include "platform/direntry.h"
 
 // The packed DOS date and time (date in the high word) of a host time, in
 // local time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.

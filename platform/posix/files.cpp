@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +12,12 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
-#include "platform/posix/dirsearch.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/search.h"
+#include "platform/posix/writeall.h"
 
 // The handle of what is not a regular file (a FIFO, a device, a socket): it
 // is never opened and reads as empty.
@@ -44,10 +44,7 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
         setErrorDetail("the path was cut short");
         return kErrNameTooLong;
     }
-    size_t start = 0;
-    for (size_t i = 0; i < path.length; ++i)
-        if (path.data[i] == '\\' || path.data[i] == ':')
-            start = i + 1;
+    size_t start = nameStart(path);
     char drive = 0;
     PathParts real;
     IoStatus status = resolveDosDirectory(path.data, start, place.dirfd, drive, real);
@@ -171,23 +168,9 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     }
     if (handle == kStdout && stdoutOnTerminal)
         consoleFollowOutput(data, count); // the report moves the console's cursor
-    size_t left = count;
-    while (left > 0) {
-        ssize_t n = write(handle, data, left);
-        if (n < 0 && errno == EINTR) {
-            takePendingSignal();
-            continue;
-        }
-        if (n < 0 && errno == EAGAIN) {
-            struct pollfd p = {handle, POLLOUT, 0};
-            poll(&p, 1, 100);
-            continue;
-        }
-        if (n < 0)
-            return writeFailure(handle, errno);
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    int err = writeAll(handle, data, count, takePendingSignal);
+    if (err != 0)
+        return writeFailure(handle, err);
     return kIoOk;
 }
 

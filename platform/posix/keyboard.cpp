@@ -13,9 +13,8 @@
 #include "platform/posix/keys.h"
 #include "platform/posix/process.h"
 
-enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kRowAnswerWaitMs = 1000 };
+enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50 };
 
-static bool rowAnswers = true; // the terminal answers the cursor-position query
 static uint8_t input[256];     // bytes read from the terminal, not yet decoded
 static size_t inputUsed;
 static uint8_t keys[64]; // decoded key codes, oldest first
@@ -92,30 +91,19 @@ static uint16_t takeRowAnswer() {
     return 0;
 }
 
-// The terminal is asked only when the row cannot be known from what was
-// written: at the start, after a resize, a stop or a question.
-uint16_t consoleCursorRow() {
-    if (consoleTerminal() < 0 || !rowAnswers)
-        return 0;
-    uint16_t known = consoleKnownRow();
-    if (known != 0)
-        return known;
-    consoleSend("\x1b[6n");
-    consoleFlush();
+uint16_t keyboardRowAnswer(int waitMs, uint16_t &column) {
     struct timespec asked;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
     for (;;) {
         uint16_t row = takeRowAnswer();
         if (row != 0) {
-            consoleSetKnownPosition(row, answeredColumn);
+            column = answeredColumn;
             return row;
         }
-        long left = kRowAnswerWaitMs - millisSince(asked);
+        long left = waitMs - millisSince(asked);
         if (left <= 0 || readInput(static_cast<int>(left)) < 0)
-            break;
+            return 0;
     }
-    rowAnswers = false; // it will not answer later either: do not wait again
-    return 0;
 }
 
 // ---- Keys ----------------------------------------------------------------

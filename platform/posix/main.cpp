@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "driver/driver.h"
+#include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/process.h"

@@ -26,14 +26,12 @@ void noteBackslashNames(dev_t device, ino_t inode, unsigned count) {
         counts.count[kSkipBackslash] += count;
 }
 
-// A subdirectory the walker leaves out because its DOS path no longer fits.
-void platformNoteTooLong(TextView dir, TextView name) {
-    std::string key = "\\too long\\" + std::string(dir.data, dir.length) + std::string(name.data, name.length);
+void noteTooLong(const std::string &key) {
     if (unsearchable.insert(key).second)
         ++counts.count[kSkipTooLong];
 }
 
-void platformSkipped(SkipCounts &out) { out = counts; }
+SkipCounts skippedCounts() { return counts; }
 
 void skippedReset() {
     counts = SkipCounts();

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 // A directory that could not be opened or read, with the errno of the
 // failure. `key` names the directory (its host path, or its identity): a
 // missing directory (ENOENT, ENOTDIR) is nothing passed over and is not
@@ -16,6 +18,12 @@ void noteUnsearchable(int err, const std::string &key);
 // The names of a directory that hold a backslash, counted once for that
 // directory.
 void noteBackslashNames(dev_t device, ino_t inode, unsigned count);
+
+// A path too long for the host or the walker, counted once for its key.
+void noteTooLong(const std::string &key);
+
+// What has been counted so far.
+SkipCounts skippedCounts();
 
 // Forgets every count (between runs in one process, for tests).
 void skippedReset();

@@ -5,7 +5,7 @@
 #include "platform/win32/process.h"
 #include "platform/win32/wtext.h"
 
-#include "driver/driver.h"
+#include "platform/platform.h"
 
 [[noreturn]] static void refuseToStart(const std::string &message) {
     consoleWrite(viewOf(message));

@@ -212,10 +212,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     takePendingSignal();
     if (searchPath.cut)
         return false;
-    uint16_t start = 0;
-    for (uint16_t i = 0; i < searchPath.length; ++i)
-        if (searchPath.data[i] == '\\' || searchPath.data[i] == ':')
-            start = static_cast<uint16_t>(i + 1);
+    uint16_t start = nameStart(searchPath);
     std::wstring full = directoryOf(TextView{searchPath.data, start, false});
     bool fullDetail = detail == kFindFull;
     if (full.empty() || !listingFor(full, fullDetail))

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/records.h"
+#include "platform/direntry.h"
 
 // The full path of the entry an enumeration just returned, spelt as the
 // directory gives it. False when that enumeration's listing is gone or the

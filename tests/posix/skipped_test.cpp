@@ -13,7 +13,7 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "platform/posix/dirsearch.h"
+#include "platform/posix/search.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "common/utf8.h"
+#include "platform/utf8.h"
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct CodeRange {
     uint32_t first, last;
 };
 
-#include "common/utf8_tables.inc"
+#include "platform/utf8_tables.inc"
 
 template <size_t N> uint32_t mapped(const CaseRun (&runs)[N], uint32_t code) {
     size_t low = 0, high = N;

@@ -1,11 +1,4 @@
-// Find first and find next. Each directory is read from the host once into
-// a listing (names and kinds); the listings of the directories along the
-// walk are kept on a stack, so that the second enumeration of a directory
-// (its match pass, after its subdirectory pass) reuses the first one's
-// reading. A find first drops every listing that is not an ancestor of the
-// directory it searches. Only the few listings nearest the top keep their
-// directory open; the others are opened again when the walk climbs back.
-#include "platform/posix/dirsearch.h"
+#include "platform/posix/listing.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -28,70 +21,47 @@
 // Listings nearest the top of the stack that keep their directory open.
 enum : size_t { kOpenListings = 16 };
 
-// FindState.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2 };
 
-struct Listing {
-    uint32_t generation;
-    char drive;
-    int fd; // -1 while closed to spare descriptors
-    dev_t device;
-    ino_t inode;
-    // The components this listing adds below the one under it on the stack
-    // (below the drive's root for the first), as typed and as the host
-    // spells them.
-    PathParts typed, real;
-    std::string names;             // each name followed by a NUL
-    std::vector<uint32_t> offsets; // where each name starts
-    std::vector<uint8_t> kinds;    // d_type of each
-    bool spent;                    // a full enumeration has used it
-    bool unreadableNoted;          // an entry of it could not be examined
-    unsigned backslashNames;       // names left out: no DOS path can show them
-    uint32_t lastReturned;         // index of the entry an enumeration returned last
-};
-
-static std::vector<Listing> stack;
+std::vector<Listing> listings;
 static uint32_t generations;
-static SearchCounters counters;
+static unsigned long directoriesRead;
 // The last directory that could not be opened was refused on purpose (a
 // pseudo file system), not by the host.
 static bool refusedOnPurpose;
-
-static const char *nameAt(const Listing &l, uint32_t i) { return l.names.c_str() + l.offsets[i]; }
 
 static bool sameIdentity(int fd, const Listing &l) {
     struct stat st;
     return fstat(fd, &st) == 0 && st.st_dev == l.device && st.st_ino == l.inode;
 }
 
-static std::string hostPathOfListing(size_t k) {
+std::string hostPathOfListing(size_t k) {
     PathParts parts;
     for (size_t i = 0; i <= k; ++i)
-        parts.insert(parts.end(), stack[i].real.begin(), stack[i].real.end());
-    return hostPathOf(stack[k].drive, parts);
+        parts.insert(parts.end(), listings[i].real.begin(), listings[i].real.end());
+    return hostPathOf(listings[k].drive, parts);
 }
 
 // Opens a listing's directory again through ".." from the listing above it,
 // when that one is open: the walk's way back up.
 static int reopenFromAbove(size_t k) {
-    if (k + 1 >= stack.size() || stack[k + 1].fd < 0)
+    if (k + 1 >= listings.size() || listings[k + 1].fd < 0)
         return -1;
     std::string up;
-    for (size_t i = 0; i < stack[k + 1].real.size(); ++i)
+    for (size_t i = 0; i < listings[k + 1].real.size(); ++i)
         up += i ? "/.." : "..";
-    return openat(stack[k + 1].fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openat(listings[k + 1].fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Opens it from the nearest open listing below it, or from the drive's
 // root, by the host's names.
 static int reopenFromBelow(size_t k) {
     size_t base = k;
-    while (base > 0 && stack[base - 1].fd < 0)
+    while (base > 0 && listings[base - 1].fd < 0)
         --base;
-    int fd = base > 0 ? dup(stack[base - 1].fd) : open(driveRoot(stack[k].drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = base > 0 ? dup(listings[base - 1].fd) : open(driveRoot(listings[k].drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (size_t i = base; fd >= 0 && i <= k; ++i) {
-        for (size_t j = 0; fd >= 0 && j < stack[i].real.size(); ++j) {
-            int next = openat(fd, stack[i].real[j].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (size_t j = 0; fd >= 0 && j < listings[i].real.size(); ++j) {
+            int next = openat(fd, listings[i].real[j].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             close(fd);
             fd = next;
         }
@@ -107,27 +77,27 @@ static int reopenFromBelow(size_t k) {
 // A listing's directory opened again; it must still be the same directory
 // (a way through a link, or a directory moved meanwhile, is not taken).
 static bool reopen(size_t k) {
-    for (int way = 0; way < 2 && stack[k].fd < 0; ++way) {
+    for (int way = 0; way < 2 && listings[k].fd < 0; ++way) {
         int fd = way == 0 ? reopenFromAbove(k) : reopenFromBelow(k);
-        if (fd >= 0 && !sameIdentity(fd, stack[k])) {
+        if (fd >= 0 && !sameIdentity(fd, listings[k])) {
             close(fd);
             fd = -1;
         }
-        stack[k].fd = fd;
+        listings[k].fd = fd;
     }
-    return stack[k].fd >= 0;
+    return listings[k].fd >= 0;
 }
 
-static bool ensureOpen(size_t k) { return stack[k].fd >= 0 || reopen(k); }
+bool ensureOpen(size_t k) { return listings[k].fd >= 0 || reopen(k); }
 
 // Drops the top listing; the one under it, now on top, is opened again
 // through ".." while the top is still open.
-static void popListing() {
-    if (stack.size() > 1)
-        ensureOpen(stack.size() - 2);
-    if (stack.back().fd >= 0)
-        close(stack.back().fd);
-    stack.pop_back();
+void popListing() {
+    if (listings.size() > 1)
+        ensureOpen(listings.size() - 2);
+    if (listings.back().fd >= 0)
+        close(listings.back().fd);
+    listings.pop_back();
 }
 
 // Keeps listings on the stack only while each is an ancestor of (or is)
@@ -136,8 +106,8 @@ static void popListing() {
 static size_t keepAncestors(char drive, const PathParts &parts) {
     size_t covered = 0;
     size_t k = 0;
-    for (; k < stack.size(); ++k) {
-        const Listing &l = stack[k];
+    for (; k < listings.size(); ++k) {
+        const Listing &l = listings[k];
         if (l.drive != drive || covered + l.typed.size() > parts.size())
             break;
         bool same = true;
@@ -149,7 +119,7 @@ static size_t keepAncestors(char drive, const PathParts &parts) {
             break;
         covered += l.typed.size();
     }
-    while (stack.size() > k)
+    while (listings.size() > k)
         popListing();
     return covered;
 }
@@ -199,8 +169,8 @@ static int openPart(int dirfd, const Listing *parent, const std::string &typed, 
 // Opens the directory `parts[from..]` below the top listing (or the drive's
 // root), for reading. `real` gets the host's names of those components.
 static int openTarget(char drive, const PathParts &parts, size_t from, PathParts &real) {
-    const Listing *parent = stack.empty() ? nullptr : &stack.back();
-    if (parent != nullptr && !ensureOpen(stack.size() - 1))
+    const Listing *parent = listings.empty() ? nullptr : &listings.back();
+    if (parent != nullptr && !ensureOpen(listings.size() - 1))
         return -1;
     // The parent's descriptor stays the parent's; the ones opened here are closed as the path goes on.
     int fd = parent != nullptr ? parent->fd : open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -236,7 +206,7 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
 // "..", nor names DOS could not show) and their kinds.
 static bool readListing(Listing &l) {
     alignas(struct dirent64) static char buffer[32768];
-    ++counters.directoriesRead;
+    ++directoriesRead;
     for (;;) {
         ssize_t got = getdents64(l.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -292,9 +262,9 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
     l.device = st.st_dev;
     l.inode = st.st_ino;
     l.generation = ++generations;
-    stack.push_back(std::move(l));
-    if (stack.size() > kOpenListings) {
-        Listing &far = stack[stack.size() - 1 - kOpenListings];
+    listings.push_back(std::move(l));
+    if (listings.size() > kOpenListings) {
+        Listing &far = listings[listings.size() - 1 - kOpenListings];
         if (far.fd >= 0) {
             close(far.fd);
             far.fd = -1;
@@ -305,147 +275,26 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
 
 // The top listing for a search of `parts`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
-static bool listingFor(char drive, const PathParts &parts, bool full) {
+bool listingFor(char drive, const PathParts &parts, bool full) {
     size_t covered = keepAncestors(drive, parts);
-    if (!stack.empty() && covered == parts.size()) {
-        if (!stack.back().spent) {
-            stack.back().spent = full;
-            return ensureOpen(stack.size() - 1);
+    if (!listings.empty() && covered == parts.size()) {
+        if (!listings.back().spent) {
+            listings.back().spent = full;
+            return ensureOpen(listings.size() - 1);
         }
-        covered -= stack.back().typed.size();
+        covered -= listings.back().typed.size();
         popListing();
     }
     if (!pushListing(drive, parts, covered))
         return false;
-    stack.back().spent = full;
+    listings.back().spent = full;
     return true;
 }
 
-// Fills the entry for the name at virtual position `at` (0 and 1 are "."
-// and ".." where the directory has them). False to skip it: it does not
-// match, the mask leaves it out, or it vanished before it was looked at.
-static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, uint32_t at) {
-    FindState &s = entry.state;
-    bool dots = (s.flags & kFlagDots) != 0;
-    uint32_t first = dots ? 2 : 0;
-    const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    if (!namePatternMatches(pattern, textOf(name)))
-        return false;
-    uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
-    struct stat st;
-    bool full = (s.flags & kFlagFull) != 0;
-    if (full || kind == DT_UNKNOWN) {
-        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Listed but not to be examined (no search permission): the
-            // directory was not really searched.
-            if (!l.unreadableNoted && errno != ENOENT) {
-                l.unreadableNoted = true;
-                noteUnsearchable(errno, "\\listing\\" + std::to_string(l.device) + ":" + std::to_string(l.inode));
-            }
-            return false;
-        }
-    } else {
-        st = {};
-        st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
-    }
-    entry.attr = full && at >= first ? entryAttributes(l.fd, name, st) : hostAttributes(st, name);
-    if (!full)
-        entry.attr &= kAttrDirectory | kAttrHidden;
-    if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)
-        return false;
-    entry.time = full ? packDosTime(st.st_mtime) : 0;
-    entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
-    entry.name.assign(textOf(name));
-    if (at >= first)
-        l.lastReturned = at - first;
-    return true;
-}
+unsigned long listingsRead() { return directoriesRead; }
 
-static bool advance(DirEntry &entry) {
-    FindState &s = entry.state;
-    if (s.listing >= stack.size() || stack[s.listing].generation != s.generation || !ensureOpen(s.listing))
-        return false;
-    const NamePattern *pattern = keptPattern(s.pattern);
-    if (pattern == nullptr)
-        return false;
-    Listing &l = stack[s.listing];
-    uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
-    while (s.index < count) {
-        uint32_t at = s.index++;
-        if (fillEntry(l, *pattern, entry, at))
-            return true;
-    }
-    return false;
-}
-
-// The directory part of a search path (up to its last backslash or colon)
-// and the pattern after it.
-static size_t patternStart(TextView path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.length; ++i)
-        if (path.data[i] == '\\' || path.data[i] == ':')
-            start = i + 1;
-    return start;
-}
-
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
-    takePendingSignal();
-    size_t start = patternStart(searchPath);
-    if (searchPath.cut) { // the directory fits, the pattern behind it no longer does
-        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(searchPath.data, start));
-        return false;
-    }
-    char drive = 0;
-    PathParts parts;
-    if (!splitDosPath(searchPath.data, start, drive, parts))
-        return false;
-    bool full = detail == kFindFull;
-    if (!listingFor(drive, parts, full))
-        return false;
-    FindState &s = entry.state;
-    s = FindState();
-    s.listing = static_cast<uint32_t>(stack.size() - 1);
-    s.generation = stack.back().generation;
-    s.mask = mask;
-    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
-    s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
-    return s.pattern != 0 && advance(entry);
-}
-
-bool platformFindNext(DirEntry &entry) {
-    takePendingSignal();
-    return advance(entry);
-}
-
-bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::string &hostPath) {
-    const FindState &s = entry.state;
-    if (s.listing >= stack.size() || stack[s.listing].generation != s.generation || s.index == 0)
-        return false;
-    uint32_t first = (s.flags & kFlagDots) ? 2 : 0;
-    if (s.index - 1 < first || !ensureOpen(s.listing))
-        return false;
-    const Listing &l = stack[s.listing];
-    name = nameAt(l, s.index - 1 - first);
-    if (!textEquals(entry.name.view(), textOf(name.c_str())))
-        return false;
-    dirfd = l.fd;
-    hostPath = hostPathOfListing(s.listing);
-    hostPath += hostPath.back() == '/' ? name : "/" + name;
-    return true;
-}
-
-SearchCounters searchCounters() {
-    SearchCounters c = counters;
-    c.listingsCached = stack.size();
-    c.descriptorsOpen = 0;
-    for (const Listing &l : stack)
-        c.descriptorsOpen += l.fd >= 0 ? 1 : 0;
-    return c;
-}
-
-void searchReset() {
-    while (!stack.empty())
+void listingsDrop() {
+    while (!listings.empty())
         popListing();
-    counters = SearchCounters();
-    skippedReset();
+    directoriesRead = 0;
 }

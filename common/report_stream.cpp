@@ -1,4 +1,4 @@
-#include "common/report.h"
+#include "common/report_stream.h"
 
 #include "common/run_end.h"
 #include "common/screen.h"

@@ -6,7 +6,7 @@
 #ifndef VESKO_COMMON_REPORT_H
 #define VESKO_COMMON_REPORT_H
 
-#include "common/bstring.h"
+#include "platform/text.h"
 #include "platform/platform.h"
 
 enum ReportState : uint8_t { kReportNotOpen = 0, kReportOpen = 1, kReportClosed = 2 };

@@ -1,6 +1,7 @@
-// The C++ side of the start-up of VESKO.COM: from the start-up code to the
-// core's run.
-#include "driver/driver.h"
+// The C++ side of the start-up of VESKO.COM, its main: called by the
+// assembly entry (start.cpp) with the stack set and the data zeroed, it
+// runs the core.
+#include "platform/platform.h"
 #include "platform/dos/runtime.h"
 
 typedef void (*Constructor)();

@@ -6,7 +6,7 @@
 #ifndef VESKO_COMMON_UTF8_H
 #define VESKO_COMMON_UTF8_H
 
-#include "common/bstring.h"
+#include "platform/text.h"
 
 // One character of a text: its code point and its length in bytes. A byte
 // that does not start a well-formed sequence (stray continuation, overlong

@@ -1,9 +1,10 @@
-// Bounded strings: text of single-byte characters with a fixed capacity.
+// The text types of the platform interface, shared by the core and every
+// backend: bounded strings of single-byte characters with a fixed capacity.
 // Assigning or appending beyond the capacity keeps what fits, silently, and
 // remembers that the text was cut, so that a platform which must not act on a
 // cut path can refuse it.
-#ifndef VESKO_COMMON_BSTRING_H
-#define VESKO_COMMON_BSTRING_H
+#ifndef VESKO_PLATFORM_TEXT_H
+#define VESKO_PLATFORM_TEXT_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -107,5 +108,14 @@ bool textEquals(TextView a, const char *literal);
 
 // The view of the first n characters of v (all of it if shorter).
 TextView textFirst(TextView v, uint16_t n);
+
+// Only the letters a-z and A-Z change; codes above 127 stay as they are.
+char upperAscii(char c);
+char lowerAscii(char c);
+bool isAsciiLetter(char c);
+
+// Where the name of a DOS path begins: after its last backslash or colon,
+// or slash as well with `slashes` (0 when it has none of them).
+uint16_t nameStart(TextView path, bool slashes = false);
 
 #endif

@@ -20,7 +20,7 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "platform/posix/dirsearch.h"
+#include "platform/posix/search.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/pseudofs.h"
 

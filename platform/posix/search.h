@@ -1,11 +1,11 @@
 // The directory search: find first and find next over cached listings of
 // the directories along the walk, and the entry an enumeration just returned.
-#ifndef VESKO_PLATFORM_POSIX_DIRSEARCH_H
-#define VESKO_PLATFORM_POSIX_DIRSEARCH_H
+#ifndef VESKO_PLATFORM_POSIX_SEARCH_H
+#define VESKO_PLATFORM_POSIX_SEARCH_H
 
 #include <string>
 
-#include "common/records.h"
+#include "platform/direntry.h"
 
 // Where the entry just returned by an enumeration lives: the descriptor of
 // its directory (owned by the search) and its host name. False when that

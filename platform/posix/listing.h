@@ -1,0 +1,63 @@
+// The listing cache of the directory search. Each directory is read from
+// the host once into a listing (names and kinds); the listings of the
+// directories along the walk are kept on a stack, so that the second
+// enumeration of a directory (its match pass, after its subdirectory pass)
+// reuses the first one's reading. A new listing drops every listing that is
+// not an ancestor of its directory. Only the few listings nearest the top
+// keep their directory open; the others are opened again when the walk
+// climbs back.
+#ifndef VESKO_PLATFORM_POSIX_LISTING_H
+#define VESKO_PLATFORM_POSIX_LISTING_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/drives.h"
+
+struct Listing {
+    uint32_t generation;
+    char drive;
+    int fd; // -1 while closed to spare descriptors
+    dev_t device;
+    ino_t inode;
+    // The components this listing adds below the one under it on the stack
+    // (below the drive's root for the first), as typed and as the host
+    // spells them.
+    PathParts typed, real;
+    std::string names;             // each name followed by a NUL
+    std::vector<uint32_t> offsets; // where each name starts
+    std::vector<uint8_t> kinds;    // d_type of each
+    bool spent;                    // a full enumeration has used it
+    bool unreadableNoted;          // an entry of it could not be examined
+    unsigned backslashNames;       // names left out: no DOS path can show them
+    uint32_t lastReturned;         // index of the entry an enumeration returned last
+};
+
+// The listings along the walk, the root's first.
+extern std::vector<Listing> listings;
+
+inline const char *nameAt(const Listing &l, uint32_t i) { return l.names.c_str() + l.offsets[i]; }
+
+// The host path of listing k's directory.
+std::string hostPathOfListing(size_t k);
+
+// Listing k's directory open again if it was closed; false when it cannot
+// be (gone, or no longer the same directory).
+bool ensureOpen(size_t k);
+
+// Drops the top listing.
+void popListing();
+
+// The top listing for a search of `parts`: the cached one, unless a full
+// enumeration has used it already (a new search reads the directory again).
+bool listingFor(char drive, const PathParts &parts, bool full);
+
+// Directories read from the host so far.
+unsigned long listingsRead();
+
+// Drops every listing and the count of directories read.
+void listingsDrop();
+
+#endif

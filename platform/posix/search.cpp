@@ -1,0 +1,169 @@
+// Find first and find next over the listing cache, and the entry an
+// enumeration just returned.
+#include "platform/posix/search.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/namematch.h"
+#include "platform/platform.h"
+#include "platform/posix/drives.h"
+#include "platform/posix/entryinfo.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/listing.h"
+#include "platform/posix/process.h"
+#include "platform/posix/pseudofs.h"
+#include "platform/posix/skipped.h"
+
+// Which cached directory listing an enumeration reads, and where it stands:
+// laid out in the entry's opaque state, which the core only copies.
+struct FindRecord {
+    uint32_t listing;    // which cached directory listing
+    uint32_t generation; // that listing's generation, to detect reuse
+    uint32_t index;      // next entry to examine
+    uint32_t pattern;    // the search's pattern in the backend's table of patterns
+    uint8_t mask;        // attribute mask of the search
+    uint8_t flags;
+};
+static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
+static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
+
+static FindRecord &recordOf(DirEntry &entry) { return *reinterpret_cast<FindRecord *>(entry.state.bytes); }
+static const FindRecord &recordOf(const DirEntry &entry) {
+    return *reinterpret_cast<const FindRecord *>(entry.state.bytes);
+}
+
+// FindRecord.flags
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2 };
+
+// Fills the entry for the name at virtual position `at` (0 and 1 are "."
+// and ".." where the directory has them). False to skip it: it does not
+// match, the mask leaves it out, or it vanished before it was looked at.
+static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, uint32_t at) {
+    FindRecord &s = recordOf(entry);
+    bool dots = (s.flags & kFlagDots) != 0;
+    uint32_t first = dots ? 2 : 0;
+    const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
+    if (!namePatternMatches(pattern, textOf(name)))
+        return false;
+    uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
+    struct stat st;
+    bool full = (s.flags & kFlagFull) != 0;
+    if (full || kind == DT_UNKNOWN) {
+        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Listed but not to be examined (no search permission): the
+            // directory was not really searched.
+            if (!l.unreadableNoted && errno != ENOENT) {
+                l.unreadableNoted = true;
+                noteUnsearchable(errno, "\\listing\\" + std::to_string(l.device) + ":" + std::to_string(l.inode));
+            }
+            return false;
+        }
+    } else {
+        st = {};
+        st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
+    }
+    entry.attr = full && at >= first ? entryAttributes(l.fd, name, st) : hostAttributes(st, name);
+    if (!full)
+        entry.attr &= kAttrDirectory | kAttrHidden;
+    if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)
+        return false;
+    entry.time = full ? packDosTime(st.st_mtime) : 0;
+    entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
+    entry.name.assign(textOf(name));
+    if (at >= first)
+        l.lastReturned = at - first;
+    return true;
+}
+
+static bool advance(DirEntry &entry) {
+    FindRecord &s = recordOf(entry);
+    if (s.listing >= listings.size() || listings[s.listing].generation != s.generation || !ensureOpen(s.listing))
+        return false;
+    const NamePattern *pattern = keptPattern(s.pattern);
+    if (pattern == nullptr)
+        return false;
+    Listing &l = listings[s.listing];
+    uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
+    while (s.index < count) {
+        uint32_t at = s.index++;
+        if (fillEntry(l, *pattern, entry, at))
+            return true;
+    }
+    return false;
+}
+
+bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
+    takePendingSignal();
+    // The directory part of a search path and the pattern after it.
+    size_t start = nameStart(searchPath);
+    if (searchPath.cut) { // the directory fits, the pattern behind it no longer does
+        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(searchPath.data, start));
+        return false;
+    }
+    char drive = 0;
+    PathParts parts;
+    if (!splitDosPath(searchPath.data, start, drive, parts))
+        return false;
+    bool full = detail == kFindFull;
+    if (!listingFor(drive, parts, full))
+        return false;
+    FindRecord &s = recordOf(entry);
+    s = FindRecord();
+    s.listing = static_cast<uint32_t>(listings.size() - 1);
+    s.generation = listings.back().generation;
+    s.mask = mask;
+    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
+    s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    return s.pattern != 0 && advance(entry);
+}
+
+bool platformFindNext(DirEntry &entry) {
+    takePendingSignal();
+    return advance(entry);
+}
+
+bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::string &hostPath) {
+    const FindRecord &s = recordOf(entry);
+    if (s.listing >= listings.size() || listings[s.listing].generation != s.generation || s.index == 0)
+        return false;
+    uint32_t first = (s.flags & kFlagDots) ? 2 : 0;
+    if (s.index - 1 < first || !ensureOpen(s.listing))
+        return false;
+    const Listing &l = listings[s.listing];
+    name = nameAt(l, s.index - 1 - first);
+    if (!textEquals(entry.name.view(), textOf(name.c_str())))
+        return false;
+    dirfd = l.fd;
+    hostPath = hostPathOfListing(s.listing);
+    hostPath += hostPath.back() == '/' ? name : "/" + name;
+    return true;
+}
+
+SearchCounters searchCounters() {
+    SearchCounters c = SearchCounters();
+    c.directoriesRead = listingsRead();
+    c.listingsCached = listings.size();
+    c.descriptorsOpen = 0;
+    for (const Listing &l : listings)
+        c.descriptorsOpen += l.fd >= 0 ? 1 : 0;
+    return c;
+}
+
+void searchReset() {
+    listingsDrop();
+    skippedReset();
+}
+
+// A subdirectory the walker leaves out because its DOS path no longer fits.
+void platformNoteTooLong(TextView dir, TextView name) {
+    noteTooLong("\\too long\\" + std::string(dir.data, dir.length) + std::string(name.data, name.length));
+}
+
+void platformSkipped(SkipCounts &out) { out = skippedCounts(); }

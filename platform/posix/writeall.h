@@ -1,0 +1,14 @@
+// Writing a whole buffer to a descriptor, as every writer of the backend
+// needs it.
+#ifndef VESKO_PLATFORM_POSIX_WRITEALL_H
+#define VESKO_PLATFORM_POSIX_WRITEALL_H
+
+#include <stddef.h>
+
+// Writes all `length` bytes, again after an interrupted or partial write
+// (calling `onInterrupt`, if given, after each interruption), and waiting
+// for a non-blocking descriptor that is full. 0 when all went out, else the
+// errno of the failure (EIO for a write that wrote nothing).
+int writeAll(int fd, const char *data, size_t length, void (*onInterrupt)() = nullptr);
+
+#endif

@@ -1,0 +1,51 @@
+// The scripted drives and directories: sizes, the current drive and its
+// current directory.
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/scripted/world.h"
+
+using namespace world;
+
+void platformSearchDrivesApart(bool apart) { record(apart ? "drivesapart on" : "drivesapart off"); }
+
+static const Drive *driveNumbered(uint8_t drive) {
+    auto it = machine.drives.find(static_cast<char>('A' + drive - 1));
+    return it == machine.drives.end() ? nullptr : &it->second;
+}
+
+FileSize platformDriveFreeSpace(uint8_t drive) {
+    record("free " + std::to_string(drive));
+    const Drive *d = driveNumbered(drive);
+    return d ? d->free : -1;
+}
+
+FileSize platformDriveSize(uint8_t drive) {
+    record("size " + std::to_string(drive));
+    const Drive *d = driveNumbered(drive);
+    return d ? d->size : -1;
+}
+
+void platformSelectDrive(char letter) {
+    record(std::string("select ") + letter);
+    char l = upperAscii(letter);
+    if (machine.drives.count(l))
+        machine.currentDrive = l;
+}
+
+char platformCurrentDrive() { return machine.currentDrive; }
+
+IoStatus platformChangeDir(TextView dir) {
+    std::string d = str(dir);
+    record("chdir " + d);
+    IoStatus code;
+    if (failing("chdir", code))
+        return code;
+    std::string rest = d;
+    char letter = splitDrive(rest);
+    int node = resolveDir(d);
+    if (node < 0)
+        return kErrPathNotFound;
+    machine.drives[letter].current = absolutePath(node);
+    return kIoOk;
+}

@@ -1,0 +1,24 @@
+// The scripted process: the command tail, the environment, the exit (a jump
+// back to the test that started the run).
+#include <csetjmp>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/scripted/world.h"
+
+using namespace world;
+
+void platformCommandTail(Text &tail) { tail.assign(TextView{machine.tail.data(), static_cast<uint16_t>(machine.tail.size()), false}); }
+
+void platformGetEnv(const char *name, Text &value) {
+    value.clear();
+    auto it = machine.env.find(name);
+    if (it != machine.env.end())
+        value.assign(TextView{it->second.data(), static_cast<uint16_t>(it->second.size()), false});
+}
+
+void platformExit(uint8_t code) {
+    record("exit " + std::to_string(code));
+    machine.exitCode = code;
+    std::longjmp(machine.exitPoint, 1);
+}

@@ -1,0 +1,90 @@
+"""The include graph: the tree keeps its layering, and the checker finds an
+arrow from platform/ into the core and an include cycle."""
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SCRIPT = ROOT / "scripts" / "include-graph.py"
+
+
+def check(*args):
+    return subprocess.run([sys.executable, str(SCRIPT), *args], capture_output=True, text=True, timeout=60)
+
+
+def test_the_tree_keeps_its_layering():
+    result = check()
+    assert result.returncode == 0, result.stderr
+    assert " 0 problems" in result.stdout
+
+
+def write(root, files):
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+
+@pytest.mark.parametrize("files, problem", [
+    ({"platform/posix/search.cpp": '#include "driver/driver.h"\n', "driver/driver.h": ""},
+     "platform/posix/search.cpp includes driver/driver.h"),
+    ({"common/run_end.cpp": '#include "driver/driver.h"\n', "driver/driver.h": ""},
+     "common/run_end.cpp includes driver/driver.h"),
+    ({"common/a.h": '#include "common/b.h"\n', "common/b.h": '#include "common/a.h"\n'},
+     "include cycle: common/a.h -> common/b.h -> common/a.h"),
+])
+def test_a_broken_rule_is_found(tmp_path, files, problem):
+    write(tmp_path, {"platform/platform.h": '#include "platform/text.h"\n', "platform/text.h": "", **files})
+    result = check("--root", str(tmp_path))
+    assert result.returncode == 1
+    assert problem in result.stderr
+
+
+def test_the_graph_is_drawn():
+    result = check("--dot")
+    assert result.returncode == 0
+    assert '"platform/platform.h" -> "platform/direntry.h";' in result.stdout
+
+
+# Sources and test files are listed in the CMake files, never globbed: each
+# must be in its list, or it would silently not be built or run.
+@pytest.mark.parametrize("folder, pattern", [
+    ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
+    ("tests/core", "*.cpp"), ("tests/posix", "*.cpp"),
+    ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
+])
+def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
+    # tests/core is listed by tests/, the Linux program's main by the top.
+    lists = {"tests/core": "tests", "platform/posix": "."}
+    text = (ROOT / folder / "CMakeLists.txt").read_text() if folder != "tests/core" else ""
+    if folder in lists:
+        text += (ROOT / lists[folder] / "CMakeLists.txt").read_text()
+    names = sorted(p.name for p in (ROOT / folder).glob(pattern))
+    assert names
+    word = (lambda n: n[:-3]) if pattern.endswith(".py") else (lambda n: n)
+    missing = [n for n in names if not re.search(r"(^|[\s/])" + re.escape(word(n)) + r"($|[\s)])", text, re.M)]
+    assert missing == [], f"not listed in {folder}: {missing}"
+
+
+# Every backend is laid out alike: each operation of the platform interface
+# is defined in the same-named file of every backend.
+BACKENDS = ("posix", "dos", "win32", "scripted")
+
+
+def test_each_operation_sits_in_the_same_file_of_every_backend():
+    header = (ROOT / "platform" / "platform.h").read_text()
+    operations = list(dict.fromkeys(re.findall(r"\b((?:platform|console)[A-Z]\w*)\(", header)))
+    assert len(operations) > 30
+    where = {}
+    for backend in BACKENDS:
+        for path in sorted((ROOT / "platform" / backend).glob("*.cpp")):
+            text = path.read_text()
+            for op in operations:
+                if re.search(r"^[^\s/#][^;{}]*\b" + op + r"\([^;{}]*\)\s*\{", text, re.M):
+                    where.setdefault(op, {})[backend] = path.name
+    differing = {op: where.get(op, {}) for op in operations
+                 if len(where.get(op, {})) != len(BACKENDS) or len(set(where[op].values())) != 1}
+    assert differing == {}
