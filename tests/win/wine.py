@@ -27,9 +27,10 @@ class Wine:
         os.makedirs(self.home)
         os.makedirs(self.helpers)
         shutil.copy(EXE, os.path.join(self.helpers, "vesko.exe"))
-        probe = os.path.join(os.path.dirname(EXE), "cursor_probe.exe")
-        if os.path.isfile(probe):
-            shutil.copy(probe, self.helpers)
+        for probe in ("cursor_probe.exe", "hold_file.exe"):
+            probe = os.path.join(os.path.dirname(EXE), probe)
+            if os.path.isfile(probe):
+                shutil.copy(probe, self.helpers)
         repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         shutil.copy(os.path.join(repo, "shell", "vesko.cmd"), self.helpers)
         self.env = {
@@ -89,13 +90,13 @@ class Wine:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def run_linux(args, cwd, drives, env=None, timeout=60):
+def run_linux(args, cwd, drives, env=None, timeout=60, bare=False):
     """The Linux build on the same directories: (exit status, stdout,
-    stderr)."""
+    stderr). With `bare`, args is the whole command line."""
     full = {"PATH": "/usr/bin:/bin", "TZ": TZ, "LANG": "C", "TERM": "xterm",
             "VESKO_DRIVES": drives}
     full.update(env or {})
-    proc = subprocess.run([LINUX_BIN] + list(args), cwd=cwd, env=full,
+    proc = subprocess.run((list(args) if bare else [LINUX_BIN] + list(args)), cwd=cwd, env=full,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True,
                           timeout=timeout)
