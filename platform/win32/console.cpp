@@ -26,6 +26,7 @@ static uint8_t colour = kNormalColour;
 static unsigned lineColumns; // columns written since the line began
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
+static bool endingBySignal;
 
 // Without a console: the row being written, as it would stand on screen.
 static std::string plainLine;
@@ -343,9 +344,15 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    DWORD done = 0;
     if (lineLeftBehind)
         consoleClearToEol(); // a progress line the run did not get to clear
+    else if (endingBySignal && screenInfo(info) && info.dwCursorPosition.X > 0)
+        WriteConsoleW(screen, L"\r\n", 2, &done, nullptr);
     restore();
 }
+
+void consoleNoteEndBySignal() { endingBySignal = true; }
 
 void consoleEmergencyRestore() { restore(); }
