@@ -283,16 +283,34 @@ def test_deleting_keeps_the_file_the_report_is_sent_to(wine, tree):
 
 
 
+
+def test_a_deletion_the_directory_refuses_is_an_error_not_a_deletion(wine, tree):
+    """Wine removes the host's file only when its last handle closes, where
+    a refusal is reported to nobody: the file must be seen to be gone."""
+    tree.file("SUB/plain.tmp", size=4)
+    tree.dir("SUB", mode=0o555)
+    tree.finish()
+    status, out, err = wine.run(["/DY", "plain.tmp"], tree.root)
+    linux_status, linux_out, _ = run_linux(winelib.AS_USER + [winelib.LINUX_BIN, "/DY", "plain.tmp"], tree.root,
+                                           "T=" + tree.root, bare=True)
+    assert os.path.isfile(tree.path("SUB/plain.tmp"))
+    assert status == linux_status == 5
+    assert out.decode().splitlines()[-1] == "Runtime error 005 at deleting \\SUB\\plain.tmp " \
+        "(T:\\SUB\\plain.tmp: Access denied).", out
+    assert linux_out.decode().splitlines()[:-1] == out.decode().splitlines()[:-1]
+    assert "File Deleted" not in err.decode()
+
+
 # ---- What was not searched ---------------------------------------------------
 
 def test_an_unreadable_directory_is_named_after_the_summary(wine, tree):
-    """Root reads every directory: without the right to pass over the
-    permissions, a directory of mode 000 cannot be read, by either build."""
+    """A directory of mode 000 cannot be read, by either build (run by
+    root, both are kept to the permissions)."""
     tree.file("a.txt", size=1)
     tree.file("SHUT/inside.txt", size=2)
     tree.dir("SHUT", mode=0o000)
     tree.finish()
-    drop = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+    drop = winelib.AS_USER
     status, out, err = wine.run_raw(drop + wine.exe_argv(["*.TXT"]), tree.root)
     linux_status, linux_out, linux_err = run_linux(drop + [winelib.LINUX_BIN, "*.TXT"], tree.root,
                                                    "T=" + tree.root, bare=True)

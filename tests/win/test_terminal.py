@@ -294,27 +294,34 @@ def test_ctrl_c_at_a_question_leaves_the_cursor_on_a_fresh_line(term, tree):
     assert run.lines()[row].endswith("(Y/N/Esc)?"), run.text()
 
 
-def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree):
-    """Another program holds the file open without sharing its deletion:
-    both questions answered, the attribute cleared, the deletion fails,
-    and the file is read-only again."""
-    tree.file("SUB/held.tmp", size=4, mode=0o444)
-    tree.finish()
-    holder = subprocess.Popen(["wine", os.path.join(wine.helpers, "hold_file.exe"), "T:\\SUB\\held.tmp"],
-                              cwd=tree.root, env=wine.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, start_new_session=True)
-    try:
+@pytest.mark.parametrize("how", ["held open", "directory not writable"])
+def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree, how):
+    """Another program holds the file open without sharing its deletion,
+    or its directory may not be written: both questions answered, the
+    attribute cleared, the deletion fails, and the file is read-only
+    again."""
+    tree.file("SUB/locked.tmp", size=4, mode=0o444)
+    holder = None
+    if how == "held open":
+        holder = subprocess.Popen(["wine", os.path.join(wine.helpers, "hold_file.exe"), "T:\\SUB\\locked.tmp"],
+                                  cwd=tree.root, env=wine.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, start_new_session=True)
         assert holder.stdout.readline().strip() == b"holding", holder.stderr.read()
-        run = term(["/D", "held.tmp"], tree.root)
+    else:
+        tree.dir("SUB", mode=0o555)
+    tree.finish()
+    try:
+        run = term(["/D", "locked.tmp"], tree.root)
         for count in (1, 2):
             assert run.wait_until(lambda: run.raw.count(b"(Y/N/Esc)") >= count, "question %d" % count)
             assert run.settle()
             run.send(b"y")
         status = run.wait_exit()
     finally:
-        holder.stdin.close()
-        holder.wait(timeout=60)
-    assert status != 0
-    assert "Runtime error" in run.text(), run.text()
-    assert os.path.isfile(tree.path("SUB/held.tmp"))
-    assert os.stat(tree.path("SUB/held.tmp")).st_mode & 0o777 == 0o444
+        if holder:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+    assert status == 5
+    assert "Runtime error 005 at deleting" in run.text(), run.text()
+    assert DELETED not in run.text()
+    assert os.stat(tree.path("SUB/locked.tmp")).st_mode & 0o777 == 0o444

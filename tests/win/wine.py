@@ -10,6 +10,10 @@ import tempfile
 EXE = os.environ.get("VESKO_EXE", "")
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
+# A command run by root without the right to pass over file permissions,
+# so that a directory of mode 000 or 555 is what it is for a user.
+AS_USER = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+
 # The fixed zone of the e2e tests: both programs give the same local dates.
 TZ = "VST+5"
 
@@ -47,10 +51,12 @@ class Wine:
             "TERM": "xterm",
             "DISPLAY": "",
         }
-        # One server for every run of the session, ended by close().
+        # One server for every run of the session, ended by close(). The
+        # server opens and deletes the files: run by root, it is kept to
+        # the files' permissions as any user's is.
         os.makedirs(self.prefix)
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
-        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=600,
+        subprocess.run(AS_USER + ["wineserver", "-p"], env=self.env, check=True, timeout=60)
+        subprocess.run(AS_USER + ["wineboot", "-i"], env=self.env, check=True, timeout=600,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         devices = os.path.join(self.prefix, "dosdevices")
         if os.path.lexists(os.path.join(devices, "z:")):
