@@ -139,6 +139,25 @@ def test_all_drives(wine, tree):
     assert status == linux_status == 0
 
 
+def test_all_drives_find_a_drive_inside_another_once(wine, tree):
+    """U: is a folder of T: (as a substituted drive is on Windows, and
+    every drive on Wine): the walk of T: leaves it to U:'s own."""
+    build(tree)
+    tree.file("SUB/YKQW.TXT", size=4)
+    wine.map("u", tree.path("SUB"))
+    try:
+        args = ["/A", "YKQW.TXT"]
+        status, out, _ = wine.run(args, tree.root)
+        drives = "C=%s;S=%s;T=%s;U=%s" % (wine.drive_c, wine.helpers, tree.root, tree.path("SUB"))
+        linux_status, linux_out, _ = run_linux(args, tree.root, drives)
+    finally:
+        os.unlink(os.path.join(wine.prefix, "dosdevices", "u:"))
+    lines = same_report(out, linux_out)
+    assert match_dirs(lines, "ykqw.txt") == ["u:\\"]
+    assert lines[-1] == "1 file(s) found occupying 4 byte(s)"
+    assert status == linux_status == 0
+
+
 def test_delete_without_question_keeps_read_only_files(wine, tree):
     """/DY deletes without asking, but a read-only file is asked for; with
     no console to answer, the run ends as the Linux build's does."""
