@@ -303,7 +303,7 @@ def test_deleting_keeps_the_file_the_report_is_sent_to(wine, tree):
 
 
 
-def test_a_deletion_the_directory_refuses_is_an_error_not_a_deletion(wine, tree):
+def test_a_deletion_the_directory_refuses_is_an_error_not_a_deletion(wine, tree, permissions):
     """Wine removes the host's file only when its last handle closes, where
     a refusal is reported to nobody: the file must be seen to be gone."""
     tree.file("SUB/plain.tmp", size=4)
@@ -322,7 +322,7 @@ def test_a_deletion_the_directory_refuses_is_an_error_not_a_deletion(wine, tree)
 
 # ---- What was not searched ---------------------------------------------------
 
-def test_an_unreadable_directory_is_named_after_the_summary(wine, tree):
+def test_an_unreadable_directory_is_named_after_the_summary(wine, tree, permissions):
     """A directory of mode 000 cannot be read, by either build (run by
     root, both are kept to the permissions)."""
     tree.file("a.txt", size=1)

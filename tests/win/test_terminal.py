@@ -234,11 +234,14 @@ def test_a_page_of_lines_wider_than_the_screen_is_all_on_it(term, wine, tree, si
     columns, rows = size
     room = rows - 2  # the prompt's row and the empty row under it
     run = term(["*.txt", "/b"], tree.root, rows=rows, columns=columns, shared=True)
-    done, pauses = 0, 0
+    done, pauses, last = 0, 0, None
     while True:
-        run.wait_until(lambda: run.settle() is False or PROMPT in run.lines(), "a pause or the end")
-        lines = run.lines()
-        if PROMPT not in lines:
+        # The next pause is a screen that differs from the last one's (the
+        # key sent may not have been read yet), or the end.
+        ended = not run.wait_until(lambda: run.settle() and PROMPT in run.lines() and run.lines() != last,
+                                   "a pause or the end")
+        lines = last = run.lines()
+        if ended:
             break
         pauses += 1
         prompt = lines.index(PROMPT)
@@ -295,7 +298,7 @@ def test_ctrl_c_at_a_question_leaves_the_cursor_on_a_fresh_line(term, tree):
 
 
 @pytest.mark.parametrize("how", ["held open", "directory not writable"])
-def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree, how):
+def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree, how, request):
     """Another program holds the file open without sharing its deletion,
     or its directory may not be written: both questions answered, the
     attribute cleared, the deletion fails, and the file is read-only
@@ -308,6 +311,7 @@ def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree,
                                   stderr=subprocess.PIPE, start_new_session=True)
         assert holder.stdout.readline().strip() == b"holding", holder.stderr.read()
     else:
+        request.getfixturevalue("permissions")
         tree.dir("SUB", mode=0o555)
     tree.finish()
     try:

@@ -10,9 +10,36 @@ import tempfile
 EXE = os.environ.get("VESKO_EXE", "")
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
-# A command run by root without the right to pass over file permissions,
-# so that a directory of mode 000 or 555 is what it is for a user.
-AS_USER = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+
+
+def _as_user():
+    """The prefix of a command run by root without the right to pass over
+    file permissions, so that a directory of mode 000 or 555 is what it is
+    for a user; nothing where that right cannot be given up."""
+    if os.geteuid() != 0:
+        return []
+    drop = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"]
+    try:
+        ok = subprocess.run(drop + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=30).returncode == 0
+    except OSError:
+        ok = False
+    return drop if ok else []
+
+
+AS_USER = _as_user()
+
+
+def permissions_bind():
+    """True when a directory of mode 000 cannot be read by the runs."""
+    d = tempfile.mkdtemp(prefix="vesko-perm-")
+    try:
+        os.chmod(d, 0)
+        return subprocess.run(AS_USER + ["ls", d], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=30).returncode != 0
+    finally:
+        os.chmod(d, 0o700)
+        os.rmdir(d)
 
 # The fixed zone of the e2e tests: both programs give the same local dates.
 TZ = "VST+5"
