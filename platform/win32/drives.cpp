@@ -104,7 +104,7 @@ static bool identify(const std::wstring &path, Identity &id) {
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info;
+    BY_HANDLE_FILE_INFORMATION info = {};
     bool ok = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
     id = Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
