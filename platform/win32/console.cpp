@@ -4,6 +4,9 @@
 // screen would show it, line by line.
 #include "platform/win32/console.h"
 
+#include <vector>
+
+#include "platform/utf8.h"
 #include "platform/platform.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/process.h"
@@ -23,9 +26,10 @@ static uint8_t colour = kNormalColour;
 // A text wider than the screen wraps; a carriage return goes back to where
 // the wrapped line began, so a long progress line is overwritten whole, and
 // the rows it took below are cleared with it.
-static unsigned lineColumns; // columns written since the line began
+static std::vector<uint8_t> lineCells; // the columns of each character written since the line began
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
+static bool endingBySignal;
 
 // Without a console: the row being written, as it would stand on screen.
 static std::string plainLine;
@@ -127,26 +131,64 @@ IoStatus consoleWrite(TextView text) {
     if (!safe.empty() && !WriteConsoleW(screen, safe.data(), static_cast<DWORD>(safe.size()), &done, nullptr))
         return screenFailure();
     lineLeftBehind = false;
-    for (wchar_t c : safe)
-        if ((c & 0xFC00) != 0xDC00) // the second half of a pair takes no column
-            ++lineColumns;
+    for (size_t i = 0; i < safe.size(); ++i) {
+        uint32_t code = safe[i];
+        if ((code & 0xFC00) == 0xD800 && i + 1 < safe.size() && (safe[i + 1] & 0xFC00) == 0xDC00)
+            code = 0x10000 + ((code & 0x3FF) << 10 | (safe[++i] & 0x3FF));
+        lineCells.push_back(codePointColumns(code));
+    }
     return kIoOk;
+}
+
+// Where the line written since its start leaves the cursor, as rows down
+// times `width` plus the column: each character takes the cells given,
+// or one with `oneEach`.
+static unsigned wrappedRows(unsigned width, bool oneEach) {
+    unsigned up = 0, column = 0;
+    for (uint8_t cells : lineCells) {
+        if (cells == 0)
+            continue;
+        if (oneEach)
+            cells = 1;
+        if (column + cells > width) {
+            ++up;
+            column = 0;
+        }
+        column += cells;
+        if (column >= width) {
+            ++up;
+            column = 0;
+        }
+    }
+    return up * width + column;
 }
 
 // Back to the first column of the line being written (of its first row
 // when it wrapped). The console moves the cursor to the next row as soon as
-// the last column is written.
+// the last column is written, and a wide character that does not fit the
+// row's last column goes to the next one whole.
 static IoStatus carriageReturn() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!screenInfo(info))
         return screenFailure();
     unsigned width = info.dwSize.X > 0 ? static_cast<unsigned>(info.dwSize.X) : 80;
-    unsigned up = lineColumns / width;
-    if (static_cast<unsigned>(info.dwCursorPosition.X) != lineColumns % width || up > static_cast<unsigned>(info.dwCursorPosition.Y))
-        up = 0; // where the count went wrong (wide characters): the cursor's own row
+    unsigned x = static_cast<unsigned>(info.dwCursorPosition.X), y = static_cast<unsigned>(info.dwCursorPosition.Y);
+    // Consoles differ on East Asian wide characters (two cells, or one as
+    // in older consoles): the count that puts the cursor where it stands
+    // holds, the fewer rows where both do. Where neither does, the cursor's
+    // own row: going up too far would write over lines of the report.
+    unsigned up = 0;
+    bool found = false;
+    for (int cellsEach = 0; cellsEach < 2; ++cellsEach) {
+        unsigned rows = wrappedRows(width, cellsEach == 1);
+        if (rows / width <= y && rows % width == x && (!found || rows / width < up)) {
+            up = rows / width;
+            found = true;
+        }
+    }
     COORD to = {0, static_cast<SHORT>(info.dwCursorPosition.Y - up)};
     rowsBelow = up > rowsBelow ? up : rowsBelow;
-    lineColumns = 0;
+    lineCells.clear();
     lineLeftBehind = true;
     if (!SetConsoleCursorPosition(screen, to))
         return screenFailure();
@@ -164,7 +206,7 @@ IoStatus consoleWriteChar(char c) {
 }
 
 static void newLine() {
-    lineColumns = 0;
+    lineCells.clear();
     rowsBelow = 0;
     lineLeftBehind = false;
 }
@@ -270,7 +312,7 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
         return kIoOk;
     COORD to = {static_cast<SHORT>(column - 1), static_cast<SHORT>(w.Top + row - 1)};
     newLine();
-    lineColumns = column - 1u;
+    lineCells.assign(column - 1u, 1);
     if (!SetConsoleCursorPosition(screen, to))
         return screenFailure();
     return kIoOk;
@@ -343,9 +385,15 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    DWORD done = 0;
     if (lineLeftBehind)
         consoleClearToEol(); // a progress line the run did not get to clear
+    else if (endingBySignal && screenInfo(info) && info.dwCursorPosition.X > 0)
+        WriteConsoleW(screen, L"\r\n", 2, &done, nullptr);
     restore();
 }
+
+void consoleNoteEndBySignal() { endingBySignal = true; }
 
 void consoleEmergencyRestore() { restore(); }

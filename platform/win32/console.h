@@ -15,6 +15,10 @@ void consoleStart();
 // standard error.
 void consoleFinish();
 
+// The run ends on Ctrl-C, Ctrl-Break or a closed console: a line it was
+// writing (a question) is ended, so the shell's prompt starts a fresh one.
+void consoleNoteEndBySignal();
+
 // For the control handler's thread: colour, cursor and modes put back.
 void consoleEmergencyRestore();
 

@@ -86,10 +86,64 @@ FileSize platformDriveFreeSpace(uint8_t drive) {
     return available.QuadPart > INT64_MAX ? INT64_MAX : static_cast<FileSize>(available.QuadPart);
 }
 
-// Every drive letter is a tree of its own here, and a volume mounted in a
-// folder is a reparse point, which is listed but never walked: no walk of
-// one drive reaches another's files, so there is nothing to keep apart.
-void platformSearchDrivesApart(bool) {}
+// A volume mounted in a folder is a reparse point, listed but never
+// walked; but a drive made of a folder (subst on Windows, every drive on
+// Wine, whose Z: holds them all) is reached by the walk of the drive that
+// holds the folder. A directory is known by its file's identity, the same
+// under every drive letter.
+struct Identity {
+    DWORD volume, high, low;
+};
+static bool drivesApart;
+static bool rootKnown[26];
+static Identity roots[26];
+
+static bool identify(const std::wstring &path, Identity &id) {
+    HANDLE h = CreateFileW(apiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    id = Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return ok;
+}
+
+static bool sameIdentity(const Identity &a, const Identity &b) {
+    return a.volume == b.volume && a.high == b.high && a.low == b.low;
+}
+
+// The roots' identities are taken when the search starts.
+void platformSearchDrivesApart(bool apart) {
+    drivesApart = false;
+    unsigned known = 0;
+    for (uint8_t drive = 1; drive <= 26; ++drive) {
+        wchar_t root[4];
+        rootKnown[drive - 1] = apart && fixedDrive(drive, root) && identify(root, roots[drive - 1]);
+        known += rootKnown[drive - 1];
+    }
+    // One drive alone has nothing to be kept apart from.
+    drivesApart = known > 1;
+}
+
+bool heldApartByOtherDrive(const std::wstring &dir) {
+    if (!drivesApart)
+        return false;
+    char own = driveLetterOf(dir);
+    Identity id;
+    if (own == 0 || !identify(dir, id))
+        return false;
+    bool ownRoot = rootKnown[own - 'A'] && sameIdentity(roots[own - 'A'], id);
+    for (int i = 0; i < 26; ++i) {
+        if (i == own - 'A' || !rootKnown[i] || !sameIdentity(roots[i], id))
+            continue;
+        if (!ownRoot || i < own - 'A')
+            return true;
+    }
+    return false;
+}
 
 FileSize platformDriveSize(uint8_t drive) {
     wchar_t root[4];

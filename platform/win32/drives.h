@@ -10,4 +10,9 @@ std::wstring currentDirectory();
 // The drive letter a full path starts with (upper case), or 0.
 char driveLetterOf(const std::wstring &full);
 
+// With every drive searched: true when the directory (a full path) is the
+// root of another fixed drive, which is searched on its own; of drives that
+// share one root, the first letter's walk searches it.
+bool heldApartByOtherDrive(const std::wstring &dir);
+
 #endif

@@ -224,6 +224,18 @@ static bool setBasicAttributes(HANDLE h, FILE_BASIC_INFO &info, DWORD value) {
     return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
 }
 
+// Opens the entry itself to change its attributes. Windows wants the right
+// to write them; Wine, on a host where the file is read-only for the user,
+// refuses that right but changes the attributes through a handle that only
+// reads them (as its own SetFileAttributes does).
+static IoStatus openForAttributes(const std::wstring &full, HANDLE &h, bool &link) {
+    IoStatus status = openItself(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    if (status == kErrAccessDenied)
+        status = openItself(full, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    clearErrorDetail(); // the outcome is not reported
+    return status;
+}
+
 // The bits DOS knows are set as given; the system's other bits stay. Set
 // through a handle of the entry itself: a link's target keeps its own.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
@@ -232,9 +244,7 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     std::wstring full;
     HANDLE h;
     bool link;
-    if (placeOf(entry, path, full) != kIoOk ||
-        openItself(full, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link) != kIoOk ||
-        link)
+    if (placeOf(entry, path, full) != kIoOk || openForAttributes(full, h, link) != kIoOk || link)
         return;
     FILE_BASIC_INFO info;
     if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
@@ -261,9 +271,14 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
         full = fullPathOf(widen(path));
     DWORD err = GetLastError();
     if (full == changedPath) {
-        HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        // As openForAttributes, without touching the failure's detail.
+        HANDLE h = INVALID_HANDLE_VALUE;
+        for (DWORD access : {static_cast<DWORD>(FILE_WRITE_ATTRIBUTES), static_cast<DWORD>(SYNCHRONIZE)}) {
+            if (h == INVALID_HANDLE_VALUE)
+                h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES | access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        }
         if (h != INVALID_HANDLE_VALUE) {
             FILE_BASIC_INFO info;
             if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info))
@@ -298,6 +313,27 @@ bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle ha
     return same;
 }
 
+// True when the file is still in its directory, not even waiting to go,
+// after its last handle closed with the deletion asked for. Windows decides
+// a deletion when it is asked for; Wine removes the host's file at the
+// close, and a refusal then (a directory the user may not write) is seen
+// by nobody.
+static bool stillThere(const std::wstring &full, const BY_HANDLE_FILE_INFORMATION &before) {
+    HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false; // gone, or going once another program lets it go
+    BY_HANDLE_FILE_INFORMATION now;
+    FILE_STANDARD_INFO standard;
+    bool there = GetFileInformationByHandle(h, &now) && now.dwVolumeSerialNumber == before.dwVolumeSerialNumber &&
+                 now.nFileIndexHigh == before.nFileIndexHigh && now.nFileIndexLow == before.nFileIndexLow &&
+                 GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+                 !standard.DeletePending;
+    CloseHandle(h);
+    return there;
+}
+
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     clearErrorDetail();
     std::wstring full;
@@ -309,17 +345,20 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     // leads to.
     HANDLE h;
     bool link;
-    status = openItself(full, DELETE, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    status = openItself(full, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link);
     if (status != kIoOk)
         return status;
     if (link)
         return refusedLink(full);
+    BY_HANDLE_FILE_INFORMATION before;
+    bool known = GetFileInformationByHandle(h, &before) != 0;
     FILE_DISPOSITION_INFO disposition = {TRUE};
     bool done = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
     DWORD err = GetLastError();
     CloseHandle(h);
-    SetLastError(err);
     if (!done)
-        return hostFailure(GetLastError(), HostOp::kFile, full);
+        return hostFailure(err, HostOp::kFile, full);
+    if (known && stillThere(full, before))
+        return hostFailure(ERROR_ACCESS_DENIED, HostOp::kFile, full);
     return kIoOk;
 }

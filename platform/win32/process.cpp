@@ -94,5 +94,6 @@ void takePendingSignal() {
     if (code == 0 || taken)
         return;
     taken = true; // the exit routine's own calls must not come back here
+    consoleNoteEndBySignal();
     terminate(static_cast<uint8_t>(code));
 }

@@ -15,6 +15,7 @@
 
 #include "platform/namematch.h"
 #include "platform/platform.h"
+#include "platform/win32/drives.h"
 #include "platform/win32/process.h"
 #include "platform/win32/wtext.h"
 
@@ -115,6 +116,8 @@ void platformSkipped(SkipCounts &counts) { counts = skipped; }
 // Reads every entry of a directory once. Names the core could not carry
 // (too long, or not convertible to UTF-8 and back) are left out.
 static bool readListing(Listing &l) {
+    if (heldApartByOtherDrive(l.dir))
+        return false; // searched as that drive
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileExW(apiPath(joinPath(l.dir, L"*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);

@@ -35,3 +35,11 @@ def tree(wine):
     wine.map("t", t.root)
     yield t
     t.remove()
+
+
+@pytest.fixture
+def permissions():
+    """For a test of what file permissions refuse: skipped where they do
+    not hold (root unable to give up passing over them)."""
+    if not winelib.permissions_bind():
+        pytest.skip("file permissions do not hold for these runs")

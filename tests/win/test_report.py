@@ -139,6 +139,25 @@ def test_all_drives(wine, tree):
     assert status == linux_status == 0
 
 
+def test_all_drives_find_a_drive_inside_another_once(wine, tree):
+    """U: is a folder of T: (as a substituted drive is on Windows, and
+    every drive on Wine): the walk of T: leaves it to U:'s own."""
+    build(tree)
+    tree.file("SUB/YKQW.TXT", size=4)
+    wine.map("u", tree.path("SUB"))
+    try:
+        args = ["/A", "YKQW.TXT"]
+        status, out, _ = wine.run(args, tree.root)
+        drives = "C=%s;S=%s;T=%s;U=%s" % (wine.drive_c, wine.helpers, tree.root, tree.path("SUB"))
+        linux_status, linux_out, _ = run_linux(args, tree.root, drives)
+    finally:
+        os.unlink(os.path.join(wine.prefix, "dosdevices", "u:"))
+    lines = same_report(out, linux_out)
+    assert match_dirs(lines, "ykqw.txt") == ["u:\\"]
+    assert lines[-1] == "1 file(s) found occupying 4 byte(s)"
+    assert status == linux_status == 0
+
+
 def test_delete_without_question_keeps_read_only_files(wine, tree):
     """/DY deletes without asking, but a read-only file is asked for; with
     no console to answer, the run ends as the Linux build's does."""
@@ -240,3 +259,85 @@ def test_a_reader_that_leaves_ends_the_run_as_on_linux(wine, tree):
         codes.append(proc.returncode)
         assert b"Runtime error" not in err
     assert codes == [141, 141]
+
+
+# ---- Deletion keeps what the run needs --------------------------------------
+
+def log_names(t):
+    return sorted(os.path.relpath(os.path.join(d, n), t.root)
+                  for d, _, names in os.walk(t.root) for n in names if n.lower().endswith(".log"))
+
+
+def test_deleting_logs_keeps_the_runs_own_log_whole(wine, tree):
+    tree.file("OLD.LOG", size=3)
+    tree.file("SUB/other.log", size=4)
+    tree.finish()
+    status, out, err = wine.run(["*.LOG", "/DY", "/L"], tree.root)
+    assert status == 0, (out, err)
+    assert log_names(tree) == ["VESKO.LOG"]
+    with open(tree.path("VESKO.LOG"), "rb") as f:
+        log = f.read().decode().splitlines()
+    # Listed as any match, followed by no deletion; the others went.
+    row = next(i for i, line in enumerate(log) if line.split()[:1] == ["VESKO.LOG"])
+    assert not log[row + 1].startswith("----> File Deleted"), log
+    assert sum(line.startswith("----> File Deleted") for line in log) == 2, log
+    assert log[-1] == "2 file(s) deleted for 7 total byte(s)", log
+    assert "VESKO.LOG kept: it holds this report" in err.decode().splitlines(), err
+
+
+def test_deleting_keeps_the_file_the_report_is_sent_to(wine, tree):
+    tree.file("a.txt", size=1)
+    tree.file("SUB/b.txt", size=2)
+    tree.finish()
+    script = wine.batch("found.cmd", "@echo off\nT:\ncd \\\nS:\\vesko.exe *.TXT /DY > found.txt\n"
+                        "echo code=%ERRORLEVEL%\n")
+    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    assert "code=0" in out.decode(), (out, err)
+    assert "found.txt kept: it holds this report" in err.decode().splitlines(), err
+    assert sorted(os.listdir(tree.root)) == ["SUB", "found.txt"]
+    assert os.listdir(tree.path("SUB")) == []
+    with open(tree.path("found.txt"), "rb") as f:
+        report = f.read().decode().splitlines()
+    assert report[-1] == "2 file(s) deleted for 3 total byte(s)", report
+
+
+
+
+def test_a_deletion_the_directory_refuses_is_an_error_not_a_deletion(wine, tree, permissions):
+    """Wine removes the host's file only when its last handle closes, where
+    a refusal is reported to nobody: the file must be seen to be gone."""
+    tree.file("SUB/plain.tmp", size=4)
+    tree.dir("SUB", mode=0o555)
+    tree.finish()
+    status, out, err = wine.run(["/DY", "plain.tmp"], tree.root)
+    linux_status, linux_out, _ = run_linux(winelib.AS_USER + [winelib.LINUX_BIN, "/DY", "plain.tmp"], tree.root,
+                                           "T=" + tree.root, bare=True)
+    assert os.path.isfile(tree.path("SUB/plain.tmp"))
+    assert status == linux_status == 5
+    assert out.decode().splitlines()[-1] == "Runtime error 005 at deleting \\SUB\\plain.tmp " \
+        "(T:\\SUB\\plain.tmp: Access denied).", out
+    assert linux_out.decode().splitlines()[:-1] == out.decode().splitlines()[:-1]
+    assert "File Deleted" not in err.decode()
+
+
+# ---- What was not searched ---------------------------------------------------
+
+def test_an_unreadable_directory_is_named_after_the_summary(wine, tree, permissions):
+    """A directory of mode 000 cannot be read, by either build (run by
+    root, both are kept to the permissions)."""
+    tree.file("a.txt", size=1)
+    tree.file("SHUT/inside.txt", size=2)
+    tree.dir("SHUT", mode=0o000)
+    tree.finish()
+    drop = winelib.AS_USER
+    status, out, err = wine.run_raw(drop + wine.exe_argv(["*.TXT"]), tree.root)
+    linux_status, linux_out, linux_err = run_linux(drop + [winelib.LINUX_BIN, "*.TXT"], tree.root,
+                                                   "T=" + tree.root, bare=True)
+    same_report(out, linux_out)
+    assert err.decode().splitlines() == linux_err.decode().splitlines()
+    assert err.decode().splitlines()[-1] == "Not searched: 1 unreadable directory", err
+    assert status == linux_status == 0
+    # Where everything can be read, no such line.
+    os.chmod(tree.path("SHUT"), 0o755)
+    _, _, err = wine.run_raw(drop + wine.exe_argv(["*.TXT"]), tree.root)
+    assert "Not searched" not in err.decode(), err

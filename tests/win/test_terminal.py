@@ -2,6 +2,7 @@
 in a pseudo-terminal, which the e2e harness reads back as a screen."""
 
 import os
+import subprocess
 
 import pytest
 
@@ -16,8 +17,8 @@ DELETED = "----> File Deleted"
 def term(wine):
     runs = []
 
-    def start(args, cwd, rows=25, shared=False, argv=None):
-        run = TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, timeout=60,
+    def start(args, cwd, rows=25, shared=False, argv=None, columns=80):
+        run = TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, columns=columns, timeout=60,
                           stdout_to_terminal=shared)
         runs.append(run)
         return run
@@ -163,3 +164,168 @@ def test_cursor_size_kept_by_the_console(term, wine, tree):
     run = term([], tree.root, argv=["wine", probe], shared=True)
     assert run.wait_exit() == 0, run.text()
     assert "cursor checks done, 0 failed" in run.text(), run.text()
+
+
+# ---- What the progress line leaves, what a page holds ---------------------------
+
+SIZES = [(80, 25), (60, 10)]
+SIZE_IDS = ["%dx%d" % size for size in SIZES]
+BANNER = ["VESKO  Ver. 3.1", "Env. Variable Not Set"]
+
+
+def logical_lines(run):
+    """The screen's lines, rows joined where a line wrapped (a row filled
+    to its last column goes on in the next); empty ones left out."""
+    lines, current = [], ""
+    width = run.screen.columns
+    for row in range(run.screen.lines):
+        text = run.screen.display[row]
+        current += text if len(text.rstrip()) == width else text.rstrip()
+        if len(text.rstrip()) < width:
+            lines.append(current)
+            current = ""
+    return [line for line in lines + [current] if line]
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_a_name_line_after_a_longer_progress_line(term, tree, size):
+    tree.file("d/a.txt", size=1)
+    tree.dir("d/subdir_x")
+    tree.finish()
+    columns, rows = size
+    run = term(["a.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
+    assert run.wait_exit() == 0
+    assert logical_lines(run) == BANNER + ["Searching for a.txt in all subdirectories", "\\d\\a.txt",
+                                           "1 file(s) found occupying 1 byte(s)"], run.text()
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_a_progress_line_over_several_rows_leaves_none_of_them(term, tree, size):
+    # Each progress line takes two to five rows; the last one the fewest.
+    for i in range(3):
+        tree.dir("%s_%d/%s" % ("w" * 120, i, "v" * 100))
+    tree.file("z.txt", size=2)
+    tree.finish()
+    columns, rows = size
+    run = term(["z.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
+    assert run.wait_exit() == 0
+    assert logical_lines(run) == BANNER + ["Searching for z.txt in all subdirectories", "\\z.txt",
+                                           "1 file(s) found occupying 2 byte(s)"], run.text()
+
+
+def rows_of(line, width):
+    return [line[i:i + width].rstrip() for i in range(0, len(line), width)] or [""]
+
+
+@pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
+def test_a_page_of_lines_wider_than_the_screen_is_all_on_it(term, wine, tree, size):
+    """At each pause every line written since the last one stands whole
+    above the prompt, and the next would not have fitted."""
+    rels = []
+    for i in range(40):
+        depth = [0, 3, 1, 5, 2][i % 5]
+        parts = ["dir_%02d_%s" % (i % 7, "x" * (8 + 3 * k)) for k in range(depth)]
+        rels.append("/".join(parts + ["f%03d.txt" % i]))
+        tree.file(rels[-1], size=7)
+    tree.finish()
+    _, out, _ = wine.run(["*.txt"], tree.root)
+    order = [line for line in out.decode().splitlines() if line.startswith("    f")]
+    assert len(order) == len(rels)
+    columns, rows = size
+    room = rows - 2  # the prompt's row and the empty row under it
+    run = term(["*.txt", "/b"], tree.root, rows=rows, columns=columns, shared=True)
+    done, pauses, last = 0, 0, None
+    while True:
+        # The next pause is a screen that differs from the last one's (the
+        # key sent may not have been read yet), or the end.
+        ended = not run.wait_until(lambda: run.settle() and PROMPT in run.lines() and run.lines() != last,
+                                   "a pause or the end")
+        lines = last = run.lines()
+        if ended:
+            break
+        pauses += 1
+        prompt = lines.index(PROMPT)
+        shown, above = 0, []
+        for n, line in enumerate(order[done:], 1):
+            above += rows_of(line, columns)
+            if len(above) > prompt:
+                break
+            if lines[prompt - len(above):prompt] == above:
+                shown = n
+        assert shown > 0, "page %d lost lines:\n%s" % (pauses, run.text())
+        end = done + shown
+        if end < len(order):
+            used = sum(len(rows_of(line, columns)) for line in order[done:end])
+            assert used + len(rows_of(order[end], columns)) > room, "page %d paused early:\n%s" % (pauses, run.text())
+        done = end
+        run.send(b" ")
+    assert run.wait_exit() == 0
+    assert pauses >= 2, run.text()
+    shown = logical_lines(run)
+    assert [line for line in order[done:] if line not in shown] == [], run.text()
+
+
+# ---- Keys and ends ------------------------------------------------------------
+
+def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree):
+    for i in range(60):
+        tree.file("f%03d.txt" % i)
+    tree.finish()
+    run = term(["*.txt", "/b", "/n"], tree.root, shared=True)
+    assert run.wait_for_output(PROMPT.encode(), 1)
+    assert run.settle()
+    run.send(b"\x1bx")  # one write: the terminal's Esc and key together
+    assert run.wait_for_output(PROMPT.encode(), 2)
+    assert run.settle()
+    assert ABORTED not in run.text()
+    run.send("esc")
+    assert run.wait_exit() == 0
+    assert ABORTED in run.lines(), run.text()
+    assert "file(s) found" not in run.text()
+
+
+def test_ctrl_c_at_a_question_leaves_the_cursor_on_a_fresh_line(term, tree):
+    tree.file("keep.tmp", size=1)
+    tree.finish()
+    run = term(["/D", "*.TMP"], tree.root)
+    run.wait_for_text("(Y/N/Esc)")
+    assert run.settle()
+    row = run.screen.cursor.y
+    run.send(b"\x03")
+    assert run.wait_exit() == 130
+    assert (run.screen.cursor.x, run.screen.cursor.y) == (0, row + 1), run.text()
+    assert run.lines()[row].endswith("(Y/N/Esc)?"), run.text()
+
+
+@pytest.mark.parametrize("how", ["held open", "directory not writable"])
+def test_a_read_only_file_whose_deletion_fails_stays_read_only(term, wine, tree, how, request):
+    """Another program holds the file open without sharing its deletion,
+    or its directory may not be written: both questions answered, the
+    attribute cleared, the deletion fails, and the file is read-only
+    again."""
+    tree.file("SUB/locked.tmp", size=4, mode=0o444)
+    holder = None
+    if how == "held open":
+        holder = subprocess.Popen(["wine", os.path.join(wine.helpers, "hold_file.exe"), "T:\\SUB\\locked.tmp"],
+                                  cwd=tree.root, env=wine.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, start_new_session=True)
+        assert holder.stdout.readline().strip() == b"holding", holder.stderr.read()
+    else:
+        request.getfixturevalue("permissions")
+        tree.dir("SUB", mode=0o555)
+    tree.finish()
+    try:
+        run = term(["/D", "locked.tmp"], tree.root)
+        for count in (1, 2):
+            assert run.wait_until(lambda: run.raw.count(b"(Y/N/Esc)") >= count, "question %d" % count)
+            assert run.settle()
+            run.send(b"y")
+        status = run.wait_exit()
+    finally:
+        if holder:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+    assert status == 5
+    assert "Runtime error 005 at deleting" in run.text(), run.text()
+    assert DELETED not in run.text()
+    assert os.stat(tree.path("SUB/locked.tmp")).st_mode & 0o777 == 0o444

@@ -10,6 +10,37 @@ import tempfile
 EXE = os.environ.get("VESKO_EXE", "")
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
+
+
+def _as_user():
+    """The prefix of a command run by root without the right to pass over
+    file permissions, so that a directory of mode 000 or 555 is what it is
+    for a user; nothing where that right cannot be given up."""
+    if os.geteuid() != 0:
+        return []
+    drop = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"]
+    try:
+        ok = subprocess.run(drop + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=30).returncode == 0
+    except OSError:
+        ok = False
+    return drop if ok else []
+
+
+AS_USER = _as_user()
+
+
+def permissions_bind():
+    """True when a directory of mode 000 cannot be read by the runs."""
+    d = tempfile.mkdtemp(prefix="vesko-perm-")
+    try:
+        os.chmod(d, 0)
+        return subprocess.run(AS_USER + ["ls", d], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=30).returncode != 0
+    finally:
+        os.chmod(d, 0o700)
+        os.rmdir(d)
+
 # The fixed zone of the e2e tests: both programs give the same local dates.
 TZ = "VST+5"
 
@@ -27,9 +58,10 @@ class Wine:
         os.makedirs(self.home)
         os.makedirs(self.helpers)
         shutil.copy(EXE, os.path.join(self.helpers, "vesko.exe"))
-        probe = os.path.join(os.path.dirname(EXE), "cursor_probe.exe")
-        if os.path.isfile(probe):
-            shutil.copy(probe, self.helpers)
+        for probe in ("cursor_probe.exe", "hold_file.exe"):
+            probe = os.path.join(os.path.dirname(EXE), probe)
+            if os.path.isfile(probe):
+                shutil.copy(probe, self.helpers)
         repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         shutil.copy(os.path.join(repo, "shell", "vesko.cmd"), self.helpers)
         self.env = {
@@ -46,10 +78,12 @@ class Wine:
             "TERM": "xterm",
             "DISPLAY": "",
         }
-        # One server for every run of the session, ended by close().
+        # One server for every run of the session, ended by close(). The
+        # server opens and deletes the files: run by root, it is kept to
+        # the files' permissions as any user's is.
         os.makedirs(self.prefix)
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
-        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=600,
+        subprocess.run(AS_USER + ["wineserver", "-p"], env=self.env, check=True, timeout=60)
+        subprocess.run(AS_USER + ["wineboot", "-i"], env=self.env, check=True, timeout=600,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         devices = os.path.join(self.prefix, "dosdevices")
         if os.path.lexists(os.path.join(devices, "z:")):
@@ -89,13 +123,13 @@ class Wine:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def run_linux(args, cwd, drives, env=None, timeout=60):
+def run_linux(args, cwd, drives, env=None, timeout=60, bare=False):
     """The Linux build on the same directories: (exit status, stdout,
-    stderr)."""
+    stderr). With `bare`, args is the whole command line."""
     full = {"PATH": "/usr/bin:/bin", "TZ": TZ, "LANG": "C", "TERM": "xterm",
             "VESKO_DRIVES": drives}
     full.update(env or {})
-    proc = subprocess.run([LINUX_BIN] + list(args), cwd=cwd, env=full,
+    proc = subprocess.run((list(args) if bare else [LINUX_BIN] + list(args)), cwd=cwd, env=full,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True,
                           timeout=timeout)
