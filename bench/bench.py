@@ -207,6 +207,9 @@ def table(rows, names):
                 cell = "-"
             elif name == "vesko":
                 cell = f"{medians[name]:.3f}"
+            elif medians[name] <= 0:
+                # Too quick for the timer to see (a tiny tree): no ratio.
+                cell = f"{medians[name]:.3f} -"
             else:
                 cell = f"{medians[name]:.3f} {medians['vesko'] / medians[name]:.2f}x"
             line += cell.rjust(width)
