@@ -24,6 +24,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/pseudofs.h"
 #include "platform/posix/skipped.h"
+#include "platform/posix/walkahead.h"
 
 // Listings nearest the top of the stack that keep their directory open.
 enum : size_t { kOpenListings = 16 };
@@ -44,6 +45,13 @@ struct Listing {
     std::string names;             // each name followed by a NUL
     std::vector<uint32_t> offsets; // where each name starts
     std::vector<uint8_t> kinds;    // d_type of each
+    std::vector<uint64_t> inodes;  // d_ino of each
+    // Where the host has the directory (empty: unknown), whether its file
+    // system's listings give true identities, and its path below the
+    // read-ahead's root (empty: not below it).
+    std::string canonical;
+    bool trusted;
+    std::string relative;
     bool spent;                    // a full enumeration has used it
     bool unreadableNoted;          // an entry of it could not be examined
     unsigned backslashNames;       // names left out: no DOS path can show them
@@ -234,8 +242,29 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
 
 // Reads every entry of a freshly opened directory once: names (not "." and
 // "..", nor names DOS could not show) and their kinds.
+static void addRecords(Listing &l, const char *records, size_t size) {
+    for (size_t at = 0; at < size;) {
+        const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(records + at);
+        if (e->d_reclen == 0)
+            break;
+        at += e->d_reclen;
+        const char *name = e->d_name;
+        size_t length = strlen(name);
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
+            continue;
+        if (strchr(name, '\\')) {
+            ++l.backslashNames;
+            continue;
+        }
+        l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
+        l.names.append(name, length + 1);
+        l.kinds.push_back(e->d_type);
+        l.inodes.push_back(e->d_ino);
+    }
+}
+
 static bool readListing(Listing &l) {
-    alignas(struct dirent64) static char buffer[32768];
+    alignas(struct dirent64) static char buffer[65536];
     ++counters.directoriesRead;
     for (;;) {
         ssize_t got = getdents64(l.fd, buffer, sizeof buffer);
@@ -245,28 +274,72 @@ static bool readListing(Listing &l) {
             return false;
         if (got == 0)
             return true;
-        for (ssize_t at = 0; at < got;) {
-            const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(buffer + at);
-            at += e->d_reclen;
-            const char *name = e->d_name;
-            size_t length = strlen(name);
-            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
-                continue;
-            if (strchr(name, '\\')) {
-                ++l.backslashNames;
-                continue;
-            }
-            l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
-            l.names.append(name, length + 1);
-            l.kinds.push_back(e->d_type);
+        addRecords(l, buffer, static_cast<size_t>(got));
+    }
+}
+
+// The short way into a subdirectory named in the top listing: opened
+// relative to it (or taken from the read-ahead) with neither a status call
+// nor a mount crossed, its identity from the listing. False when it does
+// not apply or fails: the long way then tries, and says what went wrong.
+static bool pushFromParent(char drive, const PathParts &parts, size_t from, Listing &l, bool &refused) {
+    if (stack.empty() || from + 1 != parts.size())
+        return false;
+    Listing &parent = stack.back();
+    if (!parent.trusted || parent.canonical.empty() || !ensureOpen(stack.size() - 1))
+        return false;
+    long i = findInListing(parent, parts[from]);
+    if (i < 0 || parent.kinds[i] != DT_DIR)
+        return false;
+    const char *name = nameAt(parent, static_cast<uint32_t>(i));
+    std::string canonical = parent.canonical == "/" ? parent.canonical + name : parent.canonical + "/" + name;
+    if (mayBeMountPoint(canonical))
+        return false;
+    std::string relative = parent.relative.empty() ? std::string() : parent.relative + "/" + name;
+    ReadAheadListing ahead;
+    if (!relative.empty() && walkAheadTake(relative, ahead)) {
+        l.fd = ahead.fd;
+        ++counters.directoriesRead;
+        addRecords(l, ahead.records.data(), ahead.records.size());
+    } else {
+        l.fd = openBeneath(parent.fd, name);
+        if (l.fd < 0)
+            return false;
+        if (!readListing(l)) {
+            close(l.fd);
+            l = Listing();
+            return false;
         }
     }
+    l.drive = drive;
+    l.lastReturned = UINT32_MAX;
+    l.real.push_back(name);
+    l.typed.push_back(parts[from]);
+    l.device = parent.device;
+    l.inode = static_cast<ino_t>(parent.inodes[i]);
+    l.canonical = canonical;
+    l.trusted = true;
+    l.relative = relative;
+    refused = heldApartByOtherDrive(drive, l.device, l.inode);
+    return true;
 }
 
 // Pushes the listing of `parts` (of which the stack covers `from`), read
 // from the host. False when the directory cannot be searched.
+static void pushOnStack(Listing &l);
+
 static bool pushListing(char drive, const PathParts &parts, size_t from) {
     Listing l = Listing();
+    bool refusedShort = false;
+    if (pushFromParent(drive, parts, from, l, refusedShort)) {
+        if (refusedShort) {
+            close(l.fd);
+            return false;
+        }
+        pushOnStack(l);
+        return true;
+    }
+    l = Listing();
     refusedOnPurpose = false;
     l.drive = drive;
     l.fd = openTarget(drive, parts, from, l.real);
@@ -288,9 +361,16 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
             noteUnsearchable(err, hostPathOf(drive, parts));
         return false;
     }
-    noteBackslashNames(st.st_dev, st.st_ino, l.backslashNames);
     l.device = st.st_dev;
     l.inode = st.st_ino;
+    l.canonical = canonicalPathOfFd(l.fd);
+    l.trusted = listingIdentityTrusted(l.fd, l.device);
+    pushOnStack(l);
+    return true;
+}
+
+static void pushOnStack(Listing &l) {
+    noteBackslashNames(l.device, l.inode, l.backslashNames);
     l.generation = ++generations;
     stack.push_back(std::move(l));
     if (stack.size() > kOpenListings) {
@@ -300,7 +380,6 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
             far.fd = -1;
         }
     }
-    return true;
 }
 
 // The top listing for a search of `parts`: the cached one, unless a full
@@ -388,6 +467,36 @@ static size_t patternStart(TextView path) {
     return start;
 }
 
+// The read-ahead of a tree walk: the walk's root is the directory whose
+// subdirectory pass ("*.*" by name and kind, which a scan of one directory
+// never asks) meets no read-ahead; it ends when the walk leaves that root.
+static uint32_t aheadRoot; // the root listing's generation
+
+static void followWalk(bool full, TextView pattern) {
+    if (walkAheadActive()) {
+        bool rootKept = false;
+        for (const Listing &l : stack)
+            rootKept = rootKept || l.generation == aheadRoot;
+        if (rootKept)
+            return;
+        walkAheadStop();
+    }
+    Listing &top = stack.back();
+    if (full || !textEquals(pattern, textOf("*.*")) || !top.trusted || top.canonical.empty())
+        return;
+    std::vector<std::string> subdirectories;
+    for (uint32_t i = 0; i < top.offsets.size(); ++i)
+        if (walkWouldEnter(top.fd, top.canonical, nameAt(top, i), top.kinds[i]))
+            subdirectories.emplace_back(nameAt(top, i));
+    if (subdirectories.empty())
+        return;
+    walkAheadStart(top.fd, top.canonical, subdirectories);
+    if (walkAheadActive()) {
+        aheadRoot = top.generation;
+        top.relative = ".";
+    }
+}
+
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     size_t start = patternStart(searchPath);
@@ -402,6 +511,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     bool full = detail == kFindFull;
     if (!listingFor(drive, parts, full))
         return false;
+    followWalk(full, TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
     FindState &s = entry.state;
     s = FindState();
     s.listing = static_cast<uint32_t>(stack.size() - 1);
@@ -444,6 +554,7 @@ SearchCounters searchCounters() {
 }
 
 void searchReset() {
+    walkAheadStop();
     while (!stack.empty())
         popListing();
     counters = SearchCounters();
