@@ -30,7 +30,7 @@
 enum : size_t { kOpenListings = 16 };
 
 // FindState.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2 };
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagEveryName = 4 };
 
 struct Listing {
     uint32_t generation;
@@ -403,12 +403,20 @@ static bool listingFor(char drive, const PathParts &parts, bool full) {
 // Fills the entry for the name at virtual position `at` (0 and 1 are "."
 // and ".." where the directory has them). False to skip it: it does not
 // match, the mask leaves it out, or it vanished before it was looked at.
+// A name of a listing as text, its length known from where the next starts.
+static TextView nameViewAt(const Listing &l, uint32_t i) {
+    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
+    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
+}
+
 static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, uint32_t at) {
     FindState &s = entry.state;
     bool dots = (s.flags & kFlagDots) != 0;
     uint32_t first = dots ? 2 : 0;
     const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    if (!namePatternMatches(pattern, textOf(name)))
+    TextView view = at < first ? textOf(name) : nameViewAt(l, at - first);
+    // "*.*" takes every name, by the DOS rule and the long one alike.
+    if (!(s.flags & kFlagEveryName) && !namePatternMatches(pattern, view))
         return false;
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
@@ -434,7 +442,7 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
         return false;
     entry.time = full ? packDosTime(st.st_mtime) : 0;
     entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
-    entry.name.assign(textOf(name));
+    entry.name.assign(view);
     if (at >= first)
         l.lastReturned = at - first;
     return true;
@@ -517,7 +525,9 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.listing = static_cast<uint32_t>(stack.size() - 1);
     s.generation = stack.back().generation;
     s.mask = mask;
-    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
+    TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
+    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
+                                   (textEquals(pattern, "*.*") ? kFlagEveryName : 0));
     s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
     return s.pattern != 0 && advance(entry);
 }

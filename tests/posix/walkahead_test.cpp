@@ -186,7 +186,13 @@ TEST_F(ReadAheadWalk, NoReadersForAScanOrASmallTreeAndNoneLeftAfterTheWalk) {
     if (processors() > 1) {
         EXPECT_GT(big.threads, 0u);
     }
-    EXPECT_EQ(tasks(), before) << "readers left running";
+    // The kernel lets go of a joined thread a moment after its join returns.
+    size_t now = tasks();
+    for (int i = 0; i < 10000 && now > before; ++i) {
+        usleep(1000);
+        now = tasks();
+    }
+    EXPECT_EQ(now, before) << "readers left running";
 }
 
 } // namespace
