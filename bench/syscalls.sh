@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # System calls of a vesko walk per directory and per match, counted with
-# `strace -c -f` (all threads) on two trees of bench.py's shape: the
+# `strace -f` (all threads) on two trees of bench.py's shape: the
 # difference between the trees gives the cost of a directory without the
 # start-up, the difference between '*.txt' and '*.zzq' the cost of a match.
 # The getdents floor is counted beside it for reference.
@@ -43,8 +43,12 @@ directories() { # root, the pNN parents, the folders
 count() {
   local name=$1 tree=$2
   shift 2
-  env -u VESKO VESKO_DRIVES="T=$tree" strace -c -f -o "$work/$name" "$@" >"$output" 2>/dev/null
-  awk '/^-/ { table = 1; next } table && NF >= 5 && $NF != "total" { print $4, $NF }' "$work/$name" >"$work/$name.calls"
+  # A full trace, counted here: `strace -c` leaves out calls newer than strace
+  # itself (getxattrat shows as syscall_0x1d0). A call cut in two by another
+  # thread is counted at its start, not at its "resumed" half.
+  env -u VESKO VESKO_DRIVES="T=$tree" strace -f -qq -o "$work/$name" "$@" >"$output" 2>/dev/null
+  awk '$2 !~ /^<\.\.\./ { n = $2; sub(/\(.*/, "", n); if (n ~ /^[a-z_0-9]+$/) c[n]++ }
+       END { for (n in c) print c[n], n }' "$work/$name" >"$work/$name.calls"
 }
 
 total() { awk '{ s += $1 } END { print s + 0 }' "$work/$1.calls"; }

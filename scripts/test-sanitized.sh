@@ -2,7 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan/ and runs the whole test suite there: the core's unit tests and
 # every suite of the real binary, which then runs sanitized too; and the
-# read-ahead's tests with ThreadSanitizer. Fails on a
+# read-ahead's and the directory search's tests with ThreadSanitizer. Fails on a
 # failing test and on any sanitizer report, even one from a run whose exit
 # code a test does not look at: reports go to files, which are shown here.
 # Built with clang: its runtime writes UndefinedBehaviorSanitizer's reports to
@@ -29,11 +29,15 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$re
 status=0
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
 
-# The read-ahead's tests under ThreadSanitizer: the backend's only threads.
+# The read-ahead's tests under ThreadSanitizer (the backend's only threads),
+# and the directory search's walks, which run it, with the whole backend.
 # Built apart, since that sanitizer does not go with AddressSanitizer.
 tsan=$build/readahead_tsan
-clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" "$root/platform/posix/readahead.cpp" \
-  "$root/tests/posix/readahead_test.cpp" -lgtest -lgtest_main -pthread -o "$tsan"
+backend=()
+for f in "$root"/platform/posix/*.cpp; do [[ $f == */main.cpp ]] || backend+=("$f"); done
+clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" -DVESKO_DATA_DIR="\"$root/tests/data\"" "${backend[@]}" \
+  "$root"/platform/*.cpp "$root"/{common,cmdline,driver,search,report}/*.cpp \
+  "$root"/tests/posix/{readahead,walkahead,search}_test.cpp -lgtest -lgtest_main -pthread -o "$tsan"
 TSAN_OPTIONS=halt_on_error=1:exitcode=86:log_path=$reports/tsan "$tsan" --gtest_brief=1 >&2 || status=$?
 
 shopt -s nullglob

@@ -2,12 +2,14 @@
 // the user.DOSATTRIB extended attribute; dates in the DOS packing.
 #include "platform/posix/entryinfo.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/xattr.h>
 
 #include "platform/posix/dosattrib.h"
+#include "platform/posix/walkahead.h"
 
 enum : uint8_t { kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive };
 
@@ -51,9 +53,13 @@ static bool procPath(int dirfd, const char *name, char (&path)[PATH_MAX]) {
 bool storedAttributes(int dirfd, const char *name, uint8_t &attr) {
     char path[PATH_MAX];
     uint8_t value[256];
-    if (!procPath(dirfd, name, path))
-        return false;
-    ssize_t length = lgetxattr(path, kDosAttribName, value, sizeof value);
+    // Relative to the directory where the kernel can: no path to resolve.
+    ssize_t length = getXattrAt(dirfd, name, kDosAttribName, value, sizeof value);
+    if (length < 0 && errno == ENOSYS) {
+        if (!procPath(dirfd, name, path))
+            return false;
+        length = lgetxattr(path, kDosAttribName, value, sizeof value);
+    }
     return length > 0 && parseDosAttrib(value, static_cast<size_t>(length), attr);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/pseudofs.h"
 #include "platform/posix/skipped.h"
+#include "platform/posix/walkahead.h"
 
 // Listings nearest the top of the stack that keep their directory open.
 enum : size_t { kOpenListings = 16 };
@@ -204,8 +205,29 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
 
 // Reads every entry of a freshly opened directory once: names (not "." and
 // "..", nor names DOS could not show) and their kinds.
+static void addRecords(Listing &l, const char *records, size_t size) {
+    for (size_t at = 0; at < size;) {
+        const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(records + at);
+        if (e->d_reclen == 0)
+            break;
+        at += e->d_reclen;
+        const char *name = e->d_name;
+        size_t length = strlen(name);
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
+            continue;
+        if (strchr(name, '\\')) {
+            ++l.backslashNames;
+            continue;
+        }
+        l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
+        l.names.append(name, length + 1);
+        l.kinds.push_back(e->d_type);
+        l.inodes.push_back(e->d_ino);
+    }
+}
+
 static bool readListing(Listing &l) {
-    alignas(struct dirent64) static char buffer[32768];
+    alignas(struct dirent64) static char buffer[65536];
     ++directoriesRead;
     for (;;) {
         ssize_t got = getdents64(l.fd, buffer, sizeof buffer);
@@ -215,28 +237,72 @@ static bool readListing(Listing &l) {
             return false;
         if (got == 0)
             return true;
-        for (ssize_t at = 0; at < got;) {
-            const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(buffer + at);
-            at += e->d_reclen;
-            const char *name = e->d_name;
-            size_t length = strlen(name);
-            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
-                continue;
-            if (strchr(name, '\\')) {
-                ++l.backslashNames;
-                continue;
-            }
-            l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
-            l.names.append(name, length + 1);
-            l.kinds.push_back(e->d_type);
+        addRecords(l, buffer, static_cast<size_t>(got));
+    }
+}
+
+// The short way into a subdirectory named in the top listing: opened
+// relative to it (or taken from the read-ahead) with neither a status call
+// nor a mount crossed, its identity from the listing. False when it does
+// not apply or fails: the long way then tries, and says what went wrong.
+static bool pushFromParent(char drive, const PathParts &parts, size_t from, Listing &l, bool &refused) {
+    if (listings.empty() || from + 1 != parts.size())
+        return false;
+    Listing &parent = listings.back();
+    if (!parent.trusted || parent.canonical.empty() || !ensureOpen(listings.size() - 1))
+        return false;
+    long i = findInListing(parent, parts[from]);
+    if (i < 0 || parent.kinds[i] != DT_DIR)
+        return false;
+    const char *name = nameAt(parent, static_cast<uint32_t>(i));
+    std::string canonical = parent.canonical == "/" ? parent.canonical + name : parent.canonical + "/" + name;
+    if (mayBeMountPoint(canonical))
+        return false;
+    std::string relative = parent.relative.empty() ? std::string() : parent.relative + "/" + name;
+    ReadAheadListing ahead;
+    if (!relative.empty() && walkAheadTake(relative, ahead)) {
+        l.fd = ahead.fd;
+        ++directoriesRead;
+        addRecords(l, ahead.records.data(), ahead.records.size());
+    } else {
+        l.fd = openBeneath(parent.fd, name);
+        if (l.fd < 0)
+            return false;
+        if (!readListing(l)) {
+            close(l.fd);
+            l = Listing();
+            return false;
         }
     }
+    l.drive = drive;
+    l.lastReturned = UINT32_MAX;
+    l.real.push_back(name);
+    l.typed.push_back(parts[from]);
+    l.device = parent.device;
+    l.inode = static_cast<ino_t>(parent.inodes[i]);
+    l.canonical = canonical;
+    l.trusted = true;
+    l.relative = relative;
+    refused = heldApartByOtherDrive(drive, l.device, l.inode);
+    return true;
 }
 
 // Pushes the listing of `parts` (of which the stack covers `from`), read
 // from the host. False when the directory cannot be searched.
+static void pushOnStack(Listing &l);
+
 static bool pushListing(char drive, const PathParts &parts, size_t from) {
     Listing l = Listing();
+    bool refusedShort = false;
+    if (pushFromParent(drive, parts, from, l, refusedShort)) {
+        if (refusedShort) {
+            close(l.fd);
+            return false;
+        }
+        pushOnStack(l);
+        return true;
+    }
+    l = Listing();
     refusedOnPurpose = false;
     l.drive = drive;
     l.fd = openTarget(drive, parts, from, l.real);
@@ -258,9 +324,16 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
             noteUnsearchable(err, hostPathOf(drive, parts));
         return false;
     }
-    noteBackslashNames(st.st_dev, st.st_ino, l.backslashNames);
     l.device = st.st_dev;
     l.inode = st.st_ino;
+    l.canonical = canonicalPathOfFd(l.fd);
+    l.trusted = listingIdentityTrusted(l.fd, l.device);
+    pushOnStack(l);
+    return true;
+}
+
+static void pushOnStack(Listing &l) {
+    noteBackslashNames(l.device, l.inode, l.backslashNames);
     l.generation = ++generations;
     listings.push_back(std::move(l));
     if (listings.size() > kOpenListings) {
@@ -270,7 +343,6 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
             far.fd = -1;
         }
     }
-    return true;
 }
 
 // The top listing for a search of `parts`: the cached one, unless a full

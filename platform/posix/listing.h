@@ -29,6 +29,13 @@ struct Listing {
     std::string names;             // each name followed by a NUL
     std::vector<uint32_t> offsets; // where each name starts
     std::vector<uint8_t> kinds;    // d_type of each
+    std::vector<uint64_t> inodes;  // d_ino of each
+    // Where the host has the directory (empty: unknown), whether its file
+    // system's listings give true identities, and its path below the
+    // read-ahead's root (empty: not below it).
+    std::string canonical;
+    bool trusted;
+    std::string relative;
     bool spent;                    // a full enumeration has used it
     bool unreadableNoted;          // an entry of it could not be examined
     unsigned backslashNames;       // names left out: no DOS path can show them

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/drives.h"
+#include "platform/posix/walkahead.h"
 
 static int argCount;
 static char **args;
@@ -54,6 +55,7 @@ void platformGetEnv(const char *name, Text &value) {
 }
 
 [[noreturn]] void platformExit(uint8_t code) {
+    walkAheadStop(); // no reader outlives the run
     consoleFinish();
     exit(code);
 }

@@ -9,6 +9,9 @@
 
 #include <iterator>
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
 namespace {
 
 enum : size_t { kReadBlock = 64 * 1024 };
@@ -21,8 +24,18 @@ struct Lock {
 
 // One directory from the host: open, getdents64 until it returns 0. The
 // block is the reader's own, so the listing keeps only what the host gave.
-void readDirectory(const std::string &path, ReadAheadListing &listing, std::vector<char> &block) {
-    listing.fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+int openForReading(int rootFd, const std::string &path) {
+    if (rootFd < 0)
+        return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct open_how how = {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    return static_cast<int>(syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
+}
+
+void readDirectory(int rootFd, const std::string &path, ReadAheadListing &listing, std::vector<char> &block) {
+    listing.path = path;
+    listing.fd = openForReading(rootFd, path);
     if (listing.fd < 0) {
         listing.error = errno;
         return;
@@ -52,6 +65,16 @@ void closeListing(ReadAheadListing &listing) {
     listing.fd = -1;
 }
 
+// Held only for a few list steps: a waiter spins a little before it sleeps,
+// which spares most of the system calls of a contended lock.
+void initMutex(pthread_mutex_t &mutex) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
 } // namespace
 
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
@@ -70,13 +93,26 @@ void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std
 
 ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : subdirectories_(subdirectories), options_(options) {
-    pthread_mutex_init(&mutex_, nullptr);
+    initMutex(mutex_);
     pthread_cond_init(&workReady_, nullptr);
     pthread_cond_init(&listingReady_, nullptr);
     if (options_.windowDirectories == 0)
         options_.windowDirectories = 1;
     plan_.push_back(Node{root, State::kPending, false, ReadAheadListing()});
     pending_ = 1;
+}
+
+ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &rootSubdirectories,
+                     ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
+    : subdirectories_(subdirectories), options_(options) {
+    initMutex(mutex_);
+    pthread_cond_init(&workReady_, nullptr);
+    pthread_cond_init(&listingReady_, nullptr);
+    if (options_.windowDirectories == 0)
+        options_.windowDirectories = 1;
+    for (const std::string &name : rootSubdirectories)
+        plan_.push_back(Node{childPath(root, name), State::kPending, false, ReadAheadListing()});
+    pending_ = plan_.size();
 }
 
 ReadAhead::~ReadAhead() {
@@ -146,27 +182,50 @@ ReadAhead::Place ReadAhead::nextToRead() {
     return plan_.end();
 }
 
+// Far enough ahead of the walk, a worker takes a few places at once: the
+// lock is then taken once per directory read instead of twice.
+enum : size_t { kBatch = 4, kBatchDistance = 8 };
+
 void ReadAhead::work() {
     std::vector<char> block;
+    Place batch[kBatch];
+    std::string paths[kBatch];
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
         Place place = nextToRead();
         if (place == plan_.end()) {
+            ++idle_;
             pthread_cond_wait(&workReady_, &mutex_);
+            --idle_;
             continue;
         }
-        place->state = State::kReading;
-        --pending_;
-        ++inFlight_;
-        std::string path = place->path;
-        pthread_mutex_unlock(&mutex_);
-        ReadAheadListing listing;
-        readDirectory(path, listing, block);
-        std::vector<std::string> names;
-        if (listing.error == 0)
-            subdirectories_(listing, names);
-        pthread_mutex_lock(&mutex_);
-        finishRead(place, listing, names, true);
+        size_t distance = 0;
+        for (Place p = plan_.begin(); p != place && distance < kBatchDistance; ++p)
+            ++distance;
+        size_t claimed = 0;
+        for (;;) {
+            place->state = State::kReading;
+            --pending_;
+            ++inFlight_;
+            paths[claimed] = place->path;
+            batch[claimed++] = place;
+            if (claimed == kBatch || distance < kBatchDistance ||
+                directoriesHeld_ + inFlight_ >= options_.windowDirectories)
+                break;
+            ++place;
+            if (place == plan_.end() || place->state != State::kPending)
+                break;
+        }
+        for (size_t i = 0; i < claimed; ++i) {
+            pthread_mutex_unlock(&mutex_);
+            ReadAheadListing listing;
+            readDirectory(options_.rootFd, paths[i], listing, block);
+            std::vector<std::string> names;
+            if (listing.error == 0)
+                subdirectories_(listing, names);
+            pthread_mutex_lock(&mutex_);
+            finishRead(batch[i], listing, names, true);
+        }
     }
     pthread_mutex_unlock(&mutex_);
 }
@@ -201,9 +260,9 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
     // Wake-ups cost more than a warm read: only those with work are woken.
     if (walkWaiting_)
         pthread_cond_signal(&listingReady_);
-    if (names.size() > 1)
+    if (idle_ > 0 && names.size() > 1)
         pthread_cond_broadcast(&workReady_);
-    else if (!names.empty())
+    else if (idle_ > 0 && !names.empty())
         pthread_cond_signal(&workReady_);
 }
 
@@ -249,7 +308,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         pthread_mutex_unlock(&mutex_);
         ReadAheadListing own;
         std::vector<char> block;
-        readDirectory(path, own, block);
+        readDirectory(options_.rootFd, path, own, block);
         std::vector<std::string> names;
         if (own.error == 0)
             subdirectories_(own, names);
@@ -268,7 +327,11 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     plan_.erase(place);
     if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)
         startWorkers();
-    pthread_cond_signal(&workReady_); // the window has room for one more
+    // Idle workers are woken once half the window is free, not for every
+    // place: each wake-up then reads many directories.
+    if (idle_ > 0 && directoriesHeld_ + inFlight_ <= options_.windowDirectories / 2 &&
+        bytesHeld_ < options_.windowBytes / 2)
+        pthread_cond_broadcast(&workReady_);
     pthread_mutex_unlock(&mutex_);
     return planned;
 }

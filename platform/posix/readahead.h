@@ -33,6 +33,7 @@
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.
 struct ReadAheadListing {
+    std::string path; // as the plan names it
     int fd = -1;
     int error = 0;
     std::vector<char> records;
@@ -51,6 +52,10 @@ struct ReadAheadOptions {
     size_t windowDirectories = 64; // listings held ahead or being read
     size_t windowBytes = 4 << 20;  // listings held ahead of the walk
     size_t startWhenQueued = 16;   // directories waiting that start the workers
+    // When set, the plan's paths are relative to this open directory ("."
+    // and "./a/b") and are opened without following any link, crossing a
+    // mount or climbing above it; the descriptor stays the caller's.
+    int rootFd = -1;
 };
 
 // What a read-ahead has done, for tests and benchmarks.
@@ -67,6 +72,10 @@ struct ReadAheadCounters {
 class ReadAhead {
 public:
     ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
+    // A plan whose root the walk has read already: it starts with the
+    // root's subdirectories `rootSubdirectories`, in the walk's order.
+    ReadAhead(const std::string &root, const std::vector<std::string> &rootSubdirectories,
+              ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
     ~ReadAhead();
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
@@ -112,6 +121,7 @@ private:
     bool started_ = false;
     size_t pending_ = 0;         // places of the plan not yet read
     size_t inFlight_ = 0;        // reads by workers under way
+    unsigned idle_ = 0;          // workers waiting for a place to read
     size_t directoriesHeld_ = 0;
     size_t bytesHeld_ = 0;
     ReadAheadCounters counters_{};

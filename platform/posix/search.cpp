@@ -20,6 +20,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/pseudofs.h"
 #include "platform/posix/skipped.h"
+#include "platform/posix/walkahead.h"
 
 // Which cached directory listing an enumeration reads, and where it stands:
 // laid out in the entry's opaque state, which the core only copies.
@@ -40,7 +41,13 @@ static const FindRecord &recordOf(const DirEntry &entry) {
 }
 
 // FindRecord.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2 };
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagEveryName = 4 };
+
+// A name of a listing as text, its length known from where the next starts.
+static TextView nameViewAt(const Listing &l, uint32_t i) {
+    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
+    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
+}
 
 // Fills the entry for the name at virtual position `at` (0 and 1 are "."
 // and ".." where the directory has them). False to skip it: it does not
@@ -50,7 +57,9 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     bool dots = (s.flags & kFlagDots) != 0;
     uint32_t first = dots ? 2 : 0;
     const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    if (!namePatternMatches(pattern, textOf(name)))
+    TextView view = at < first ? textOf(name) : nameViewAt(l, at - first);
+    // "*.*" takes every name, by the DOS rule and the long one alike.
+    if (!(s.flags & kFlagEveryName) && !namePatternMatches(pattern, view))
         return false;
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
@@ -76,7 +85,7 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
         return false;
     entry.time = full ? packDosTime(st.st_mtime) : 0;
     entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
-    entry.name.assign(textOf(name));
+    entry.name.assign(view);
     if (at >= first)
         l.lastReturned = at - first;
     return true;
@@ -99,6 +108,36 @@ static bool advance(DirEntry &entry) {
     return false;
 }
 
+// The read-ahead of a tree walk: the walk's root is the directory whose
+// subdirectory pass ("*.*" by name and kind, which a scan of one directory
+// never asks) meets no read-ahead; it ends when the walk leaves that root.
+static uint32_t aheadRoot; // the root listing's generation
+
+static void followWalk(bool full, TextView pattern) {
+    if (walkAheadActive()) {
+        bool rootKept = false;
+        for (const Listing &l : listings)
+            rootKept = rootKept || l.generation == aheadRoot;
+        if (rootKept)
+            return;
+        walkAheadStop();
+    }
+    Listing &top = listings.back();
+    if (full || !textEquals(pattern, textOf("*.*")) || !top.trusted || top.canonical.empty())
+        return;
+    std::vector<std::string> subdirectories;
+    for (uint32_t i = 0; i < top.offsets.size(); ++i)
+        if (walkWouldEnter(top.fd, top.canonical, nameAt(top, i), top.kinds[i]))
+            subdirectories.emplace_back(nameAt(top, i));
+    if (subdirectories.empty())
+        return;
+    walkAheadStart(top.fd, top.canonical, subdirectories);
+    if (walkAheadActive()) {
+        aheadRoot = top.generation;
+        top.relative = ".";
+    }
+}
+
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     // The directory part of a search path and the pattern after it.
@@ -114,13 +153,16 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     bool full = detail == kFindFull;
     if (!listingFor(drive, parts, full))
         return false;
+    TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
+    followWalk(full, pattern);
     FindRecord &s = recordOf(entry);
     s = FindRecord();
     s.listing = static_cast<uint32_t>(listings.size() - 1);
     s.generation = listings.back().generation;
     s.mask = mask;
-    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots));
-    s.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
+                                   (textEquals(pattern, "*.*") ? kFlagEveryName : 0));
+    s.pattern = keepPattern(pattern);
     return s.pattern != 0 && advance(entry);
 }
 
@@ -157,6 +199,7 @@ SearchCounters searchCounters() {
 }
 
 void searchReset() {
+    walkAheadStop();
     listingsDrop();
     skippedReset();
 }

@@ -101,6 +101,18 @@ size_t threadsOfProcess() {
     return n;
 }
 
+// The threads once every joined one has left /proc/self/task too: the
+// kernel lets go of a thread a moment after its join returns. Waits up to
+// 10 s for the count to come down to `expected`.
+size_t threadsOfProcessSettled(size_t expected) {
+    size_t n = threadsOfProcess();
+    for (int i = 0; i < 10000 && n > expected; ++i) {
+        usleep(1000);
+        n = threadsOfProcess();
+    }
+    return n;
+}
+
 size_t descriptorsOpen() {
     size_t n = 0;
     DIR *dir = opendir("/proc/self/fd");
@@ -204,7 +216,7 @@ TEST_F(ReadAheadTest, WindowBoundsTheListingsHeldAhead) {
 // parent's listing names it, and read from the host once; what was left
 // alone reads as the sequential walk reads it. Without workers every read
 // is where the walk stands, so all the changes show; with them, a listing
-// may be from before a change, and a directory gone by the time it is
+// may be from before a change (or from during one), and a directory gone by the time it is
 // read ends in ENOENT or ENOTDIR (never followed into the file).
 TEST_F(ReadAheadTest, TreeChangingUnderTheWalk) {
     grow("", 5, 2);
@@ -258,7 +270,8 @@ TEST_F(ReadAheadTest, TreeChangingUnderTheWalk) {
         for (const char *rel : {"d1/d0", "d3/d0"}) {
             const Visit *v = visit(rel);
             if (v) {
-                EXPECT_TRUE(v->error == ENOENT || v->error == ENOTDIR || (v->error == 0 && v->entries.size() == 8u))
+                // Read while the removal was under way, a listing holds part of the entries.
+                EXPECT_TRUE(v->error == ENOENT || v->error == ENOTDIR || (v->error == 0 && v->entries.size() <= 8u))
                     << rel << ": " << v->error;
             }
         }
@@ -352,7 +365,7 @@ TEST_F(ReadAheadTest, NoThreadOrDescriptorOutlivesAWalkEndedEarly) {
         EXPECT_EQ(ra.counters().threadsStarted, 6u);
         EXPECT_GT(threadsOfProcess(), threadsBefore);
     }
-    EXPECT_EQ(threadsOfProcess(), threadsBefore);
+    EXPECT_EQ(threadsOfProcessSettled(threadsBefore), threadsBefore);
     EXPECT_EQ(descriptorsOpen(), descriptorsBefore);
 }
 
@@ -368,7 +381,7 @@ TEST_F(ReadAheadTest, AfterStopTheWalkReadsByItself) {
     });
     EXPECT_EQ(visits, expected);
     EXPECT_EQ(ra.counters().threadsRunning, 0u);
-    EXPECT_LE(threadsOfProcess(), threadsBefore);
+    EXPECT_LE(threadsOfProcessSettled(threadsBefore), threadsBefore);
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+"""The walk with its read-ahead reports exactly what the walk without it
+(VESKO_READAHEAD=0) reports: on a large tree, in listing and in deletion
+mode, and on a tree that changes under the walk while readers hold its
+directories, read before the walk gets there."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+
+import pytest
+
+import faultlib
+
+FOLDERS = 700
+
+
+def make_tree(root, folders=FOLDERS):
+    """Folders dNNN of five .txt files and two .c, each with a subfolder s
+    of two .txt files; names made in one order, so that two such trees list
+    alike."""
+    os.mkdir(root)
+    for i in range(folders):
+        folder = os.path.join(root, "d%03d" % i)
+        os.makedirs(os.path.join(folder, "s"))
+        for n in range(5):
+            with open(os.path.join(folder, "f%d.txt" % n), "w") as f:
+                f.write("x" * n)
+        for n in range(2):
+            open(os.path.join(folder, "g%d.c" % n), "w").close()
+            open(os.path.join(folder, "s", "h%d.txt" % n), "w").close()
+    return root
+
+
+@pytest.mark.parametrize("args", [["*.txt"], ["*.*", "/N"], ["*.*", "/F", "/U"]], ids=["full-lines", "names-only", "dirs"])
+def test_report_identical_on_a_large_tree(vesko, scratch, args):
+    root = make_tree(os.path.join(scratch, "t"))
+    plain = faultlib.run_plain(vesko, args, root, VESKO_READAHEAD="0")
+    ahead = faultlib.run_plain(vesko, args, root)
+    assert plain.exit_status == ahead.exit_status == 0, ahead.stderr
+    assert faultlib.summary_of(plain.stdout)[0] > FOLDERS * 5
+    assert ahead.stdout == plain.stdout
+    assert ahead.stderr == plain.stderr
+
+
+def test_deletion_identical_on_a_large_tree(vesko, scratch):
+    runs = {}
+    for mode in ("0", None):
+        root = make_tree(os.path.join(scratch, "t%s" % mode))
+        run = faultlib.run_plain(vesko, ["*.c", "/DY", "/N"], root, VESKO_READAHEAD=mode)
+        assert run.exit_status == 0, run.stderr
+        left = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files)
+        runs[mode] = (run.stdout, left)
+    assert runs[None] == runs["0"]
+    assert not [f for f in runs[None][1] if f.endswith(".c")]
+    assert faultlib.summary_of(runs[None][0])[0] == FOLDERS * 2
+
+
+def top_folder(line):
+    """The dNNN folder of a full match line (its folder starts at column 49)."""
+    parts = line[48:].split(b"\\")
+    return parts[1].decode() if len(parts) > 2 else None
+
+
+def paced_run(vesko, root, order, changes, mode):
+    """Runs the walk with its report through a small pipe and applies each
+    change (position, action) once the report has reached the folder at that
+    position of the walk's order. The program waits on the full pipe, so
+    it is never further ahead of the test than the pipe and its own report
+    block: changes made far enough ahead of the report land where the walk
+    has not been, and where readers may well have been already."""
+    place = {name: i for i, name in enumerate(order)}
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    pending = sorted(changes, key=lambda c: c[0])
+    applied_during = 0
+    with open(os.path.join(os.path.dirname(root), "stderr"), "w+b") as err, os.fdopen(read_end, "rb") as report:
+        proc = subprocess.Popen([vesko, "*.txt"], env=faultlib.make_env(root, VESKO_READAHEAD=mode), cwd=root,
+                                stdin=subprocess.DEVNULL, stdout=write_end, stderr=err, start_new_session=True)
+        os.close(write_end)
+        out = bytearray()
+        reached = -1
+        while True:
+            chunk = report.read1(4096)
+            if not chunk:
+                break
+            out += chunk
+            for line in bytes(out).split(b"\r\n")[:-1][-64:]:
+                folder = top_folder(line)
+                if folder in place:
+                    reached = max(reached, place[folder])
+            while pending and pending[0][0] <= reached:
+                pending.pop(0)[1]()
+                applied_during += 1
+        status = proc.wait(timeout=60)
+        err.seek(0)
+        return status, bytes(out), err.read(), applied_during
+
+
+def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
+    # The walk's order of the top folders, from a run over a tree made alike.
+    probe = faultlib.run_plain(vesko, ["*.txt"], make_tree(os.path.join(scratch, "probe")), VESKO_READAHEAD="0")
+    order = []
+    for line in faultlib.report_lines(probe.stdout):
+        folder = top_folder(line)
+        if folder is not None and folder.startswith("d") and folder not in order:
+            order.append(folder)
+    assert len(order) == FOLDERS
+    # How far the walk can be ahead of what the test has read, in folders:
+    # the pipe and the program's 64 KiB report block, over the shortest
+    # report of a folder.
+    lines = [l for l in faultlib.report_lines(probe.stdout) if top_folder(l) is not None]
+    per_folder = len(b"\r\n".join(lines)) / FOLDERS
+    lead = int((4096 * 2 + 65536) / per_folder) + 40
+    assert lead + 150 < FOLDERS
+
+    def changes(root):
+        """Whole folders removed well ahead of the report; files added and
+        removed in folders it is done with."""
+        def remove(i):
+            return lambda: shutil.rmtree(os.path.join(root, order[i]))
+
+        def touch_behind(i):
+            def act():
+                folder = os.path.join(root, order[i])
+                open(os.path.join(folder, "late.txt"), "w").close()
+                os.unlink(os.path.join(folder, "f0.txt"))
+            return act
+        removed = range(lead, FOLDERS, 3)
+        return ([(i - lead, remove(i)) for i in removed] +
+                [(i + 30, touch_behind(i)) for i in range(0, FOLDERS - 30, 4) if i not in removed])
+
+    results = {}
+    for mode in ("0", None):
+        root = make_tree(os.path.join(scratch, "t%s" % mode))
+        status, out, err, during = paced_run(vesko, root, order, changes(root), mode)
+        assert status == 0, err
+        assert during > 100, "the tree hardly changed during the run"
+        results[mode] = (out, err)
+    assert results[None] == results["0"]
+    listed = faultlib.summary_of(results[None][0])[0]
+    assert 0 < listed < FOLDERS * 7, "the removed folders were listed"
