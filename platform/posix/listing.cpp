@@ -242,14 +242,15 @@ static bool readListing(Listing &l) {
 }
 
 // The short way into a subdirectory named in the top listing: opened
-// relative to it (or taken from the read-ahead) with neither a status call
-// nor a mount crossed, its identity from the listing. False when it does
-// not apply or fails: the long way then tries, and says what went wrong.
+// relative to it (or taken from the read-ahead) without crossing a mount,
+// so that no status call looks for one; its identity from the listing
+// where the file system's listings give it. False when it does not apply
+// or fails: the long way then tries, and says what went wrong.
 static bool pushFromParent(char drive, const PathParts &parts, size_t from, Listing &l, bool &refused) {
     if (listings.empty() || from + 1 != parts.size())
         return false;
     Listing &parent = listings.back();
-    if (!parent.trusted || parent.canonical.empty() || !ensureOpen(listings.size() - 1))
+    if (parent.canonical.empty() || !ensureOpen(listings.size() - 1))
         return false;
     long i = findInListing(parent, parts[from]);
     if (i < 0 || parent.kinds[i] != DT_DIR)
@@ -280,8 +281,19 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     l.typed.push_back(parts[from]);
     l.device = parent.device;
     l.inode = static_cast<ino_t>(parent.inodes[i]);
+    l.trusted = parent.trusted;
+    if (!l.trusted) { // a subvolume or an overlay: the identity from the directory itself
+        struct stat st;
+        if (fstat(l.fd, &st) != 0) {
+            close(l.fd);
+            l = Listing();
+            return false;
+        }
+        l.device = st.st_dev;
+        l.inode = st.st_ino;
+        l.trusted = listingIdentityTrusted(l.fd, l.device);
+    }
     l.canonical = canonical;
-    l.trusted = true;
     l.relative = relative;
     refused = heldApartByOtherDrive(drive, l.device, l.inode);
     return true;

@@ -225,6 +225,11 @@ void ReadAhead::work() {
                 subdirectories_(listing, names);
             pthread_mutex_lock(&mutex_);
             finishRead(batch[i], listing, names, true);
+            if (stopping_) { // the places not read yet go back to the plan, for the walk to read
+                for (size_t j = i + 1; j < claimed; ++j)
+                    release(batch[j]);
+                break;
+            }
         }
     }
     pthread_mutex_unlock(&mutex_);
@@ -264,6 +269,17 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
         pthread_cond_broadcast(&workReady_);
     else if (idle_ > 0 && !names.empty())
         pthread_cond_signal(&workReady_);
+}
+
+// With the mutex held: a place claimed by a worker that will not read it.
+void ReadAhead::release(Place place) {
+    --inFlight_;
+    if (place->dropped) {
+        dropped_.erase(place);
+        return;
+    }
+    place->state = State::kPending;
+    ++pending_;
 }
 
 // With the mutex held: the walk has gone past every place before `place`.

@@ -106,6 +106,7 @@ private:
     void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
     Place nextToRead();
     void dropBefore(Place place);
+    void release(Place place);
     void startWorkers();
 
     ReadAheadSubdirectories subdirectories_;

@@ -123,7 +123,7 @@ static void followWalk(bool full, TextView pattern) {
         walkAheadStop();
     }
     Listing &top = listings.back();
-    if (full || !textEquals(pattern, textOf("*.*")) || !top.trusted || top.canonical.empty())
+    if (full || !textEquals(pattern, textOf("*.*")) || top.canonical.empty())
         return;
     std::vector<std::string> subdirectories;
     for (uint32_t i = 0; i < top.offsets.size(); ++i)

@@ -118,8 +118,9 @@ void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::str
 unsigned workerCount() {
     cpu_set_t set;
     unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
-    // The walk keeps one processor busy; the readers take the others, up to 4.
-    return cpus <= 1 ? 0 : cpus - 1 < 4 ? cpus - 1 : 4;
+    // One reader a processor, up to 4: on a cold disk readers mostly wait, and on
+    // two processors two readers beat one there (measured); none on one.
+    return cpus <= 1 ? 0 : cpus < 4 ? cpus : 4;
 }
 
 bool readAheadWanted() {
