@@ -107,11 +107,13 @@ def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
             order.append(folder)
     assert len(order) == FOLDERS
     # How far the walk can be ahead of what the test has read, in folders:
-    # the pipe and the program's 64 KiB report block, over the shortest
-    # report of a folder.
+    # the pipe, the reader's buffer and the program's 64 KiB report block,
+    # over a folder's report where every STEP-th folder is gone (and so
+    # reports nothing).
+    step = 6
     lines = [l for l in faultlib.report_lines(probe.stdout) if top_folder(l) is not None]
-    per_folder = len(b"\r\n".join(lines)) / FOLDERS
-    lead = int((4096 * 2 + 65536) / per_folder) + 40
+    per_folder = len(b"\r\n".join(lines)) / FOLDERS * (step - 1) / step
+    lead = int((4096 + 8192 + 65536) / per_folder) + 40
     assert lead + 150 < FOLDERS
 
     def changes(root):
@@ -126,7 +128,7 @@ def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
                 open(os.path.join(folder, "late.txt"), "w").close()
                 os.unlink(os.path.join(folder, "f0.txt"))
             return act
-        removed = range(lead, FOLDERS, 3)
+        removed = range(lead, FOLDERS, step)
         return ([(i - lead, remove(i)) for i in removed] +
                 [(i + 30, touch_behind(i)) for i in range(0, FOLDERS - 30, 4) if i not in removed])
 
@@ -137,6 +139,9 @@ def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
+    plain, ahead = (faultlib.report_lines(results[m][0]) for m in ("0", None))
+    first = next((i for i, (a, b) in enumerate(zip(plain, ahead)) if a != b), min(len(plain), len(ahead)))
+    assert ahead == plain, "from line %d: %r / %r" % (first, plain[first:first + 3], ahead[first:first + 3])
     assert results[None] == results["0"]
     listed = faultlib.summary_of(results[None][0])[0]
     assert 0 < listed < FOLDERS * 7, "the removed folders were listed"
