@@ -118,9 +118,12 @@ void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::str
 unsigned workerCount() {
     cpu_set_t set;
     unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
-    // One reader a processor, up to 4: on a cold disk readers mostly wait, and on
-    // two processors two readers beat one there (measured); none on one.
-    return cpus <= 1 ? 0 : cpus < 4 ? cpus : 4;
+    // One reader a processor, up to 16: on a cold disk readers mostly wait,
+    // and every read more in flight shortens the walk (on 15 processors, 8
+    // readers matched the fastest parallel finder and 15 beat it, for about
+    // 5% more time warm); on two processors two readers beat one (measured);
+    // none on one.
+    return cpus <= 1 ? 0 : cpus < 16 ? cpus : 16;
 }
 
 bool readAheadWanted() {
