@@ -16,6 +16,7 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
 #include "platform/posix/pseudofs.h"
+#include "platform/posix/readahead.h"
 #include "platform/posix/skipped.h"
 #include "platform/posix/walkahead.h"
 
@@ -206,24 +207,20 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
 // Reads every entry of a freshly opened directory once: names (not "." and
 // "..", nor names DOS could not show) and their kinds.
 static void addRecords(Listing &l, const char *records, size_t size) {
-    for (size_t at = 0; at < size;) {
-        const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(records + at);
-        if (e->d_reclen == 0)
-            break;
-        at += e->d_reclen;
-        const char *name = e->d_name;
+    forEachDirectoryRecord(records, size, [&l](const struct dirent64 &e) {
+        const char *name = e.d_name;
         size_t length = strlen(name);
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
-            continue;
+            return;
         if (strchr(name, '\\')) {
             ++l.backslashNames;
-            continue;
+            return;
         }
         l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
         l.names.append(name, length + 1);
-        l.kinds.push_back(e->d_type);
-        l.inodes.push_back(e->d_ino);
-    }
+        l.kinds.push_back(e.d_type);
+        l.inodes.push_back(e.d_ino);
+    });
 }
 
 static bool readListing(Listing &l) {

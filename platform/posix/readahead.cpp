@@ -78,17 +78,10 @@ void initMutex(pthread_mutex_t &mutex) {
 } // namespace
 
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
-    const char *at = listing.records.data();
-    const char *end = at + listing.records.size();
-    while (at < end) {
-        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
-        if (d->d_reclen == 0)
-            break;
-        at += d->d_reclen;
-        if (d->d_type != DT_DIR || strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
-            continue;
-        names.emplace_back(d->d_name);
-    }
+    forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
+        if (d.d_type == DT_DIR && strcmp(d.d_name, ".") != 0 && strcmp(d.d_name, "..") != 0)
+            names.emplace_back(d.d_name);
+    });
 }
 
 ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)

@@ -23,6 +23,7 @@
 #ifndef VESKO_PLATFORM_POSIX_READAHEAD_H
 #define VESKO_PLATFORM_POSIX_READAHEAD_H
 
+#include <dirent.h>
 #include <pthread.h>
 #include <stddef.h>
 
@@ -32,6 +33,17 @@
 
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.
+// Calls `visit` with each record of what getdents64 returned, in order.
+template <typename Visit> void forEachDirectoryRecord(const char *records, size_t size, Visit visit) {
+    for (size_t at = 0; at < size;) {
+        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(records + at);
+        if (d->d_reclen == 0)
+            break;
+        at += d->d_reclen;
+        visit(*d);
+    }
+}
+
 struct ReadAheadListing {
     std::string path; // as the plan names it
     int fd = -1;

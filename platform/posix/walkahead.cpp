@@ -103,16 +103,10 @@ void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::str
     std::string canonical = aheadCanonical;
     if (listing.path.size() > 1)
         canonical = joinPath(canonical, listing.path.c_str() + 2);
-    const char *at = listing.records.data();
-    const char *end = at + listing.records.size();
-    while (at < end) {
-        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
-        if (d->d_reclen == 0)
-            break;
-        at += d->d_reclen;
-        if (walkWouldEnter(listing.fd, canonical, d->d_name, d->d_type))
-            names.emplace_back(d->d_name);
-    }
+    forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
+        if (walkWouldEnter(listing.fd, canonical, d.d_name, d.d_type))
+            names.emplace_back(d.d_name);
+    });
 }
 
 unsigned workerCount() {
