@@ -103,9 +103,12 @@ void pagePause(int16_t &lineCount) {
         return;
     updatePageLimit(pageState.pageLimit);
     if (lineCount >= pageState.pageLimit) {
-        // Where every line took one row the prompt ends on row lineCount of
-        // a full screen; otherwise it is erased where it was written.
-        pauseFor(lineCount, pageState.pageWrapped ? 0 : static_cast<uint16_t>(lineCount & 0xFF));
+        // Where the report fills the screen and every line took one row, the
+        // prompt ends on row lineCount of a full screen; otherwise (lines
+        // that wrapped, a report sent elsewhere, which leaves the screen
+        // nearly empty) it is erased where it was written.
+        bool fullScreen = reportStream.flushEachLine && !pageState.pageWrapped;
+        pauseFor(lineCount, fullScreen ? static_cast<uint16_t>(lineCount & 0xFF) : 0);
     }
     pageState.rowsCounted = lineCount;
 }

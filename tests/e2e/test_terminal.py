@@ -294,3 +294,23 @@ def test_page_after_a_resize_fills_the_new_height(shared_screen, tree):
     assert all(line.startswith("\\f") for line in lines[:28]), run.text()
     run.send(b"\x1b")
     assert finish(run) == 0
+
+
+# ---- The pause with the report redirected ------------------------------------------
+
+@pytest.mark.parametrize("key", [b" ", b"\x1b"], ids=["space", "esc"])
+def test_pause_prompt_is_gone_after_the_key_when_the_report_is_redirected(term, tree, key):
+    # Only the banner and the progress line are on the screen: the prompt
+    # stands on the cursor's row, not on the row a full page would end at.
+    for i in range(30):
+        tree.file("f%03d.txt" % i)
+    tree.finish()
+    run = term(["*.txt", "/b", "/n"], tree.root)
+    run.wait_for_output(PROMPT.encode(), 1)
+    assert run.settle()
+    run.wait_for_key_read()
+    run.send(key)
+    assert finish(run) == 0
+    assert PROMPT not in run.text(), run.text()
+    assert ("--- Search Aborted ---" in run.text()) == (key == b"\x1b")
+    assert (b"30 file(s) found" in run.stdout()) == (key == b" ")
