@@ -1,8 +1,11 @@
 """What every pytest suite of the real program shares: where the binary is,
-and a time limit that no test may pass, whatever the program does."""
+a time limit that no test may pass, whatever the program does, and the
+read of a pseudo-terminal to its hang-up."""
 
 import os
+import select
 import signal
+import time
 
 import pytest
 
@@ -32,3 +35,20 @@ def time_limit(seconds):
         signal.signal(signal.SIGALRM, previous)
 
     return limit
+
+
+def read_to_hangup(fd, take, timeout):
+    """Reads a pseudo-terminal's output to its hang-up, handing each piece to
+    `take`: a program's end can be seen before its last output has reached
+    the terminal's side, and a screen read then would lack its last lines."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not select.select([fd], [], [], 0.1)[0]:
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break  # hung up: everything has been read
+        if not data:
+            break
+        take(data)

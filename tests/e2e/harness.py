@@ -18,6 +18,8 @@ import pexpect
 import pyte
 from pyte import graphics
 
+import pytest_shared
+
 # Keys as a terminal sends them.
 KEYS = {
     "esc": b"\x1b",
@@ -233,6 +235,13 @@ class TerminalRun:
                 return False
             if len(self.raw) == before:
                 return True
+
+    def read_to_hangup(self, timeout=30):
+        """Reads what the program wrote up to the terminal's hang-up."""
+        def take(data):
+            self.raw += data
+            self.stream.feed(data)
+        pytest_shared.read_to_hangup(self.child.child_fd, take, timeout)
 
     def wait_exit(self, timeout=None):
         """Reads everything until the program ends; returns its exit status."""

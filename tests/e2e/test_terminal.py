@@ -4,10 +4,6 @@ screen, questions, the pause prompt), a page holds every line written since
 the previous pause however many rows each takes, and the terminal is asked
 for the cursor's place at most once a page."""
 
-import os
-import select
-import time
-
 import pytest
 
 from harness import Expected, TerminalRun, make_env, report_lines
@@ -37,22 +33,9 @@ def shared_screen(vesko_bin):
 
 
 def finish(run, timeout=30):
-    """Reads everything the program wrote, to the terminal's hang-up rather
-    than to the program's exit (which can be seen before its last output
-    has reached the terminal's side), then returns its exit status."""
-    fd = run.child.child_fd
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if not select.select([fd], [], [], 0.1)[0]:
-            continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break  # hung up: everything has been read
-        if not data:
-            break
-        run.raw += data
-        run.stream.feed(data)
+    """Reads everything the program wrote, to the terminal's hang-up, then
+    returns its exit status."""
+    run.read_to_hangup(timeout)
     return run.wait_exit()
 
 

@@ -4,11 +4,11 @@ written again and the program waits where it can be seen; every end by a
 signal leaves the cursor at the start of a fresh line."""
 
 import os
-import select
 import signal
-import time
 
 import pytest
+
+import pytest_shared
 
 QUESTION = "DELETE (Y/N/Esc)?"
 ASKED = "(Y/N/Esc)?"  # as written: the colour changes after "DELETE "
@@ -70,19 +70,11 @@ def ended(run, timeout=10):
     hang-up, since the end can be noted before the last output has reached
     the terminal's side."""
     result = run.ended(timeout=timeout)
-    fd = run.child.child_fd
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if not select.select([fd], [], [], 0.1)[0]:
-            continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
+
+    def take(data):
         run.raw += data
         run.stream.feed(data)
+    pytest_shared.read_to_hangup(run.child.child_fd, take, timeout)
     return result
 
 
