@@ -84,25 +84,24 @@ void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std
     });
 }
 
-ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
+ReadAhead::ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : subdirectories_(subdirectories), options_(options) {
     initMutex(mutex_);
     pthread_cond_init(&workReady_, nullptr);
     pthread_cond_init(&listingReady_, nullptr);
     if (options_.windowDirectories == 0)
         options_.windowDirectories = 1;
+}
+
+ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
+    : ReadAhead(subdirectories, options) {
     plan_.push_back(Node{root, State::kPending, false, ReadAheadListing()});
     pending_ = 1;
 }
 
 ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &rootSubdirectories,
                      ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
-    : subdirectories_(subdirectories), options_(options) {
-    initMutex(mutex_);
-    pthread_cond_init(&workReady_, nullptr);
-    pthread_cond_init(&listingReady_, nullptr);
-    if (options_.windowDirectories == 0)
-        options_.windowDirectories = 1;
+    : ReadAhead(subdirectories, options) {
     for (const std::string &name : rootSubdirectories)
         plan_.push_back(Node{childPath(root, name), State::kPending, false, ReadAheadListing()});
     pending_ = plan_.size();

@@ -104,6 +104,9 @@ public:
     ReadAheadCounters counters() const;
 
 private:
+    // The locks and the window; the public constructors lay out the plan.
+    ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
+
     enum class State { kPending, kReading, kReady };
     struct Node {
         std::string path;
