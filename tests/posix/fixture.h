@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix/drives.h"
+#include "platform/posix/search.h"
 
 class TreeTest : public ::testing::Test {
 protected:
@@ -64,6 +65,20 @@ protected:
 
 private:
     std::string startDir;
+};
+
+// A tree with the directory search's cache emptied before and after, so
+// that no listing of one test's tree reaches the next.
+class SearchTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        searchReset();
+    }
+    void TearDown() override {
+        searchReset();
+        TreeTest::TearDown();
+    }
 };
 
 #endif

@@ -82,18 +82,6 @@ struct Walk {
     }
 };
 
-class SearchTest : public TreeTest {
-protected:
-    void SetUp() override {
-        TreeTest::SetUp();
-        searchReset();
-    }
-    void TearDown() override {
-        searchReset();
-        TreeTest::TearDown();
-    }
-};
-
 TEST_F(SearchTest, DotEntriesComeFirstOutsideTheRoot) {
     makeFile("a.txt");
     makeDir("sub");

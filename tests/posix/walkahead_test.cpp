@@ -89,17 +89,8 @@ std::string differences(const Outcome &a, const Outcome &b) {
     return text;
 }
 
-class ReadAheadWalk : public TreeTest {
+class ReadAheadWalk : public SearchTest {
 protected:
-    void SetUp() override {
-        TreeTest::SetUp();
-        searchReset();
-    }
-    void TearDown() override {
-        searchReset();
-        TreeTest::TearDown();
-    }
-
     // `folders` folders of files and nested subfolders, enough for the
     // read-ahead to start its readers.
     void makeTree(int folders) {
