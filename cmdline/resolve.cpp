@@ -1,7 +1,5 @@
 #include "cmdline/cmdline.h"
 
-#include "common/state.h"
-
 // True when the name occurs an odd number of times in the table.
 static bool optionGiven(const Text (&options)[kSlotCount], const char *name) {
     uint16_t count = 0;
@@ -16,10 +14,8 @@ static bool given(const Text (&options)[kSlotCount], const char *dashForm, const
     return optionGiven(options, dashForm) || optionGiven(options, slashForm);
 }
 
-void resolveOptions(Text (&options)[kSlotCount]) {
-    RunOptions &o = runOptions;
+void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page) {
     o = RunOptions();
-    tokenizeCommandLine(specTable, options);
     o.ignoreEnv = given(options, "-I", "/I");
     if (!o.ignoreEnv)
         loadEnvOptions(options);
@@ -38,8 +34,8 @@ void resolveOptions(Text (&options)[kSlotCount]) {
     o.namesOnly = given(options, "-N", "/N");
     o.compressedOnly = given(options, "-K", "/K");
     if (given(options, "-B", "/B") && !o.logToFile) {
-        pageState.pageLimit = 50;
+        page.pageLimit = 50;
         o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
-        pageState.lineCount = 1;
+        page.lineCount = 1;
     }
 }

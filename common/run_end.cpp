@@ -9,6 +9,14 @@
 static Text failureLine;
 
 RunEnd runEnd;
+static ReportStream *openReport;
+
+void closeAtExit(ReportStream &stream) { openReport = &stream; }
+
+void resetRunEnd() {
+    runEnd = RunEnd();
+    openReport = nullptr;
+}
 
 static uint16_t savedCursorShape;
 enum : uint16_t { kHiddenCursor = 0x2807 };
@@ -21,13 +29,13 @@ void hideCursor() {
 // The exit routine calls nothing that can fail into ioFailure or back into
 // itself: the report is flushed quietly, the cursor set without a check.
 static void closeReportQuietly() {
-    if (reportStream.state != kReportOpen)
+    if (openReport == nullptr || openReport->state != kReportOpen)
         return;
     // Closing may fail (a full disk): what could be written is written.
-    reportFlushQuietly(reportStream);
-    reportStream.state = kReportClosed;
-    if (reportStream.toLogFile)
-        platformClose(reportStream.handle);
+    reportFlushQuietly(*openReport);
+    openReport->state = kReportClosed;
+    if (openReport->toLogFile)
+        platformClose(openReport->handle);
 }
 
 void terminate(uint8_t code) {
@@ -67,8 +75,8 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
     failureLine.append('.');
 
     // Pending report text on standard output comes first, then the message.
-    if (!reportStream.toLogFile)
-        reportFlushQuietly(reportStream);
+    if (openReport != nullptr && !openReport->toLogFile)
+        reportFlushQuietly(*openReport);
     FileHandle out = platformStdout();
     conDropProgress();
     platformWrite(out, failureLine.text, failureLine.length);

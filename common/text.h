@@ -31,6 +31,26 @@ template <uint16_t N> void toLowerText(BoundedString<N> &s) {
         toLowerAscii(s);
 }
 
+// Puts what the user typed (a pattern, a start directory) into the letter
+// case of the run: upper case with /U, lower case otherwise.
+template <uint16_t N> void applyTypedCase(BoundedString<N> &text, bool upperCase) {
+    if (upperCase)
+        toUpperText(text);
+    else
+        toLowerText(text);
+}
+
+// Puts a name the platform returned into the letter case of the run: upper
+// case with /U; otherwise lower case under the DOS limits, and as the host
+// spells it on a host with long, case-sensitive names. Only what is shown is
+// converted; the platform is always given names as it returned them.
+template <uint16_t N> void applyRunCase(BoundedString<N> &text, bool upperCase) {
+    if (upperCase)
+        toUpperText(text);
+    else if (!kLongNames)
+        toLowerText(text);
+}
+
 // The widest signed integer of the target: sizes and totals fit in it.
 typedef FileSize WideInt;
 

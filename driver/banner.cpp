@@ -1,4 +1,4 @@
-#include "driver/driver.h"
+#include "driver/banner.h"
 
 #include "common/screen.h"
 #include "common/text.h"

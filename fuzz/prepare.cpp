@@ -6,9 +6,8 @@
 #include <algorithm>
 
 #include "common/report_stream.h"
-#include "common/state.h"
 #include "common/text.h"
-#include "driver/driver.h"
+#include "driver/prepare.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 
@@ -98,13 +97,18 @@ void checkInvariants(const SearchSpec &s) {
                    (kLongNames || s.pattern.length == s.name.length + s.ext.length));
 }
 
+SearchSpec specTable[kSlotCount];
+ReportStream reportStream;
+
 void prepareRoutine() {
-    runOptions = flags;
+    for (auto &s : specTable)
+        s = SearchSpec();
     for (size_t i = 0; i < typed.size(); ++i)
         specTable[i].raw.assign(viewOf(typed[i]));
+    reportStream = ReportStream();
     reportOpen(reportStream, false);
-    prepareSpecs();
-    writeSearchHeaders();
+    prepareSpecs(specTable, flags.upperCase);
+    writeSearchHeaders(reportStream, specTable, flags);
     reportClose(reportStream);
 }
 

@@ -6,7 +6,7 @@
 // summary the match lines it wrote, and lose no file it was not told to delete.
 #include <set>
 
-#include "common/state.h"
+#include "driver/run.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 
@@ -95,9 +95,9 @@ void checkSummary(const std::vector<std::string> &report) {
     long matches = 0;
     for (size_t i = first + 1; i + 2 < report.size(); ++i)
         matches += report[i].compare(0, 18, "----> File Deleted") != 0;
-    long counted = deletionMode() ? runTotals.deletedCount : runTotals.foundCount;
+    long counted = deletionMode(lastRun().options) ? lastRun().report.totals.deletedCount : lastRun().report.totals.foundCount;
     expectEqual("count of the summary", std::to_string(counted), report.back().substr(0, report.back().find(' ')));
-    if (!deletionMode())
+    if (!deletionMode(lastRun().options))
         expectEqual("summary counts the match lines", std::to_string(matches), std::to_string(counted));
 }
 
@@ -107,10 +107,10 @@ void checkFiles() {
         gone += !scripted::exists(f);
     // The log file, once created, is a file of C:\ too, and *.* finds it.
     gone += !scripted::callsStarting("create").empty() && !scripted::exists("C:\\VESKO.LOG");
-    if (!deletionMode())
+    if (!deletionMode(lastRun().options))
         expectEqual("files lost in listing mode", "0", std::to_string(gone));
     else
-        expectEqual("files gone are the files deleted", std::to_string(runTotals.deletedCount), std::to_string(gone));
+        expectEqual("files gone are the files deleted", std::to_string(lastRun().report.totals.deletedCount), std::to_string(gone));
 }
 
 } // namespace
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fail("exit code", "0, 1, 3, 15 or 30", std::to_string(code));
     expectEqual("the cursor shape is given back", std::to_string(scripted::savedShapeAtStart()),
                 std::to_string(scripted::cursorShape()));
-    std::string report = runOptions.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
+    std::string report = lastRun().options.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
     checkLineEnds(scripted::stdoutText());
     checkLineEnds(report);
     checkSummary(lines(report));

@@ -1,37 +1,37 @@
 #include "search/search.h"
 
-#include "common/report_stream.h"
 #include "common/screen.h"
-#include "common/state.h"
+#include "common/text.h"
 #include "platform/platform.h"
-#include "report/actions.h"
+#include "report/chdir.h"
+#include "report/paging.h"
 
-// The four walkers differ in two ways: whether they descend, and whether
-// they delete. One walk serves them all.
-struct WalkMode {
+// A walk differs from another in two ways: whether it descends, and whether
+// it deletes. The directory being walked is kept once for the whole walk
+// rather than per level: as the platform names it, and in the case of the
+// run for what is shown. A level appends its subdirectory and goes back on
+// return, so the depth of a walk costs one entry record and one reference
+// per level.
+struct Walk {
     bool tree;
     bool deleting;
-    FileSize *deletedBytes;
-    MatchCount *deletedCount;
+    TextView pattern;
+    const RunOptions *options;
+    MatchSink *sink;
+    PathText hostDir;
+    PathText shownDir;
 };
 
-// The directory being walked, kept once for the whole walk rather than per
-// level: as the platform names it, and in the case of the run for what is
-// shown. A level appends its subdirectory and goes back on return, so the
-// depth of a walk costs one entry record per level.
-static PathText hostDir;
-static PathText shownDir;
+static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
 
-static void showProgress() { conProgress(shownDir.view()); }
-
-static void searchPath(PathText &path, TextView tail) {
-    path.assign(hostDir);
+static void searchPath(const Walk &walk, PathText &path, TextView tail) {
+    path.assign(walk.hostDir);
     path.append(tail);
 }
 
-static void walkLevel(const WalkMode &mode);
+static void walkLevel(Walk &walk);
 
-static void subdirectoryPass(const WalkMode &mode) {
+static void subdirectoryPass(Walk &walk) {
     DirEntry entry;
     // Function-local statics keep large buffers off the stack, which is
     // small on the 16-bit target. This function recurses (through
@@ -39,132 +39,116 @@ static void subdirectoryPass(const WalkMode &mode) {
     // filled and used up before it. Only `entry`, which the find next after
     // the recursion needs, lives on the stack.
     static PathText path;
-    searchPath(path, textOf("*.*"));
+    searchPath(walk, path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
     while (found) {
         if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
-            TextMark hostMark = hostDir.mark();
-            TextMark shownMark = shownDir.mark();
-            hostDir.append(entry.name);
-            hostDir.append('\\');
+            TextMark hostMark = walk.hostDir.mark();
+            TextMark shownMark = walk.shownDir.mark();
+            walk.hostDir.append(entry.name);
+            walk.hostDir.append('\\');
             static NameText shownName;
             shownName.assign(entry.name);
-            applyRunCase(shownName);
-            shownDir.append(shownName);
-            shownDir.append('\\');
+            applyRunCase(shownName, walk.options->upperCase);
+            walk.shownDir.append(shownName);
+            walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
             // (or a part of its name): walking it could never end.
-            bool tooLong = hostDir.cut;
+            bool tooLong = walk.hostDir.cut;
             if (!tooLong)
-                walkLevel(mode);
-            hostDir.restore(hostMark);
-            shownDir.restore(shownMark);
+                walkLevel(walk);
+            walk.hostDir.restore(hostMark);
+            walk.shownDir.restore(shownMark);
             if (tooLong)
-                platformNoteTooLong(hostDir.view(), entry.name.view());
+                platformNoteTooLong(walk.hostDir.view(), entry.name.view());
         }
         // The order of the poll and the find next is fixed per walker, as the
         // original program has it: each poll takes one typed-ahead code, so
         // where the polls fall decides which codes a later question still
         // reads. Deletion finds next first, listing polls first.
-        if (mode.deleting) {
+        if (walk.deleting) {
             found = platformFindNext(entry);
-            pollAbortKey();
+            pollAbortKey(*walk.sink);
         } else {
-            pollAbortKey();
+            pollAbortKey(*walk.sink);
             found = platformFindNext(entry);
         }
     }
 }
 
-// Writes the report line of a match and, in deletion mode, hands a file on.
-static void listMatch(const WalkMode &mode, const DirEntry &entry) {
-    static DirEntry shown;
-    shown = entry;
-    applyRunCase(shown.name);
-    ReportStream &out = reportStream;
-    if (runOptions.compressedOnly)
-        reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
-    addCount(runTotals.foundCount, 1);
-    if (runOptions.pageBreak)
-        ++pageState.lineCount;
-    if (!runOptions.namesOnly) {
-        writeMatchLine(out, shownDir.view(), fileDateTime, shown);
-    } else {
-        addBytes(runTotals.foundBytes, entry.size);
-        reportText(out, shownDir.view());
-        reportText(out, shown.name.view());
-        reportLineEnd(out);
-    }
-    if (runOptions.pageBreak)
-        pagePause(pageState.lineCount);
-    if (mode.deleting && !(entry.attr & kAttrDirectory))
-        deleteMatch(*mode.deletedBytes, hostDir.view(), shownDir.view(), entry);
+// Hands a match to the sink, with its name in the case of the run.
+static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when, CompressionKind compression) {
+    static NameText shownName;
+    shownName.assign(entry.name);
+    applyRunCase(shownName, walk.options->upperCase);
+    Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
+    reportMatch(*walk.sink, match);
 }
 
-static void offerEntry(const DirEntry &entry) {
-    if (runOptions.chdirEach)
-        offerChdir(entry, hostDir.view());
-    if (runOptions.chdirFirst && !chdirTarget.firstTaken) {
-        offerChdir(entry, hostDir.view());
-        chdirTarget.firstTaken = true;
-    }
-}
-
-static void matchPass(const WalkMode &mode) {
+static void matchPass(Walk &walk) {
+    const RunOptions &options = *walk.options;
+    MatchSink &sink = *walk.sink;
     DirEntry entry;
     static PathText path;
-    searchPath(path, currentPattern.view());
+    searchPath(walk, path, walk.pattern);
     bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
     // every directory, even one with no entry to poll at. Fixed: it must
     // stay ahead of the test of `found`.
-    if (!mode.tree)
-        pollAbortKey();
+    if (!walk.tree)
+        pollAbortKey(sink);
     while (found) {
         bool listed;
+        CompressionKind compression = kCompressionNone;
         // One poll per entry before the decision; with the compressed option
         // the probe polls itself (before opening, after closing), and the
         // walker adds its poll only for a file the probe accepted. The count
         // and order of polls is fixed: each takes one typed-ahead code.
-        if (runOptions.compressedOnly) {
-            listed = probeCompressed(entry, hostDir.view(), compressionKind) && !(entry.attr & kAttrDirectory);
+        if (options.compressedOnly) {
+            listed = probeCompressed(sink, entry, walk.hostDir.view(), compression) && !(entry.attr & kAttrDirectory);
             if (listed)
-                pollAbortKey();
+                pollAbortKey(sink);
         } else {
-            pollAbortKey();
+            pollAbortKey(sink);
             listed = true;
         }
-        if (listed && filterAccepts(entry))
-            listMatch(mode, entry);
-        offerEntry(entry);
+        FileDateTime when;
+        if (listed && filterAccepts(options, entry, when))
+            handOver(walk, entry, when, compression);
+        offerEntry(sink, entry, walk.hostDir.view());
         found = platformFindNext(entry);
     }
 }
 
-static void walkLevel(const WalkMode &mode) {
-    showProgress();
-    if (mode.tree)
-        subdirectoryPass(mode);
-    matchPass(mode);
+static void walkLevel(Walk &walk) {
+    showProgress(walk);
+    if (walk.tree)
+        subdirectoryPass(walk);
+    matchPass(walk);
 }
 
-static void startWalk(TextView dirPath, const WalkMode &mode) {
-    hostDir.assign(dirPath);
-    shownDir.assign(dirPath);
-    applyTypedCase(shownDir);
-    walkLevel(mode);
+// The walk's record is large (two paths): it is kept off the stack, which is
+// small on the 16-bit target. A run walks one scope at a time.
+static Walk walk;
+
+static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
+    walk.tree = tree;
+    walk.deleting = deletionMode(options);
+    walk.pattern = pattern;
+    walk.options = &options;
+    walk.sink = &sink;
+    walk.hostDir.assign(dirPath);
+    walk.shownDir.assign(dirPath);
+    applyTypedCase(walk.shownDir, options.upperCase);
+    walkLevel(walk);
 }
 
-void walkTreeList(TextView dirPath) { startWalk(dirPath, WalkMode{true, false, nullptr, nullptr}); }
-
-void walkTreeDelete(TextView dirPath, FileSize &deletedBytes, MatchCount &deletedCount) {
-    startWalk(dirPath, WalkMode{true, true, &deletedBytes, &deletedCount});
+void walkTree(TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
+    startWalk(true, dirPath, pattern, options, sink);
 }
 
-void scanDirList(TextView dirPath) { startWalk(dirPath, WalkMode{false, false, nullptr, nullptr}); }
-
-void scanDirDelete(TextView dirPath, FileSize &deletedBytes, MatchCount &deletedCount) {
-    startWalk(dirPath, WalkMode{false, true, &deletedBytes, &deletedCount});
+void scanDir(TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
+    startWalk(false, dirPath, pattern, options, sink);
 }

@@ -3,12 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "cmdline/cmdline.h"
-#include "common/state.h"
 #include "machine.h"
 
 using namespace testing_machine;
 
 namespace {
+
+// The tables and records a run keeps, here the test's own: each routine
+// below starts them afresh.
+SearchSpec specTable[kSlotCount];
+Text optionTable[kSlotCount];
+RunOptions runOptions;
+PageState pageState;
+
+void clearTables() {
+    for (auto &s : specTable)
+        s = SearchSpec();
+    for (auto &o : optionTable)
+        o.clear();
+    runOptions = RunOptions();
+    pageState = PageState();
+}
 
 std::vector<std::string> specsRaw() {
     std::vector<std::string> out;
@@ -30,7 +45,10 @@ std::vector<std::string> optionSlots() {
 
 int tokenize(const std::string &tail) {
     scripted::setCommandTail(tail);
-    return scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); });
+    return scripted::runRoutine([] {
+        clearTables();
+        tokenizeCommandLine(specTable, optionTable);
+    });
 }
 
 struct TokenCase {
@@ -163,6 +181,7 @@ TEST(EnvironmentDefaults, AppendedBehindTheCommandLine) {
             scripted::setEnv("VESKO", c.env);
         scripted::setCommandTail(c.tail);
         scripted::runRoutine([] {
+            clearTables();
             tokenizeCommandLine(specTable, optionTable);
             loadEnvOptions(optionTable);
         });
@@ -178,6 +197,7 @@ TEST(EnvironmentDefaults, NothingAppendedBehind22Options) {
     scripted::setEnv("VESKO", "/A");
     scripted::setCommandTail(" x" + full);
     scripted::runRoutine([] {
+        clearTables();
         tokenizeCommandLine(specTable, optionTable);
         loadEnvOptions(optionTable);
     });
@@ -243,7 +263,12 @@ TEST(OptionResolution, ParityAndPrecedence) {
         if (!c.env.empty())
             scripted::setEnv("VESKO", c.env);
         scripted::setCommandTail(c.tail);
-        EXPECT_EQ(scripted::runRoutine([] { resolveOptions(optionTable); }), -1);
+        EXPECT_EQ(scripted::runRoutine([] {
+                      clearTables();
+                      tokenizeCommandLine(specTable, optionTable);
+                      resolveOptions(optionTable, runOptions, pageState);
+                  }),
+                  -1);
         EXPECT_EQ(switchesOn(), c.on) << c.tail << " | " << c.env;
         EXPECT_EQ(pageState.lineCount, c.lineCount) << c.tail;
         EXPECT_EQ(pageState.pageLimit, c.pageLimit) << c.tail;

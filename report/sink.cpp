@@ -1,0 +1,56 @@
+#include "report/sink.h"
+
+#include "common/screen.h"
+#include "report/delete.h"
+#include "report/matchline.h"
+#include "report/paging.h"
+
+void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream) {
+    sink.options = &options;
+    sink.stream = &stream;
+}
+
+// Built whole before any of it is written, so that a pause can come before
+// it and nothing written is ever taken back.
+static MatchLineText line;
+
+void reportMatch(MatchSink &sink, const Match &match) {
+    const RunOptions &options = *sink.options;
+    const DirEntry &entry = *match.entry;
+    buildMatchLine(line, match, options);
+    addCount(sink.totals.foundCount, 1);
+    // The full line leaves a directory's size out of the total; the
+    // names-only line shows no size and counts every match's.
+    if (options.namesOnly || !(entry.attr & kAttrDirectory))
+        addBytes(sink.totals.foundBytes, entry.size);
+    if (options.pageBreak) {
+        ++sink.page.lineCount;
+        if (sink.stream->flushEachLine) {
+            // On the screen the line takes the place of the progress line,
+            // also when a pause comes first.
+            conClearProgress();
+            pageBeforeMatchLine(sink, lineColumns(line.view()));
+        }
+    }
+    reportText(*sink.stream, line.view());
+    reportLineEnd(*sink.stream);
+    if (options.pageBreak)
+        pagePause(sink);
+    if (deletionMode(options) && !(entry.attr & kAttrDirectory))
+        deleteMatch(sink, match);
+}
+
+[[maybe_unused]] static int16_t largestOf(int16_t) { return 0x7FFF; }
+[[maybe_unused]] static int32_t largestOf(int32_t) { return 0x7FFFFFFFL; }
+[[maybe_unused]] static int64_t largestOf(int64_t) { return 0x7FFFFFFFFFFFFFFFLL; }
+
+template <typename T> static void addSaturating(T &total, T amount) {
+    const T top = largestOf(T());
+    if (amount > 0 && total > top - amount)
+        total = top;
+    else
+        total = static_cast<T>(total + amount);
+}
+
+void addCount(MatchCount &count, MatchCount amount) { addSaturating(count, amount); }
+void addBytes(FileSize &total, FileSize amount) { addSaturating(total, amount); }
