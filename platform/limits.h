@@ -80,6 +80,15 @@ constexpr uint16_t kSpecNameCapacity = kLongNames ? kNameCapacity : 8;
 constexpr uint16_t kSpecExtCapacity = kLongNames ? kNameCapacity + 2 : 4;
 constexpr uint16_t kPatternCapacity = kLongNames ? kNameCapacity + 2 : 12;
 
+// The longest pattern a search keeps: a host name, a leading "*" and ".*"
+// (at least a Linux name's worth, also where the build's names are 8.3).
+constexpr uint16_t kLongPatternCapacity = kNameCapacity + 2 > 257 ? kNameCapacity + 2 : 257;
+
+// The compiled patterns the name matcher keeps, one per pattern text, the
+// one used least recently giving way: room for every file name of a command
+// line (kSlotCount) and the walk's own "*.*".
+constexpr uint16_t kKeptPatterns = 48;
+
 // The longest line of the report that a match makes: the compressed-file
 // tag (10), the name field (12 columns, or the whole name), a blank, the size
 // and attribute letters or the directory marker (26 at most), the date and

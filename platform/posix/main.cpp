@@ -27,7 +27,7 @@
 static bool onlyArgument(int argc, char **argv, const char *word) { return argc == 2 && strcmp(argv[1], word) == 0; }
 
 [[noreturn]] static void showVersion() {
-    bool written = fputs("VESKO 3.1\n", stdout) >= 0;
+    bool written = fputs("VESKO " VESKO_VERSION "\n", stdout) >= 0;
     exit(fclose(stdout) == 0 && written ? 0 : 1);
 }
 

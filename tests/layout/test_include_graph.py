@@ -89,7 +89,7 @@ def test_the_graph_is_drawn():
 # must be in its list, or it would silently not be built or run.
 @pytest.mark.parametrize("folder, pattern", [
     ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
-    ("tests/core", "*.cpp"), ("tests/posix", "*.cpp"),
+    ("tests/core", "*.cpp"), ("tests/platform", "*.cpp"), ("tests/posix", "*.cpp"),
     ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
 ])
 def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
