@@ -204,6 +204,9 @@ def dot(tree):
         for dst in info["includes"]:
             lines.append(f'  "{src}" -> "{dst}";')
     for (src, dst), names in sorted(resolved_calls(tree).items()):
+        # A header's declarations of its own folder's functions are no arrow worth drawing.
+        if src.endswith(".h") and src.rsplit("/", 1)[0] == dst.rsplit("/", 1)[0]:
+            continue
         label = ", ".join(sorted(names))
         lines.append(f'  "{src}" -> "{dst}" [style=dashed, label="{label}"];')
     lines.append("}")
