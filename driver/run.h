@@ -6,7 +6,7 @@
 
 #include "common/records.h"
 #include "common/report_stream.h"
-#include "report/sink.h"
+#include "report/match.h"
 
 struct Run {
     SearchSpec specs[kSlotCount]; // raw: the tokenizer; the rest: prepareSpecs

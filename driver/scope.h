@@ -4,7 +4,7 @@
 #define VESKO_DRIVER_SCOPE_H
 
 #include "common/records.h"
-#include "report/sink.h"
+#include "report/match.h"
 
 // Searches one prepared file name in the scope of the run's options, each
 // match going to the sink.

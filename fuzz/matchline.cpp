@@ -11,7 +11,7 @@
 #include "platform/utf8.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
-#include "report/sink.h"
+#include "report/list.h"
 #include "search/search.h"
 
 using namespace fuzz;

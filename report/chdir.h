@@ -3,7 +3,7 @@
 #ifndef VESKO_REPORT_CHDIR_H
 #define VESKO_REPORT_CHDIR_H
 
-#include "report/sink.h"
+#include "report/match.h"
 
 // Offers an entry the search found (listed or not) as a target: with /CD
 // records its directory and asks whether to change to it; with /C1 records

@@ -3,7 +3,7 @@
 #ifndef VESKO_REPORT_DELETE_H
 #define VESKO_REPORT_DELETE_H
 
-#include "report/sink.h"
+#include "report/match.h"
 
 // Asks (with /D), asks again for a read-only file, deletes, confirms and
 // counts. The run's own report file is kept.

@@ -4,7 +4,7 @@
 #ifndef VESKO_REPORT_MATCHLINE_H
 #define VESKO_REPORT_MATCHLINE_H
 
-#include "report/sink.h"
+#include "report/match.h"
 
 typedef BoundedString<kMatchLineCapacity> MatchLineText;
 

@@ -4,7 +4,7 @@
 #ifndef VESKO_REPORT_PAGING_H
 #define VESKO_REPORT_PAGING_H
 
-#include "report/sink.h"
+#include "report/match.h"
 
 // A match line of `columns` is about to reach the screen (the report is on
 // the console, /B): when it would push rows of its page off the top, pauses

@@ -5,7 +5,7 @@
 #define VESKO_SEARCH_SEARCH_H
 
 #include "common/records.h"
-#include "report/sink.h"
+#include "report/match.h"
 
 // What a walk reads of the run: the options and the sink for its matches.
 // Both walks take their start directory ending in a backslash and the

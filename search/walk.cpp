@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "report/chdir.h"
+#include "report/list.h"
 #include "report/paging.h"
 
 // A walk differs from another in two ways: whether it descends, and whether

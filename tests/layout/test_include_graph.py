@@ -82,7 +82,7 @@ def test_the_graph_is_drawn():
     assert result.returncode == 0
     assert '"platform/platform.h" -> "platform/direntry.h";' in result.stdout
     # Calls are drawn too, with the names called: the walk hands each match to the report.
-    assert re.search(r'"search/walk.cpp" -> "report/sink.cpp" \[style=dashed, label="[^"]*\breportMatch\b', result.stdout)
+    assert re.search(r'"search/walk.cpp" -> "report/list.cpp" \[style=dashed, label="[^"]*\breportMatch\b', result.stdout)
 
 
 # Sources and test files are listed in the CMake files, never globbed: each

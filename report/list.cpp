@@ -1,14 +1,9 @@
-#include "report/sink.h"
+#include "report/list.h"
 
 #include "common/screen.h"
 #include "report/delete.h"
 #include "report/matchline.h"
 #include "report/paging.h"
-
-void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream) {
-    sink.options = &options;
-    sink.stream = &stream;
-}
 
 // Built whole before any of it is written, so that a pause can come before
 // it and nothing written is ever taken back.
@@ -39,18 +34,3 @@ void reportMatch(MatchSink &sink, const Match &match) {
     if (deletionMode(options) && !(entry.attr & kAttrDirectory))
         deleteMatch(sink, match);
 }
-
-[[maybe_unused]] static int16_t largestOf(int16_t) { return 0x7FFF; }
-[[maybe_unused]] static int32_t largestOf(int32_t) { return 0x7FFFFFFFL; }
-[[maybe_unused]] static int64_t largestOf(int64_t) { return 0x7FFFFFFFFFFFFFFFLL; }
-
-template <typename T> static void addSaturating(T &total, T amount) {
-    const T top = largestOf(T());
-    if (amount > 0 && total > top - amount)
-        total = top;
-    else
-        total = static_cast<T>(total + amount);
-}
-
-void addCount(MatchCount &count, MatchCount amount) { addSaturating(count, amount); }
-void addBytes(FileSize &total, FileSize amount) { addSaturating(total, amount); }

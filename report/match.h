@@ -1,8 +1,8 @@
-// The match sink: the part of a run that the report owns (its totals, the
-// page, the change-of-directory target, the last key read) and the match
-// that the walk hands it.
-#ifndef VESKO_REPORT_SINK_H
-#define VESKO_REPORT_SINK_H
+// The match and its sink: the part of a run that the report owns (its
+// totals, the page, the change-of-directory target, the last key read), the
+// match that the walk hands it, and the counters of its totals.
+#ifndef VESKO_REPORT_MATCH_H
+#define VESKO_REPORT_MATCH_H
 
 #include "common/records.h"
 #include "common/report_stream.h"
@@ -29,11 +29,6 @@ struct Match {
     FileDateTime when;           // the entry's date and time
     CompressionKind compression; // with /K: the packer that the probe found
 };
-
-// Lists a match: builds its line, lets the pager pause before it, writes
-// and counts it; in deletion mode hands a file on to be deleted. The run may
-// end inside (Esc, an I/O failure).
-void reportMatch(MatchSink &sink, const Match &match);
 
 // Counters grow without wrapping: a total that would pass its width stays at
 // the largest value it can hold.
