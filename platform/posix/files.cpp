@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
+#include "platform/posix/ttytext.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
@@ -155,19 +156,19 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     if (handle == kStdout) {
         if (stdoutGone)
             return kIoOk;
-        consoleFlush();
+        ttyFlush();
     }
     static int stdoutOnTerminal = -1;
     if (handle == kStdout && stdoutOnTerminal < 0)
-        stdoutOnTerminal = consoleIsTerminal(kStdout);
+        stdoutOnTerminal = ttyIsTerminal(kStdout);
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
-        text = terminalSafe(data, count, true);
+        text = ttySafeText(data, count, true);
         data = text.data();
         count = static_cast<uint32_t>(text.size());
     }
     if (handle == kStdout && stdoutOnTerminal)
-        consoleFollowOutput(data, count); // the report moves the console's cursor
+        ttyFollowOutput(data, count); // the report moves the console's cursor
     int err = writeAll(handle, data, count, takePendingSignal);
     if (err != 0)
         return writeFailure(handle, err);
@@ -176,7 +177,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return kStdout; }
 
-bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
+bool platformIsConsole(FileHandle handle) { return handle >= 0 && ttyIsTerminal(handle); }
 
 // What the last attribute change did to its file, so that a deletion that
 // fails afterwards leaves the file as it was: its mode, and the byte in its

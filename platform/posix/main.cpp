@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
     if (onlyArgument(argc, argv, "--help"))
         argc = 1;
     processStart(argc, argv);
-    consoleStart();
+    ttyStart();
     char cwd[PATH_MAX];
     std::string problem;
     if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem))

@@ -56,7 +56,7 @@ void platformGetEnv(const char *name, Text &value) {
 
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
-    consoleFinish();
+    ttyFinish();
     exit(code);
 }
 
@@ -64,7 +64,7 @@ void platformGetEnv(const char *name, Text &value) {
 // stuck, so the terminal is put right here and the process ends at once.
 static void onEndSignal(int sig) {
     if (pendingSignal != 0) {
-        consoleEmergencyRestore();
+        ttyEmergencyRestore();
         _exit(128 + sig);
     }
     pendingSignal = sig;
@@ -77,7 +77,7 @@ static void onEndSignal(int sig) {
 
 static void onStop(int) {
     int saved = errno;
-    consoleSuspend();
+    ttySuspend();
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -92,18 +92,18 @@ static void onStop(int) {
 
 static void onContinue(int) {
     int saved = errno;
-    consoleResume();
+    ttyResume();
     // Wakes a wait for a key, which then shows its question again.
     if (wakePipe[1] >= 0 && write(wakePipe[1], "", 1) < 0) {
     }
     errno = saved;
 }
 
-static void onResize(int) { consoleNoteResize(); }
+static void onResize(int) { ttyNoteResize(); }
 
 // A crash must not leave the terminal raw with its cursor hidden.
 static void onFault(int sig) {
-    consoleEmergencyRestore();
+    ttyEmergencyRestore();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -139,7 +139,7 @@ void takePendingSignal() {
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
     pendingSignal = 0; // the exit routine's own calls must not come back here
-    consoleNoteEndBySignal();
+    ttyNoteEndBySignal();
     terminate(static_cast<uint8_t>(128 + sig));
 }
 

@@ -15,7 +15,7 @@
 
 int main() {
     processStart();
-    consoleStart();
+    winConsoleStart();
     // The core names every place by a drive letter.
     if (platformCurrentDrive() == 0)
         refuseToStart("The current directory has no drive letter: " + narrow(currentDirectory()) + ".");

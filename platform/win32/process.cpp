@@ -57,7 +57,7 @@ void platformGetEnv(const char *name, Text &value) {
 }
 
 [[noreturn]] void platformExit(uint8_t code) {
-    consoleFinish();
+    winConsoleFinish();
     ExitProcess(code);
 }
 
@@ -69,7 +69,7 @@ static BOOL WINAPI onControl(DWORD event) {
     if (InterlockedCompareExchange(&pendingCode, code, 0) != 0) {
         // A second one before the run could end the first way: the run is
         // stuck, so the console is put right here and the process ends.
-        consoleEmergencyRestore();
+        winEmergencyRestore();
         ExitProcess(static_cast<UINT>(code));
     }
     SetEvent(wakeEvent);
@@ -94,6 +94,6 @@ void takePendingSignal() {
     if (code == 0 || taken)
         return;
     taken = true; // the exit routine's own calls must not come back here
-    consoleNoteEndBySignal();
+    winNoteEndBySignal();
     terminate(static_cast<uint8_t>(code));
 }
