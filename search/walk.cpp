@@ -132,18 +132,18 @@ static void walkLevel(Walk &walk) {
 
 // The walk's record is large (two paths): it is kept off the stack, which is
 // small on the 16-bit target. A run walks one scope at a time.
-static Walk walk;
+static Walk current;
 
 static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
-    walk.tree = tree;
-    walk.deleting = deletionMode(options);
-    walk.pattern = pattern;
-    walk.options = &options;
-    walk.sink = &sink;
-    walk.hostDir.assign(dirPath);
-    walk.shownDir.assign(dirPath);
-    applyTypedCase(walk.shownDir, options.upperCase);
-    walkLevel(walk);
+    current.tree = tree;
+    current.deleting = deletionMode(options);
+    current.pattern = pattern;
+    current.options = &options;
+    current.sink = &sink;
+    current.hostDir.assign(dirPath);
+    current.shownDir.assign(dirPath);
+    applyTypedCase(current.shownDir, options.upperCase);
+    walkLevel(current);
 }
 
 void walkTree(TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
