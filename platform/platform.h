@@ -42,6 +42,13 @@ typedef int16_t FileHandle;
 // the tail ends the run itself (message, exit code 1) before the core starts.
 void platformCommandTail(Text &tail);
 
+// The command line's words where the host delimits them itself, each
+// followed by a NUL: on Linux the program's arguments, on Windows the tail
+// read with its double quotes, which group blanks into a word and are
+// removed. False, and `words` untouched, where the tail's blanks are the
+// only separators (DOS).
+bool platformCommandWords(Text &words);
+
 // The value of an environment variable (name in upper case); empty if it is
 // not set. Longer values are cut to the capacity of Text.
 void platformGetEnv(const char *name, Text &value);
@@ -116,6 +123,10 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count);
 
 // The handle of standard output, as the shell connected it.
 FileHandle platformStdout();
+
+// The handle of standard error, as the shell connected it: a run without a
+// terminal writes its questions and messages there.
+FileHandle platformStderr();
 
 // True when the handle writes to the screen the Console uses.
 bool platformIsConsole(FileHandle handle);

@@ -75,6 +75,14 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
         conLineEnd();
         return;
     }
+    // The same holds for the file standard error was sent to: the record of
+    // a run without a terminal, its questions and messages.
+    if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
+        conText(shownName.view());
+        conText(" kept: it holds this run's messages");
+        conLineEnd();
+        return;
+    }
     if (runOptions.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");

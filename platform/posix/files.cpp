@@ -176,6 +176,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return kStdout; }
 
+FileHandle platformStderr() { return STDERR_FILENO; }
+
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 
 // What the last attribute change did to its file, so that a deletion that

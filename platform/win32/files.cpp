@@ -13,7 +13,7 @@
 
 // The handle of what is not a plain file (a directory, a link, a device):
 // it is never opened and reads as empty.
-enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kFirstHandle = 8 };
+enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kStderr = 2, kFirstHandle = 8 };
 enum : unsigned { kHandleSlots = 32 };
 
 static HANDLE slots[kHandleSlots];
@@ -22,6 +22,8 @@ static bool stdoutGone; // the reader of a pipe has left
 static HANDLE hostHandle(FileHandle h) {
     if (h == kStdout)
         return GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == kStderr)
+        return GetStdHandle(STD_ERROR_HANDLE);
     unsigned i = static_cast<unsigned>(h - kFirstHandle);
     return h >= kFirstHandle && i < kHandleSlots && slots[i] != nullptr ? slots[i] : INVALID_HANDLE_VALUE;
 }
@@ -206,6 +208,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 }
 
 FileHandle platformStdout() { return kStdout; }
+
+FileHandle platformStderr() { return kStderr; }
 
 bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
 

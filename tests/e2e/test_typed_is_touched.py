@@ -1,0 +1,94 @@
+"""What is typed is what is touched: a short extension keeps to short
+extensions, one argument is one name, and a deletion takes only the files
+the user named and was shown. Every deleting run works on a drive mapped to
+its own fixture tree, and the tree is read back afterwards."""
+
+import os
+import subprocess
+
+from harness import make_env, report_lines
+
+DELETED = "----> File Deleted"
+
+
+def files_in(root):
+    """Every file of the tree, as paths relative to its root."""
+    out = set()
+    for top, _dirs, names in os.walk(root):
+        for name in names:
+            out.add(os.path.relpath(os.path.join(top, name), root))
+    return out
+
+
+def names_listed(stdout):
+    """The names of the match lines of a full report."""
+    lines = report_lines(stdout)
+    return sorted(line[:12].strip() for line in lines[2:-2] if line)
+
+
+FOLDER = ["main.c", "util.h", "notes.txt", "my_long_notes.txt", "photo.jpeg",
+          "archive.tar.gz", ".profile", "résumé.pdf", "café.txt", "cafe.txt",
+          "ab.c.d", "Makefile"]
+
+
+def test_a_short_extension_deletes_only_short_extensions(plain, tree):
+    for name in FOLDER:
+        tree.file(name, size=3)
+    tree.finish()
+    run = plain(["*.?", "/dy"], tree.root)
+    assert run.exit_status == 0, run.stderr
+    gone = {"main.c", "util.h", "ab.c.d", "Makefile"}
+    assert files_in(tree.root) == set(FOLDER) - gone
+    assert names_listed(run.stdout) == sorted(gone)
+    assert report_lines(run.stdout)[-1] == "4 file(s) deleted for 12 total byte(s)"
+
+
+def test_two_letter_and_three_letter_extensions(plain, tree):
+    for name in FOLDER + ["README.md", "notes.txt.bak"]:
+        tree.file(name, size=1)
+    tree.finish()
+    run = plain(["*.??", "/n"], tree.root)
+    assert run.exit_status == 0, run.stderr
+    shown = sorted(line.lstrip("\\") for line in report_lines(run.stdout)[2:-2])
+    assert shown == sorted(["main.c", "util.h", "ab.c.d", "Makefile", "README.md",
+                            "archive.tar.gz"])
+
+
+def test_a_quoted_name_with_a_blank_is_one_name(plain, tree):
+    tree.file("old report.txt", size=5)
+    tree.file("old.doc", size=1)
+    tree.file("sub/old.xls", size=2)
+    tree.file("sub/report.txt", size=3)
+    tree.file("My Documents/a.doc", size=4)
+    tree.file("My/a.doc", size=6)
+    tree.finish()
+    run = plain(["old report.txt", "/dy"], tree.root)
+    assert run.exit_status == 0, run.stderr
+    lines = report_lines(run.stdout)
+    assert lines[0] == "Searching for old report.txt in all subdirectories"
+    assert files_in(tree.root) == {"old.doc", "sub/old.xls", "sub/report.txt",
+                                   "My Documents/a.doc", "My/a.doc"}
+    assert lines[-1] == "1 file(s) deleted for 5 total byte(s)"
+    run = plain(["My Documents\\*.doc", "/n"], tree.root)
+    assert run.exit_status == 0, run.stderr
+    assert report_lines(run.stdout)[2:-2] == ["My Documents\\a.doc"]
+
+
+def test_the_file_standard_error_goes_to_is_kept(vesko_bin, tree):
+    tree.file("old.log", size=3)
+    tree.file("sub/b.log", size=4)
+    tree.finish()
+    # As `vesko '*.log' /DY > report.txt 2> errors.log` at the top of the tree.
+    with open(tree.path("report.txt"), "wb") as out, open(tree.path("errors.log"), "wb") as err:
+        proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root),
+                              cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=err, start_new_session=True, timeout=30)
+    assert proc.returncode == 0
+    with open(tree.path("errors.log"), "rb") as f:
+        messages = f.read().decode()
+    assert "errors.log kept: it holds this run's messages" in messages, messages
+    with open(tree.path("report.txt"), "rb") as f:
+        lines = report_lines(f.read())
+    assert sorted(line[:12].strip() for line in lines[2:-2]) == ["b.log", "errors.log", "old.log"]
+    assert lines[-1] == "2 file(s) deleted for 7 total byte(s)"
+    assert files_in(tree.root) == {"report.txt", "errors.log"}
