@@ -65,7 +65,9 @@ TextView platformErrorDetail();
 // How much of an entry the caller will read. A walk that only looks for
 // subdirectories needs the name and the directory bit, which a host may give
 // without examining each entry.
-enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
+// A walk that deletes its matches asks for what a host needs besides to
+// tell at the deletion whether the name still holds the same file.
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first
@@ -136,6 +138,11 @@ bool platformIsConsole(FileHandle handle);
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);
 
 // Deletes the entry just returned by a search (a file, never a directory).
+// Gives kIoEntryChanged, and deletes nothing, where the host can tell that
+// the name no longer holds the file the search returned (another file was
+// put in its place, or it was rewritten); platformSetEntryAttributes leaves
+// such a file as it is too.
+enum : IoStatus { kIoEntryChanged = 0x101 };
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
 // Puts back the attributes that the last platformSetEntryAttributes changed

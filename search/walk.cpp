@@ -114,7 +114,7 @@ static void matchPass(const WalkMode &mode) {
     DirEntry entry;
     static PathText path;
     searchPath(path, currentPattern.view());
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, mode.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at

@@ -251,6 +251,11 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     if (placeOf(entry, path, full) != kIoOk || openForAttributes(full, h, link) != kIoOk || link)
         return;
     FILE_BASIC_INFO info;
+    BY_HANDLE_FILE_INFORMATION now;
+    if (GetFileInformationByHandle(h, &now) && !entryIsAsReturned(entry, now)) {
+        CloseHandle(h); // another file's attributes are not ours to change
+        return;
+    }
     if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
         const DWORD dosBits =
             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
@@ -356,6 +361,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
         return refusedLink(full);
     BY_HANDLE_FILE_INFORMATION before;
     bool known = GetFileInformationByHandle(h, &before) != 0;
+    // Checked and marked through the one handle: the file that goes is the
+    // file that was checked.
+    if (known && !entryIsAsReturned(entry, before)) {
+        CloseHandle(h);
+        return kIoEntryChanged;
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     bool done = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
     DWORD err = GetLastError();

@@ -92,3 +92,38 @@ def test_the_file_standard_error_goes_to_is_kept(vesko_bin, tree):
     assert sorted(line[:12].strip() for line in lines[2:-2]) == ["b.log", "errors.log", "old.log"]
     assert lines[-1] == "2 file(s) deleted for 7 total byte(s)"
     assert files_in(tree.root) == {"report.txt", "errors.log"}
+
+
+def test_a_file_replaced_during_the_question_is_kept(term, tree):
+    tree.file("c.txt", data=b"shown\n")
+    tree.file("d.txt", data=b"same!!\n")
+    tree.finish()
+    run = term(["c.txt", "d.txt", "/d"], tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    # While the question waits, another c.txt of 800 bytes takes the name.
+    with open(tree.path("c.new"), "wb") as f:
+        f.write(b"x" * 800)
+    os.rename(tree.path("c.new"), tree.path("c.txt"))
+    run.send(b"y")
+    run.wait_for_text("c.txt kept: it changed since it was listed")
+    run.wait_until(lambda: run.lines().count("DELETE (Y/N/Esc)?") == 2, "the second question")
+    run.send(b"y")
+    assert run.wait_exit() == 0
+    assert run.raw.count(DELETED.encode()) == 1, run.text()
+    assert report_lines(run.stdout())[-1] == "1 file(s) deleted for 7 total byte(s)"
+    assert files_in(tree.root) == {"c.txt"}
+    assert os.path.getsize(tree.path("c.txt")) == 800
+
+
+def test_a_file_rewritten_in_place_during_the_question_is_kept(term, tree):
+    tree.file("c.txt", data=b"shown\n")
+    tree.finish()
+    run = term(["c.txt", "/d"], tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    with open(tree.path("c.txt"), "ab") as f:  # the same inode, grown
+        f.write(b"more")
+    run.send(b"y")
+    run.wait_for_text("c.txt kept: it changed since it was listed")
+    assert run.wait_exit() == 0
+    assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
+    assert files_in(tree.root) == {"c.txt"}
