@@ -167,6 +167,13 @@ FileSize platformDriveSize(uint8_t drive);
 // searched on its own: nothing is found twice. Off by default.
 void platformSearchDrivesApart(bool apart);
 
+// A start directory as typed (ending in a backslash), put into the host's
+// own spelling where names compare without regard to case but keep the
+// case they were made in (Windows): "c:\\program files\\" as the folder is
+// spelt. Where the spelling cannot be had, or the host tells names apart by
+// case (a typed directory was resolved exactly), the text stays as typed.
+void platformSpellDirectory(PathText &dir);
+
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.
 void platformSelectDrive(char letter);

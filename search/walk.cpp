@@ -153,7 +153,9 @@ static void walkLevel(const WalkMode &mode) {
 static void startWalk(TextView dirPath, const WalkMode &mode) {
     hostDir.assign(dirPath);
     shownDir.assign(dirPath);
-    applyTypedCase(shownDir);
+    if (kLongNames && !runOptions.upperCase)
+        platformSpellDirectory(shownDir);
+    applyTypedDirCase(shownDir);
     walkLevel(mode);
 }
 

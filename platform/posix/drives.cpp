@@ -429,3 +429,5 @@ IoStatus platformChangeDir(TextView dir) {
         tellShell(drive, real);
     return kIoOk;
 }
+
+void platformSpellDirectory(PathText &) {}

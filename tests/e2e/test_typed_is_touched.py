@@ -127,3 +127,17 @@ def test_a_file_rewritten_in_place_during_the_question_is_kept(term, tree):
     assert run.wait_exit() == 0
     assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
     assert files_in(tree.root) == {"c.txt"}
+
+
+def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
+    tree.file("Foo/a.txt", size=1)
+    tree.file("Foo/deep/c.txt", size=2)
+    tree.file("foo/other.txt", size=3)
+    tree.finish()
+    run = plain(["Foo\\*.txt", "/n"], tree.root)
+    assert run.exit_status == 0, run.stderr
+    lines = report_lines(run.stdout)
+    assert lines[0] == "Searching for *.txt in Foo\\"
+    assert lines[2:-2] == ["Foo\\deep\\c.txt", "Foo\\a.txt"]
+    run = plain(["C:\\Foo\\*.txt", "/n", "/u"], tree.root)
+    assert report_lines(run.stdout)[2:-2] == ["C:\\FOO\\DEEP\\C.TXT", "C:\\FOO\\A.TXT"]

@@ -85,3 +85,16 @@ def test_a_file_replaced_during_the_question_is_kept(term, tree):
     assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
     assert files_in(tree.root) == {"c.txt"}
     assert os.path.getsize(tree.path("c.txt")) == 800
+
+
+def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
+    tree.file("Saved Games/Deep/c.txt", size=1)
+    tree.file("Saved Games/a.txt", size=2)
+    tree.finish()
+    status, out, err = wine.run(["t:\\saved games\\*.txt", "/N"], tree.root)
+    assert status == 0, err
+    lines = out.decode().splitlines()
+    assert lines[0] == "Searching for *.txt in t:\\saved games\\"
+    assert sorted(lines[2:-2]) == ["t:\\Saved Games\\Deep\\c.txt", "t:\\Saved Games\\a.txt"]
+    status, out, err = wine.run(["t:\\saved games\\*.txt", "/N", "/U"], tree.root)
+    assert sorted(out.decode().splitlines()[2:-2]) == ["T:\\SAVED GAMES\\A.TXT", "T:\\SAVED GAMES\\DEEP\\C.TXT"]
