@@ -24,7 +24,13 @@ static PathText shownDir;
 
 static void showProgress() { conProgress(shownDir.view()); }
 
-static void searchPath(PathText &path, TextView tail) {
+// A directory and the pattern searched in it. DOS cuts the two together to
+// its 79 characters; a host with long names has room for a whole pattern
+// behind the longest directory, so that only a directory's own path can
+// pass the limit, never the length of what is looked for.
+typedef BoundedString<kLongNames ? kPathCapacity + kPatternCapacity : kPathCapacity> SearchPathText;
+
+static void searchPath(SearchPathText &path, TextView tail) {
     path.assign(hostDir);
     path.append(tail);
 }
@@ -38,7 +44,7 @@ static void subdirectoryPass(const WalkMode &mode) {
     // walkLevel), so no static may still be needed after that call: each is
     // filled and used up before it. Only `entry`, which the find next after
     // the recursion needs, lives on the stack.
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
     while (found) {
@@ -112,7 +118,7 @@ static void offerEntry(const DirEntry &entry) {
 
 static void matchPass(const WalkMode &mode) {
     DirEntry entry;
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, currentPattern.view());
     bool found = platformFindFirst(path.view(), kSearchAll, mode.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many

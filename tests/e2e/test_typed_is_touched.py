@@ -6,7 +6,7 @@ its own fixture tree, and the tree is read back afterwards."""
 import os
 import subprocess
 
-from harness import make_env, report_lines
+from harness import make_deep_chain, make_env, report_lines
 
 DELETED = "----> File Deleted"
 
@@ -141,3 +141,26 @@ def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
     assert lines[2:-2] == ["Foo\\deep\\c.txt", "Foo\\a.txt"]
     run = plain(["C:\\Foo\\*.txt", "/n", "/u"], tree.root)
     assert report_lines(run.stdout)[2:-2] == ["C:\\FOO\\DEEP\\C.TXT", "C:\\FOO\\A.TXT"]
+
+
+def test_the_pattern_never_counts_against_the_path_limit(plain, tree):
+    # DOS paths of the three levels: 4,001, 4,041 and 4,081 characters, each
+    # under the limit of 4,095, though not with a pattern of 43 behind them.
+    make_deep_chain(tree.root, "d", 2040, {2000: "f", 2020: "f", 2040: "f"})
+    for pattern in ["f", "f*??????????", "f" + "?" * 40]:
+        run = plain([pattern, "/n"], tree.root, timeout=50)
+        assert run.exit_status == 0, run.stderr[-2000:]
+        assert report_lines(run.stdout)[-1] == "3 file(s) found occupying 6,060 byte(s)", pattern
+        assert b"Not searched" not in run.stderr, pattern
+
+
+def test_a_name_longer_than_any_name_is_refused(plain, tree):
+    tree.file("a.txt", size=1)
+    tree.finish()
+    typed = "a" * 256
+    run = plain(["*.txt", "sub\\" + typed], tree.root)
+    assert run.exit_status == 1
+    assert ("File name longer than any name can be: sub\\" + typed) in run.stderr.decode(), run.stderr
+    assert b"file(s) found" not in run.stdout
+    run = plain(["a" * 255], tree.root)
+    assert run.exit_status == 0, run.stderr
