@@ -164,3 +164,26 @@ def test_a_name_longer_than_any_name_is_refused(plain, tree):
     assert b"file(s) found" not in run.stdout
     run = plain(["a" * 255], tree.root)
     assert run.exit_status == 0, run.stderr
+
+
+def test_control_characters_in_names_reach_the_terminal_as_question_marks(term, plain, tree):
+    tree.file("b\x1b[31mred.txt", size=1)
+    tree.file("fake\nline.txt", size=2)
+    tree.file("over\rwrite.txt", size=3)
+    tree.file("d\x1b[2Jir/in.txt", size=4)
+    tree.finish()
+    # The progress line, and the question of each match.
+    run = term(["*.txt", "/cd"], tree.root)
+    for asked in range(4):
+        run.wait_until(lambda: run.raw.count(b"(Y/N/Esc)? ") > asked, "a question")
+        run.send(b"n")
+    assert run.wait_exit() == 0
+    for raw in (b"b\x1b[31mred", b"d\x1b[2Jir", b"fake\nline", b"over\rwrite"):
+        assert raw not in run.raw
+    assert b"d?[2Jir\\" in run.raw
+    # The report to a file keeps the names byte for byte.
+    out = run.stdout()
+    for name in (b"b\x1b[31mred.txt", b"fake\nline.txt", b"over\rwrite.txt", b"d\x1b[2Jir\\"):
+        assert name in out, out
+    listed = plain(["*.txt", "/n"], tree.root)
+    assert b"\\b\x1b[31mred.txt\r\n" in listed.stdout
