@@ -126,6 +126,40 @@ bool drivesSetUp(const char *value, const char *workingDir, std::string &problem
     return true;
 }
 
+bool drivesChecked(const char *value, std::string &problem) {
+    if (value == nullptr)
+        return true;
+    std::string list = value;
+    bool given[26] = {};
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(';', at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = list.substr(at, end - at);
+        at = end + 1;
+        if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=')
+            continue; // drivesSetUp names the malformed entry
+        std::string root = entry.substr(2);
+        struct stat st;
+        const char *why = nullptr;
+        if (given[upperAscii(entry[0]) - 'A'])
+            why = "the letter is mapped twice";
+        else if (root[0] != '/')
+            why = "the directory must be an absolute path";
+        else if (stat(root.c_str(), &st) != 0)
+            why = errno == ENOENT || errno == ENOTDIR ? "no such directory" : strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = "not a directory";
+        given[upperAscii(entry[0]) - 'A'] = true;
+        if (why != nullptr) {
+            problem = "VESKO_DRIVES: \"" + entry + "\": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 static bool drivesApart;
 
 // The roots' identities are taken when the search starts, so that a root

@@ -17,6 +17,13 @@ typedef std::vector<std::string> PathParts;
 // saying why, when the value holds an entry that is not LETTER=DIRECTORY.
 bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
 
+// What a run checks of the map before it searches anything: every root an
+// absolute path to an existing directory, no letter given twice. False,
+// with `problem` naming the entry and what is wrong with it, otherwise.
+// (The table itself takes any root: one that vanishes later is searched
+// as a drive without a directory.)
+bool drivesChecked(const char *value, std::string &problem);
+
 bool driveMapped(char letter);
 const std::string &driveRoot(char letter);
 // The components of the drive's current directory below its root, as the

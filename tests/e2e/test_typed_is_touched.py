@@ -187,3 +187,18 @@ def test_control_characters_in_names_reach_the_terminal_as_question_marks(term, 
         assert name in out, out
     listed = plain(["*.txt", "/n"], tree.root)
     assert b"\\b\x1b[31mred.txt\r\n" in listed.stdout
+
+
+def test_a_drive_map_that_cannot_be_searched_stops_the_run(plain, tree):
+    tree.file("a.txt", size=1)
+    tree.file("plain-file", size=1)
+    tree.finish()
+    for mapping, why in [
+            ("C=/nonexistent", '"C=/nonexistent": no such directory'),
+            ("C=relative/dir", '"C=relative/dir": the directory must be an absolute path'),
+            ("C=" + tree.path("plain-file"), '"C=%s": not a directory' % tree.path("plain-file")),
+            ("C=%s;C=/" % tree.root, '"C=/": the letter is mapped twice')]:
+        run = plain(["*.txt"], tree.root, VESKO_DRIVES=mapping)
+        assert run.exit_status == 1, mapping
+        assert ("VESKO_DRIVES: %s." % why) in run.stderr.decode(), run.stderr
+        assert run.stdout == b"", mapping

@@ -53,6 +53,26 @@ TEST(DriveTable, MalformedEntryIsRefusedWithItsText) {
 
 class DrivesTest : public TreeTest {};
 
+TEST_F(DrivesTest, AMapThatCannotBeSearchedIsNamedBeforeAnySearch) {
+    makeDir("a");
+    makeDir("b");
+    makeFile("file");
+    std::string problem;
+    EXPECT_TRUE(drivesChecked(nullptr, problem));
+    EXPECT_TRUE(drivesChecked(("C=" + at("a") + ";d=" + at("b") + ";;").c_str(), problem)) << problem;
+    const std::pair<std::string, std::string> cases[] = {
+        {"C=" + at("nonexistent"), "\"C=" + at("nonexistent") + "\": no such directory"},
+        {"C=" + at("a") + ";D=relative/dir", "\"D=relative/dir\": the directory must be an absolute path"},
+        {"C=" + at("file"), "\"C=" + at("file") + "\": not a directory"},
+        {"C=" + at("a") + ";c=" + at("b"), "\"c=" + at("b") + "\": the letter is mapped twice"},
+    };
+    for (const auto &c : cases) {
+        problem.clear();
+        EXPECT_FALSE(drivesChecked(c.first.c_str(), problem)) << c.first;
+        EXPECT_EQ(problem, "VESKO_DRIVES: " + c.second);
+    }
+}
+
 TEST_F(DrivesTest, LongestRootHoldingTheWorkingDirectoryIsCurrent) {
     makeDir("sub");
     makeDir("sub/deep");
