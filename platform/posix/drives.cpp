@@ -256,16 +256,30 @@ static std::string dosPathOfHost(const std::string &path) {
     return dos;
 }
 
-std::string dosSearchPathOf(const char *hostList) {
+// A PATH item as the shell reads it: empty and "." are the working
+// directory, a relative item lies below it. Empty when it names nothing.
+static std::string hostDirOfItem(const std::string &item, const char *workingDir) {
+    if (!item.empty() && item[0] == '/')
+        return item;
+    if (workingDir == nullptr || workingDir[0] != '/')
+        return "";
+    if (item.empty() || item == ".")
+        return workingDir;
+    char resolved[PATH_MAX];
+    std::string path = std::string(workingDir) + "/" + item;
+    return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+}
+
+std::string dosSearchPathOf(const char *hostList, const char *workingDir) {
     std::string list = hostList != nullptr ? hostList : "";
     std::string dos;
     size_t at = 0;
-    while (at < list.size()) {
+    while (!list.empty() && at <= list.size()) { // a trailing ':' is an empty item too
         size_t end = list.find(':', at);
         if (end == std::string::npos)
             end = list.size();
-        std::string item = list.substr(at, end - at);
-        std::string converted = !item.empty() && item[0] == '/' ? dosPathOfHost(item) : "";
+        std::string item = hostDirOfItem(list.substr(at, end - at), workingDir);
+        std::string converted = !item.empty() ? dosPathOfHost(item) : "";
         if (!converted.empty())
             dos += (dos.empty() ? "" : ";") + converted;
         at = end + 1;

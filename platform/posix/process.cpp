@@ -57,7 +57,8 @@ void platformGetEnv(const char *name, Text &value) {
         return;
     std::string dosPath;
     if (strcmp(name, "PATH") == 0 && strpbrk(text, ";\\") == nullptr) {
-        dosPath = dosSearchPathOf(text);
+        char cwd[PATH_MAX];
+        dosPath = dosSearchPathOf(text, getcwd(cwd, sizeof cwd));
         text = dosPath.c_str();
     }
     size_t length = strlen(text);

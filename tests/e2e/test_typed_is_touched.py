@@ -202,3 +202,19 @@ def test_a_drive_map_that_cannot_be_searched_stops_the_run(plain, tree):
         assert run.exit_status == 1, mapping
         assert ("VESKO_DRIVES: %s." % why) in run.stderr.decode(), run.stderr
         assert run.stdout == b"", mapping
+
+
+def test_the_path_scope_reads_path_as_the_shell_does(plain, tree):
+    tree.file("proj/tool", size=1)
+    tree.file("proj/bin/tool", size=2)
+    tree.file("proj/empty-item/tool", size=3)
+    tree.file("usr/tool", size=4)
+    tree.finish()
+    run = plain(["tool", "/P", "/n"], tree.root, cwd=tree.path("proj"),
+                PATH=".:bin:%s::/nowhere" % tree.path("usr"))
+    assert run.exit_status == 0, run.stderr
+    lines = report_lines(run.stdout)
+    assert lines[0] == "Searching for tool.* in the PATH environment variable"
+    # ".", "bin" below the working directory, the absolute item, and the
+    # empty item (the working directory again); /nowhere is on no drive.
+    assert lines[2:-2] == ["c:\\proj\\tool", "c:\\proj\\bin\\tool", "c:\\usr\\tool", "c:\\proj\\tool"]

@@ -269,13 +269,18 @@ TEST_F(DrivesTest, HostSearchPathInDosForm) {
     makeDir("tools");
     makeLink("sub", "alias");
     mapDrives("C=@;D=@/sub");
-    std::string list = at("tools") + ":" + at("sub/bin/") + "::relative:" + at("sub") + ":/nowhere/else:" +
-                       at("alias/bin");
-    EXPECT_EQ(dosSearchPathOf(list.c_str()), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("alias/bin");
+    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    // As the shell reads PATH: empty items and "." are the working
+    // directory, a relative item lies below it; off the drives, nothing.
+    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":").c_str(), at("sub").c_str()),
+              "D:\\;D:\\;D:\\bin;D:\\;C:\\tools;D:\\");
+    EXPECT_EQ(dosSearchPathOf("relative:.", "/nowhere/else"), ";");
+    EXPECT_EQ(dosSearchPathOf("relative:.", nullptr), ";");
     std::string problem;
     ASSERT_TRUE(drivesSetUp(nullptr, "/", problem));
-    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin"), "C:\\usr\\bin;C:\\bin");
-    EXPECT_EQ(dosSearchPathOf(""), "");
+    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin", "/"), "C:\\usr\\bin;C:\\bin");
+    EXPECT_EQ(dosSearchPathOf("", "/"), "");
 }
 
 } // namespace
