@@ -103,21 +103,28 @@ static bool addEntry(const std::string &entry, const char *workingDir, char &fir
     return true;
 }
 
-bool drivesSetUp(const char *value, const char *workingDir, std::string &problem) {
-    for (Drive &d : drives)
-        d = Drive();
-    std::string list = value != nullptr && value[0] != '\0' ? value : "C=/";
-    char first = 0;
+// The entries of a drive map, the empty ones left out.
+static std::vector<std::string> entriesOf(const std::string &list) {
+    std::vector<std::string> entries;
     size_t at = 0;
     while (at <= list.size()) {
         size_t end = list.find(';', at);
         if (end == std::string::npos)
             end = list.size();
-        std::string entry = list.substr(at, end - at);
-        if (!entry.empty() && !addEntry(entry, workingDir, first, problem))
-            return false;
+        if (end > at)
+            entries.push_back(list.substr(at, end - at));
         at = end + 1;
     }
+    return entries;
+}
+
+bool drivesSetUp(const char *value, const char *workingDir, std::string &problem) {
+    for (Drive &d : drives)
+        d = Drive();
+    char first = 0;
+    for (const std::string &entry : entriesOf(value != nullptr && value[0] != '\0' ? value : "C=/"))
+        if (!addEntry(entry, workingDir, first, problem))
+            return false;
     if (first == 0) {
         problem = "VESKO_DRIVES maps no drive";
         return false;
@@ -129,15 +136,8 @@ bool drivesSetUp(const char *value, const char *workingDir, std::string &problem
 bool drivesChecked(const char *value, std::string &problem) {
     if (value == nullptr)
         return true;
-    std::string list = value;
     bool given[26] = {};
-    size_t at = 0;
-    while (at <= list.size()) {
-        size_t end = list.find(';', at);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string entry = list.substr(at, end - at);
-        at = end + 1;
+    for (const std::string &entry : entriesOf(value)) {
         if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=')
             continue; // drivesSetUp names the malformed entry
         std::string root = entry.substr(2);

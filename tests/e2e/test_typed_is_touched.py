@@ -6,18 +6,9 @@ its own fixture tree, and the tree is read back afterwards."""
 import os
 import subprocess
 
-from harness import make_deep_chain, make_env, report_lines
+from harness import files_in, make_deep_chain, make_env, report_lines
 
 DELETED = "----> File Deleted"
-
-
-def files_in(root):
-    """Every file of the tree, as paths relative to its root."""
-    out = set()
-    for top, _dirs, names in os.walk(root):
-        for name in names:
-            out.add(os.path.relpath(os.path.join(top, name), root))
-    return out
 
 
 def names_listed(stdout):

@@ -5,33 +5,9 @@ replaced while its question waits is kept. The prefix's only drives are S:
 
 import os
 
-import pytest
-
-from harness import TerminalRun
+from harness import files_in
 
 DELETED = "----> File Deleted"
-
-
-def files_in(root):
-    out = set()
-    for top, _dirs, names in os.walk(root):
-        for name in names:
-            out.add(os.path.relpath(os.path.join(top, name), root))
-    return out
-
-
-@pytest.fixture
-def term(wine):
-    runs = []
-
-    def start(args, cwd):
-        run = TerminalRun(wine.exe_argv(args), wine.env, cwd, timeout=60)
-        runs.append(run)
-        return run
-
-    yield start
-    for run in runs:
-        run.close()
 
 
 def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
