@@ -5,6 +5,7 @@
 #include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "platform/platform.h"
 
 // A typed name longer than the longest host name matches no name: it is
 // refused rather than searched cut.
@@ -72,8 +73,14 @@ void writeSearchHeaders() {
         } else if (textEquals(spec.dir.view(), "\\")) {
             reportText(out, " in all subdirectories");
         } else {
+            // As typed; where names keep a spelling but not their case
+            // (Windows), as the file system spells the directory.
+            static PathText shownDir;
+            shownDir.assign(spec.dir);
+            if (kLongNames)
+                platformSpellDirectory(shownDir);
             reportText(out, " in ");
-            reportText(out, spec.dir.view());
+            reportText(out, shownDir.view());
         }
         reportLineEnd(out);
     }
