@@ -74,3 +74,15 @@ def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
     assert sorted(lines[2:-2]) == ["t:\\Saved Games\\Deep\\c.txt", "t:\\Saved Games\\a.txt"]
     status, out, err = wine.run(["t:\\saved games\\*.txt", "/N", "/U"], tree.root)
     assert sorted(out.decode().splitlines()[2:-2]) == ["T:\\SAVED GAMES\\A.TXT", "T:\\SAVED GAMES\\DEEP\\C.TXT"]
+
+
+def test_control_characters_in_names_reach_the_console_as_question_marks(wine, term, tree):
+    tree.file("b\x1b[31mred.txt", size=1)
+    tree.finish()
+    run = term(["*.txt"], tree.root, shared=True)
+    assert run.wait_exit() == 0
+    assert b"b\x1b[31mred" not in run.raw
+    assert any(line.startswith("b?[31mred.txt ") for line in run.lines()), run.text()
+    # Sent to a pipe, the report keeps the name byte for byte.
+    status, out, _ = wine.run(["*.txt"], tree.root)
+    assert status == 0 and b"b\x1b[31mred.txt " in out
