@@ -24,6 +24,17 @@ static PathText shownDir;
 
 static void showProgress() { conProgress(shownDir.view()); }
 
+// A report on the terminal shows a control character of a name as "?": a
+// host name may hold any of them, and none may move the cursor or start a
+// line of its own. A file or a pipe gets the names byte for byte.
+static bool maskNames;
+
+template <uint16_t N> static void maskControls(BoundedString<N> &text) {
+    for (uint16_t i = 0; maskNames && i < text.length; ++i)
+        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
+            text.text[i] = '?';
+}
+
 // A directory and the pattern searched in it. DOS cuts the two together to
 // its 79 characters; a host with long names has room for a whole pattern
 // behind the longest directory, so that only a directory's own path can
@@ -56,6 +67,7 @@ static void subdirectoryPass(const WalkMode &mode) {
             static NameText shownName;
             shownName.assign(entry.name);
             applyRunCase(shownName);
+            maskControls(shownName);
             shownDir.append(shownName);
             shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -87,6 +99,7 @@ static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     static DirEntry shown;
     shown = entry;
     applyRunCase(shown.name);
+    maskControls(shown.name);
     ReportStream &out = reportStream;
     if (runOptions.compressedOnly)
         reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
@@ -162,6 +175,8 @@ static void startWalk(TextView dirPath, const WalkMode &mode) {
     if (kLongNames && !runOptions.upperCase)
         platformSpellDirectory(shownDir);
     applyTypedDirCase(shownDir);
+    maskNames = kLongNames && reportStream.state == kReportOpen && platformIsConsole(reportStream.handle);
+    maskControls(shownDir);
     walkLevel(mode);
 }
 

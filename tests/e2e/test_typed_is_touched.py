@@ -6,7 +6,7 @@ its own fixture tree, and the tree is read back afterwards."""
 import os
 import subprocess
 
-from harness import files_in, make_deep_chain, make_env, report_lines
+from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
 
 DELETED = "----> File Deleted"
 
@@ -209,3 +209,19 @@ def test_the_path_scope_reads_path_as_the_shell_does(plain, tree):
     # ".", "bin" below the working directory, the absolute item, and the
     # empty item (the working directory again); /nowhere is on no drive.
     assert lines[2:-2] == ["c:\\proj\\tool", "c:\\proj\\bin\\tool", "c:\\usr\\tool", "c:\\proj\\tool"]
+
+
+def test_a_report_on_the_terminal_shows_control_characters_as_question_marks(vesko_bin, tree):
+    tree.file("fake\r\nline.txt", size=1)
+    tree.file("d\x1b[2Jir/in\x7f.txt", size=2)
+    tree.finish()
+    for args in (["*.txt"], ["*.txt", "/n"]):
+        run = TerminalRun([vesko_bin] + args, make_env(tree.root), tree.root, stdout_to_terminal=True)
+        try:
+            assert run.wait_exit() == 0
+            for raw in (b"fake\r\nline", b"d\x1b[2Jir", b"in\x7f"):
+                assert raw not in run.raw, args
+            text = run.text()
+            assert "fake??line.txt" in text and "d?[2Jir\\" in text and "in?.txt" in text, text
+        finally:
+            run.close()
