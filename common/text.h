@@ -51,6 +51,17 @@ template <uint16_t N> void applyRunCase(BoundedString<N> &text, bool upperCase) 
         toLowerText(text);
 }
 
+// Puts a typed start directory into the case of the run for what is shown:
+// as applyTypedCase under the DOS limits and with /U; on a host with long,
+// case-sensitive names as typed (it was resolved exactly, and another case
+// could name another directory), only its drive letter in lower case.
+template <uint16_t N> void applyTypedDirCase(BoundedString<N> &dir, bool upperCase) {
+    if (!kLongNames || upperCase)
+        applyTypedCase(dir, upperCase);
+    else if (dir.length >= 2 && dir.text[1] == ':')
+        dir.text[0] = lowerAscii(dir.text[0]);
+}
+
 // The widest signed integer of the target: sizes and totals fit in it.
 typedef FileSize WideInt;
 

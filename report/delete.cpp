@@ -35,9 +35,17 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
     conLineEnd();
 }
 
-static void deleteFile(MatchSink &sink, TextView path, const DirEntry &entry) {
+static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
+    if (status == kIoEntryChanged) {
+        // Not the file that was listed and asked for: it stays, uncounted.
+        platformRestoreEntryAttributes(entry, path);
+        conText(shownName);
+        conText(" kept: it changed since it was listed");
+        conLineEnd();
+        return;
+    }
     if (status != kIoOk) {
         // A file that stays must keep its protection: read-only stays read-only.
         platformRestoreEntryAttributes(entry, path);
@@ -73,6 +81,14 @@ void deleteMatch(MatchSink &sink, const Match &match) {
         conLineEnd();
         return;
     }
+    // The same holds for the file standard error was sent to: the record of
+    // a run without a terminal, its questions and messages.
+    if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
+        conText(shownName);
+        conText(" kept: it holds this run's messages");
+        conLineEnd();
+        return;
+    }
     if (options.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");
@@ -94,8 +110,8 @@ void deleteMatch(MatchSink &sink, const Match &match) {
         if (readOnlyAnswer == kKeyEsc)
             abortSearch(sink, options.logToFile, false);
         if (readOnlyAnswer == 'Y')
-            deleteFile(sink, path.view(), entry);
+            deleteFile(sink, path.view(), shownName, entry);
     } else if (answer == 'Y') {
-        deleteFile(sink, path.view(), entry);
+        deleteFile(sink, path.view(), shownName, entry);
     }
 }

@@ -16,6 +16,7 @@
 struct Walk {
     bool tree;
     bool deleting;
+    bool maskNames; // the report is on the terminal (see maskControls)
     TextView pattern;
     const RunOptions *options;
     MatchSink *sink;
@@ -25,7 +26,22 @@ struct Walk {
 
 static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
 
-static void searchPath(const Walk &walk, PathText &path, TextView tail) {
+// A report on the terminal shows a control character of a name as "?": a
+// host name may hold any of them, and none may move the cursor or start a
+// line of its own. A file or a pipe gets the names byte for byte.
+template <uint16_t N> static void maskControls(const Walk &walk, BoundedString<N> &text) {
+    for (uint16_t i = 0; walk.maskNames && i < text.length; ++i)
+        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
+            text.text[i] = '?';
+}
+
+// A directory and the pattern searched in it. DOS cuts the two together to
+// its 79 characters; a host with long names has room for a whole pattern
+// behind the longest directory, so that only a directory's own path can
+// pass the limit, never the length of what is looked for.
+typedef BoundedString<kLongNames ? kPathCapacity + kPatternCapacity : kPathCapacity> SearchPathText;
+
+static void searchPath(const Walk &walk, SearchPathText &path, TextView tail) {
     path.assign(walk.hostDir);
     path.append(tail);
 }
@@ -39,7 +55,7 @@ static void subdirectoryPass(Walk &walk) {
     // walkLevel), so no static may still be needed after that call: each is
     // filled and used up before it. Only `entry`, which the find next after
     // the recursion needs, lives on the stack.
-    static PathText path;
+    static SearchPathText path;
     searchPath(walk, path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
     while (found) {
@@ -51,6 +67,7 @@ static void subdirectoryPass(Walk &walk) {
             static NameText shownName;
             shownName.assign(entry.name);
             applyRunCase(shownName, walk.options->upperCase);
+            maskControls(walk, shownName);
             walk.shownDir.append(shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -82,6 +99,7 @@ static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when
     static NameText shownName;
     shownName.assign(entry.name);
     applyRunCase(shownName, walk.options->upperCase);
+    maskControls(walk, shownName);
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
     reportMatch(*walk.sink, match);
 }
@@ -90,9 +108,9 @@ static void matchPass(Walk &walk) {
     const RunOptions &options = *walk.options;
     MatchSink &sink = *walk.sink;
     DirEntry entry;
-    static PathText path;
+    static SearchPathText path;
     searchPath(walk, path, walk.pattern);
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, walk.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
@@ -142,7 +160,12 @@ static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOp
     current.sink = &sink;
     current.hostDir.assign(dirPath);
     current.shownDir.assign(dirPath);
-    applyTypedCase(current.shownDir, options.upperCase);
+    if (kLongNames && !options.upperCase)
+        platformSpellDirectory(current.shownDir);
+    applyTypedDirCase(current.shownDir, options.upperCase);
+    const ReportStream &report = *sink.stream;
+    current.maskNames = kLongNames && report.state == kReportOpen && platformIsConsole(report.handle);
+    maskControls(current, current.shownDir);
     walkLevel(current);
 }
 

@@ -25,6 +25,11 @@ void clearTables() {
     pageState = PageState();
 }
 
+void tokenizeFresh() {
+    clearTables();
+    tokenizeCommandLine(specTable, optionTable);
+}
+
 std::vector<std::string> specsRaw() {
     std::vector<std::string> out;
     for (auto &s : specTable)
@@ -45,10 +50,7 @@ std::vector<std::string> optionSlots() {
 
 int tokenize(const std::string &tail) {
     scripted::setCommandTail(tail);
-    return scripted::runRoutine([] {
-        clearTables();
-        tokenizeCommandLine(specTable, optionTable);
-    });
+    return scripted::runRoutine(tokenizeFresh);
 }
 
 struct TokenCase {
@@ -76,6 +78,37 @@ TEST(Tokenizer, SplitsFileNamesAndOptions) {
         EXPECT_EQ(specsRaw(), c.specs) << c.tail;
         EXPECT_EQ(optionSlots(), c.options) << c.tail;
     }
+}
+
+// A host that delimits its words (the shell's arguments, cmd's quotes):
+// one word is one token at most, its blanks belong to the name; inside a
+// word the first character still decides the kind, as on DOS.
+TEST(Tokenizer, OneWordIsOneName) {
+    struct WordCase {
+        std::vector<std::string> words;
+        std::vector<std::string> specs;
+        std::vector<std::string> options;
+    };
+    const WordCase cases[] = {
+        {{"old report.txt", "/dy"}, {"old report.txt"}, {"/DY"}},
+        {{"My Documents\\*.doc"}, {"My Documents\\*.doc"}, {}},
+        {{" lead", "trail ", "a  b"}, {" lead", "trail ", "a  b"}, {}},
+        {{"", "*.c", ""}, {"*.c"}, {}},
+        {{"-n", "A-B.TXT", "*.txt/n"}, {"A-B.TXT", "*.txt/n"}, {"-N"}},
+        {{"*.TXT\t/U"}, {"*.TXT\t/U"}, {}},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        scripted::setCommandWords(c.words);
+        EXPECT_EQ(scripted::runRoutine(tokenizeFresh), -1);
+        EXPECT_EQ(specsRaw(), c.specs) << c.words.size();
+        EXPECT_EQ(optionSlots(), c.options) << c.words.size();
+    }
+    // An option word with a blank in it is one option, and no valid one.
+    fresh();
+    scripted::setCommandWords({"*.c", "/n /u"});
+    EXPECT_EQ(scripted::runRoutine(tokenizeFresh), 1);
+    EXPECT_NE(scripted::transcript().find("Invalid Option : /N /U\n"), std::string::npos) << scripted::transcript();
 }
 
 TEST(Tokenizer, OptionForms) {

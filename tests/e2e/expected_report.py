@@ -56,9 +56,10 @@ def match_line(name, st, shown_dir, upper=False):
 
 def shown_dir_of(rel_dir, base="\\", upper=False):
     """The directory column for a host directory relative to the start: the
-    typed start in the case of the run, the names below it as the host
-    spells them."""
-    return ((base.upper() if upper else base.lower())
+    typed start as typed (its drive letter in lower case), or in upper case
+    with /U, the names below it as the host spells them."""
+    typed = base[:1].lower() + base[1:] if base[1:2] == ":" else base
+    return ((base.upper() if upper else typed)
             + "".join(shown_name(name, upper) + "\\" for name in rel_dir.split("/") if name))
 
 

@@ -85,6 +85,16 @@ class Tree:
         subprocess.run(["rm", "-rf", self.root])
 
 
+def files_in(root):
+    """Every file of a tree, as paths relative to its root: what a deleting
+    run left."""
+    out = set()
+    for top, _dirs, names in os.walk(root):
+        for name in names:
+            out.add(os.path.relpath(os.path.join(top, name), root))
+    return out
+
+
 def make_deep_chain(root, name, depth, leaf_files):
     """Builds root/name/name/.../name `depth` levels deep through directory
     descriptors, so no path text ever passes PATH_MAX. `leaf_files` maps a
