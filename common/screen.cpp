@@ -100,6 +100,8 @@ void conMoveCursor(uint16_t column, uint16_t row) {
 }
 
 void conProgress(TextView text) {
+    if (!consoleShowsProgress())
+        return;
     conText(text);
     conClearToEol();
     conChar('\r');

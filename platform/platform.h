@@ -173,6 +173,11 @@ IoStatus consoleWriteChar(char c);         // 13 is a carriage return
 IoStatus consoleLineEnd();                 // column 1 of the next row, scrolling
 IoStatus consoleClearToEol();              // the cursor does not move
 
+// True when a progress line may be drawn now: the screen can write over a
+// line in place, and no other program is writing on it (a pager holding
+// the terminal, the reader of a pipe printing what it reads).
+bool consoleShowsProgress();
+
 // The cursor's row, 1 for the top row.
 uint16_t consoleCursorRow();
 

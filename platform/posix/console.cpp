@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/termmodes.h"
 #include "platform/posix/writeall.h"
 
 enum : uint8_t { kNormalColour = 7 };
@@ -28,8 +29,6 @@ enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
 
 static int tty = -1;
 static bool colours;
-static struct termios savedModes, rawModes;
-static volatile sig_atomic_t rawActive;
 static volatile sig_atomic_t cursorHidden;
 static volatile sig_atomic_t colourChanged;
 static volatile sig_atomic_t sizeChanged = 1;
@@ -53,6 +52,7 @@ static bool columnKnown = true;
 static volatile sig_atomic_t positionLost = 1; // at the start, after a resize or a stop
 static volatile sig_atomic_t resumedFlag;
 static bool endingBySignal;
+static bool progressStopped; // the report goes to a reader that prints on this terminal
 
 static char output[4096];
 static size_t outputUsed;
@@ -251,6 +251,20 @@ bool consoleTakeResumed() {
 
 void consoleNoteEndBySignal() { endingBySignal = true; }
 
+bool consoleShowsProgress() { return tty >= 0 && !progressStopped && !modesTaken(); }
+
+void consoleShareWithReader() {
+    if (progressStopped || tty < 0)
+        return;
+    progressStopped = true;
+    if (lineLeftBehind && !modesTaken()) {
+        emit("\x1b[J");
+        lineLeftBehind = false;
+        rowsBelow = 0;
+    }
+    consoleFlush();
+}
+
 IoStatus consoleWrite(TextView text) {
     std::string safe = terminalSafe(text.data, text.length, false);
     if (tty >= 0) {
@@ -386,7 +400,7 @@ uint16_t consoleCursorRow() {
     if (consoleTerminal() < 0 || !rowAnswers)
         return 0;
     uint16_t known = consoleKnownRow();
-    if (known != 0)
+    if (known != 0 || modesTaken()) // another program's keys: no question asked
         return known;
     consoleSend("\x1b[6n");
     consoleFlush();
@@ -455,23 +469,26 @@ void consoleStart() {
     tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return;
-    if (tcgetattr(tty, &savedModes) != 0) {
+    if (!modesStart(tty)) {
         close(tty);
         tty = -1;
         return;
     }
-    rawModes = savedModes;
-    rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN); // ISIG stays: Ctrl-C
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
-    if (tcsetattr(tty, TCSANOW, &rawModes) == 0)
-        rawActive = 1;
     keyboardStart();
 }
 
 bool consoleIsTerminal(int fd) {
     return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
+// Colour and cursor as the run found them.
+static void emitNormal() {
+    if (colourChanged)
+        emit("\x1b[39m");
+    if (cursorHidden)
+        emit("\x1b[?25h");
+    colourChanged = 0;
+    cursorHidden = 0;
 }
 
 void consoleFinish() {
@@ -480,22 +497,25 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    modesLook();
+    if (modesTaken()) {
+        // The screen is another program's (a pager): nothing is drawn over
+        // it, and colour and cursor are put right once it has ended.
+        outputUsed = 0;
+        modesEnd();
+        emitNormal();
+        consoleFlush();
+        return;
+    }
     if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
         emit("\x1b[J");
     // Ended by a signal in the middle of a line (at a question): the shell's
     // prompt belongs at the start of a fresh one.
     else if (endingBySignal && (!columnKnown || cursorColumn > 0))
         emit("\r\n");
-    if (colourChanged)
-        emit("\x1b[39m");
-    if (cursorHidden)
-        emit("\x1b[?25h");
-    colourChanged = 0;
-    cursorHidden = 0;
+    emitNormal();
     consoleFlush();
-    if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
-    rawActive = 0;
+    modesEnd();
 }
 
 // Only async-signal-safe calls from here on.
@@ -503,29 +523,31 @@ void consoleFinish() {
 static void restoreFromSignal(bool forget) {
     if (tty < 0)
         return;
+    if (modesTaken()) { // another program's screen and modes
+        modesGiveBack();
+        return;
+    }
     if (forget && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
     }
     if (colourChanged && write(tty, "\x1b[39m", 5) < 0) {
     }
     if (cursorHidden && write(tty, "\x1b[?25h", 6) < 0) {
     }
-    if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
-    if (forget)
-        rawActive = 0;
+    modesGiveBack();
 }
 
 void consoleEmergencyRestore() { restoreFromSignal(true); }
 
 void consoleSuspend() { restoreFromSignal(false); }
 
-// Back in the foreground: raw again, the cursor hidden again if it was.
-// In the background the terminal is left alone until the next SIGCONT.
+// Back in the foreground: raw again if the modes were the run's at the
+// stop, the cursor hidden again if it was. In the background the terminal
+// is left alone until the next SIGCONT.
 void consoleResume() {
-    if (tty < 0 || !rawActive || tcgetpgrp(tty) != getpgrp())
+    if (tty < 0 || tcgetpgrp(tty) != getpgrp())
         return;
-    tcsetattr(tty, TCSANOW, &rawModes);
-    if (cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
+    modesTakeAgain();
+    if (!modesTaken() && cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
     positionLost = 1; // the shell wrote on the screen meanwhile

@@ -46,6 +46,11 @@ uint16_t consoleKnownRow();
 void consoleSetKnownPosition(uint16_t row, uint16_t column);
 void consoleForgetRow();
 
+// The report is about to go into a pipe or socket, whose reader may print
+// on this terminal at any time: a progress line still standing is erased,
+// and none is drawn from now on, so that no path is left among its lines.
+void consoleShareWithReader();
+
 // True once after the process was stopped and continued.
 bool consoleTakeResumed();
 

@@ -158,8 +158,14 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         consoleFlush();
     }
     static int stdoutOnTerminal = -1;
-    if (handle == kStdout && stdoutOnTerminal < 0)
+    static bool stdoutToReader;
+    if (handle == kStdout && stdoutOnTerminal < 0) {
         stdoutOnTerminal = consoleIsTerminal(kStdout);
+        struct stat st;
+        stdoutToReader = fstat(kStdout, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
+    if (handle == kStdout && stdoutToReader)
+        consoleShareWithReader();
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
         text = terminalSafe(data, count, true);

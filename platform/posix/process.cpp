@@ -145,6 +145,8 @@ void takePendingSignal() {
 
 int signalWakeDescriptor() { return wakePipe[0]; }
 
+int pendingEndSignal() { return pendingSignal; }
+
 void drainSignalWake() {
     char drain[16];
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {

@@ -18,6 +18,10 @@ void takePendingSignal();
 // wait for a key wakes up.
 int signalWakeDescriptor();
 
+// The signal that has arrived and not yet ended the run, or 0; nothing is
+// taken (async-signal-safe).
+int pendingEndSignal();
+
 // Empties that descriptor once its wake-up has been seen.
 void drainSignalWake();
 

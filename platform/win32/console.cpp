@@ -397,3 +397,5 @@ void consoleFinish() {
 void consoleNoteEndBySignal() { endingBySignal = true; }
 
 void consoleEmergencyRestore() { restore(); }
+
+bool consoleShowsProgress() { return true; }
