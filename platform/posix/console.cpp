@@ -29,6 +29,9 @@ enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
 
 static int tty = -1;
 static bool colours;
+// A terminal that cannot move its cursor (TERM unset, empty or "dumb", as
+// in an editor's shell buffer): text and line ends only, never a sequence.
+static bool plainTerminal;
 static volatile sig_atomic_t cursorHidden;
 static volatile sig_atomic_t colourChanged;
 static volatile sig_atomic_t sizeChanged = 1;
@@ -39,7 +42,10 @@ static uint16_t rows, columns;
 // where the wrapped line began, so that a long progress line is overwritten
 // whole by the next one, and the rows it took below are cleared with it.
 static unsigned lineColumns; // columns written since the line began
+static unsigned lineWraps;   // rows it went down at the edge (a wide character may leave a column)
+static bool wrapsKnown;      // counted from a known column
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
+static volatile sig_atomic_t layoutLost; // resized: rows below may hold what the old width wrapped
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
 
 // Where the cursor stands, followed from what is written (the report on the
@@ -214,6 +220,7 @@ static unsigned follow(uint8_t c) {
     if (width > 0 && columns > 0 && cursorColumn + width > columns) {
         rowDown();
         cursorColumn = 0;
+        ++lineWraps;
     }
     cursorColumn = static_cast<uint16_t>(cursorColumn + width);
     return width;
@@ -251,7 +258,7 @@ bool consoleTakeResumed() {
 
 void consoleNoteEndBySignal() { endingBySignal = true; }
 
-bool consoleShowsProgress() { return tty >= 0 && !progressStopped && !modesTaken(); }
+bool consoleShowsProgress() { return tty >= 0 && !plainTerminal && !progressStopped && !modesTaken(); }
 
 void consoleShareWithReader() {
     if (progressStopped || tty < 0)
@@ -277,6 +284,10 @@ IoStatus consoleWrite(TextView text) {
             continue;
         }
         emit(&c, 1);
+        if (lineColumns == 0) {
+            lineWraps = 0;
+            wrapsKnown = columnKnown;
+        }
         lineColumns += follow(static_cast<uint8_t>(c));
         lineLeftBehind = false;
     }
@@ -288,6 +299,8 @@ IoStatus consoleWrite(TextView text) {
 static void carriageReturn() {
     refreshSize();
     unsigned up = lineColumns > 0 && columns > 0 ? (lineColumns - 1) / columns : 0;
+    if (lineColumns > 0 && wrapsKnown)
+        up = lineWraps;
     emit("\r");
     forgetPosition();
     cursorColumn = 0;
@@ -306,7 +319,10 @@ static void carriageReturn() {
 
 IoStatus consoleWriteChar(char c) {
     if (c == '\r') {
-        if (tty >= 0)
+        // Nothing is written over on a dumb terminal: a new line instead.
+        if (tty >= 0 && plainTerminal && (!columnKnown || cursorColumn > 0))
+            return consoleLineEnd();
+        if (tty >= 0 && !plainTerminal)
             carriageReturn();
         else
             plainColumn = 0;
@@ -336,10 +352,13 @@ IoStatus consoleLineEnd() {
 }
 
 IoStatus consoleClearToEol() {
-    if (tty >= 0) {
+    if (tty >= 0 && plainTerminal) {
+        // Nothing to clear: nothing is ever written over.
+    } else if (tty >= 0) {
         // A wrapped line overwritten by a shorter one: its rows below go too.
-        emit(rowsBelow > 0 ? "\x1b[J" : "\x1b[K");
+        emit(rowsBelow > 0 || layoutLost ? "\x1b[J" : "\x1b[K");
         rowsBelow = 0;
+        layoutLost = 0;
         lineLeftBehind = false;
     } else if (plainColumn < plainLine.size()) {
         plainLine.resize(plainColumn);
@@ -349,7 +368,10 @@ IoStatus consoleClearToEol() {
 
 IoStatus consoleClearScreen() {
     if (tty >= 0) {
-        emit("\x1b[H\x1b[2J");
+        // A dumb terminal goes on below what it shows: rows are counted from
+        // here as if from the top, so a page never holds more than fits.
+        if (!plainTerminal)
+            emit("\x1b[H\x1b[2J");
         newLine();
         forgetPosition();
         consoleSetKnownPosition(1, 1);
@@ -382,7 +404,7 @@ IoStatus consoleSetColour(uint8_t c) {
 uint16_t consoleCursorShape() { return kVisibleShape; }
 
 IoStatus consoleSetCursorShape(uint16_t shape) {
-    bool hide = (shape & kHiddenBit) != 0;
+    bool hide = (shape & kHiddenBit) != 0 && !plainTerminal;
     if (tty >= 0 && hide != (cursorHidden != 0))
         emit(hide ? "\x1b[?25l" : "\x1b[?25h");
     cursorHidden = hide;
@@ -400,7 +422,7 @@ uint16_t consoleCursorRow() {
     if (consoleTerminal() < 0 || !rowAnswers)
         return 0;
     uint16_t known = consoleKnownRow();
-    if (known != 0 || modesTaken()) // another program's keys: no question asked
+    if (known != 0 || modesTaken() || plainTerminal) // another program's keys, or a terminal that cannot answer
         return known;
     consoleSend("\x1b[6n");
     consoleFlush();
@@ -445,7 +467,7 @@ uint16_t consoleScreenColumns() {
 }
 
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
-    if (tty < 0)
+    if (tty < 0 || plainTerminal)
         return outputStatus();
     refreshSize();
     if (column < 1 || row < 1 || row > rows || (columns > 0 && column > columns))
@@ -465,7 +487,8 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
 void consoleStart() {
     const char *noColour = getenv("NO_COLOR");
     const char *term = getenv("TERM");
-    colours = (noColour == nullptr || noColour[0] == '\0') && term != nullptr && strcmp(term, "dumb") != 0;
+    plainTerminal = term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0;
+    colours = (noColour == nullptr || noColour[0] == '\0') && !plainTerminal;
     tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return;
@@ -556,5 +579,6 @@ void consoleResume() {
 
 void consoleNoteResize() {
     sizeChanged = 1;
+    layoutLost = 1;
     positionLost = 1;
 }

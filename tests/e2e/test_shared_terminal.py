@@ -11,6 +11,8 @@ import time
 import pexpect
 import pyte
 import pytest
+from pyte import modes as mo
+from wcwidth import wcwidth
 
 import harness
 
@@ -137,3 +139,122 @@ def test_closed_pipe_leaves_no_progress_text(vesko_bin, shell, tree):
     screen = sh.text()
     assert "Searching for *.dat in all subdirectories" in screen
     assert "progress" not in screen, screen
+
+
+class WrappingScreen(harness.Screen):
+    """A screen that wraps as terminals do a wide character that does not
+    fit in the last column: that column stays empty."""
+
+    def draw(self, data):
+        for char in data:
+            if wcwidth(char) == 2 and self.cursor.x == self.columns - 1 and mo.DECAWM in self.mode:
+                self.carriage_return()
+                self.index()
+            super().draw(char)
+
+
+def start(vesko_bin, args, root, rows=25, columns=80, stdout_to_terminal=False, **env_changes):
+    env = harness.make_env(root)
+    for key, value in env_changes.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    run = harness.TerminalRun([vesko_bin] + list(args), env, root, rows=rows, columns=columns,
+                              stdout_to_terminal=stdout_to_terminal)
+    # Nothing has been read yet: the screen can still be exchanged.
+    run.screen = WrappingScreen(columns, rows)
+    run.stream = pyte.ByteStream(run.screen)
+    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
+    return run
+
+
+@pytest.fixture
+def runs():
+    started = []
+    yield started
+    for run in started:
+        run.close()
+
+
+@pytest.fixture
+def sixty(tree):
+    for i in range(60):
+        tree.file("sub/f%02d.txt" % i, size=i)
+    tree.file("sub/g.tmp")
+    tree.finish()
+    return tree
+
+
+@pytest.mark.parametrize("term_value", [None, "", "dumb"], ids=["unset", "empty", "dumb"])
+def test_dumb_terminal_gets_plain_lines(vesko_bin, runs, sixty, term_value):
+    run = start(vesko_bin, ["*.txt", "/B", "/N"], sixty.root, stdout_to_terminal=True, TERM=term_value)
+    runs.append(run)
+    run.wait_for_text("Pause / Esc quits")
+    run.wait_for_key_read()
+    run.send(b" ")
+    run.wait_for_output(b"Pause / Esc quits", count=2)
+    run.wait_for_key_read()
+    run.send(b" ")
+    assert run.wait_exit() == 0
+    # No cursor control and no colour: not one escape sequence.
+    assert b"\x1b" not in run.raw, run.raw[:400]
+    # The terminal adds its CR to every line feed.
+    shown = bytes(run.raw).replace(b"\r\r\n", b"\r\n")
+    # No carriage return but in a line end: nothing is written over.
+    assert b"\r" not in shown.replace(b"\r\n", b"")
+    lines = shown.decode().split("\r\n")
+    # Every match line once, the pause prompts on lines of their own.
+    names = [line for line in lines if line.endswith(".txt")]
+    assert sorted(names) == ["\\sub\\f%02d.txt" % i for i in range(60)], names
+    assert lines.count("Pause / Esc quits") == 2
+    # A page never holds more match lines than the screen shows.
+    first = lines.index("Pause / Esc quits")
+    second = lines.index("Pause / Esc quits", first + 1)
+    assert len([n for n in lines[:first] if n.endswith(".txt")]) <= 23
+    assert second - first - 1 <= 23, lines
+
+
+def test_dumb_terminal_question_is_a_plain_line(vesko_bin, runs, sixty):
+    run = start(vesko_bin, ["*.tmp", "/D"], sixty.root, TERM="dumb")
+    runs.append(run)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    run.wait_for_key_read()
+    run.send(b"n")
+    assert run.wait_exit() == 0
+    assert b"\x1b" not in run.raw
+    assert os.path.exists(sixty.path("sub/g.tmp"))
+
+
+def test_empty_term_gets_no_colours_but_a_named_one_does(vesko_bin, runs, sixty):
+    plain = start(vesko_bin, ["*.none"], sixty.root, TERM="")
+    coloured = start(vesko_bin, ["*.none"], sixty.root, TERM="xterm")
+    runs.extend([plain, coloured])
+    assert plain.wait_exit() == 0 and coloured.wait_exit() == 0
+    assert b"\x1b[9" not in plain.raw
+    assert b"\x1b[9" in coloured.raw  # the banner's yellow and white
+
+
+# A directory name whose wide character does not fit the last column of
+# the first row: the terminal leaves that column empty, so the path takes
+# three rows at 40 columns though its 80 columns would fill two.
+WIDE_DIR = "a" * 38 + "\u672c" + "b" * 38
+
+
+@pytest.mark.parametrize("rows,columns,name", [
+    (12, 40, WIDE_DIR),
+    (24, 80, "a" * 78 + "\u672c" + "b" * 78),
+    (12, 40, "c" * 38),  # "\" + name + "\" exactly the width
+    (12, 40, "d" * 78),  # exactly two rows
+])
+def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows, columns, name):
+    tree.dir(name)
+    tree.file(name + "/" + name[:20] + ".txt")
+    tree.finish()
+    run = start(vesko_bin, ["*.none"], tree.root, rows=rows, columns=columns, LANG="C.UTF-8")
+    runs.append(run)
+    assert run.wait_exit() == 0
+    # The path was shown, and nothing of it stays.
+    assert any(name[:10] in text for _, text in run.screen.snapshots), run.screen.snapshots
+    for fragment in ("aaaa", "bbbb", "cccc", "dddd", "\u672c"):
+        assert fragment not in run.text(), run.text()
