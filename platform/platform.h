@@ -49,6 +49,11 @@ void platformGetEnv(const char *name, Text &value);
 // Ends the process. Never returns.
 [[noreturn]] void platformExit(uint8_t code);
 
+// Lines the usage screen adds when it was asked for as help (--help on
+// Linux and Windows, /? on Windows), on a host with more to say than its
+// options: a list ended by a null pointer, or null for none.
+const char *const *platformHelpLines();
+
 // The host's own words for the last failure an operation reported (such as
 // "/tmp/x: Permission denied"); empty where the host has none.
 TextView platformErrorDetail();

@@ -55,3 +55,5 @@ void platformExit(uint8_t code) {
     for (;;) {
     }
 }
+
+const char *const *platformHelpLines() { return nullptr; }

@@ -67,6 +67,7 @@ static int outputError; // errno of a failed flush, reported by the next write
 // Without a terminal: the row being written, as it would stand on screen.
 static std::string plainLine;
 static size_t plainColumn;
+static int plainFd = 2;
 enum : size_t { kPlainLineLimit = 65536 };
 
 
@@ -121,7 +122,7 @@ static void plainPut(char c) {
 
 static void plainEndLine() {
     plainLine.push_back('\n');
-    int err = writeAll(2, plainLine.data(), plainLine.size());
+    int err = writeAll(plainFd, plainLine.data(), plainLine.size());
     // Standard error closed or gone: there is nobody to show the text to.
     if (err != 0 && err != EBADF && err != EPIPE && outputError == 0)
         outputError = err;
@@ -499,6 +500,8 @@ void consoleStart() {
     }
     keyboardStart();
 }
+
+void consoleToStandardOutput() { plainFd = 1; }
 
 bool consoleIsTerminal(int fd) {
     return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);

@@ -11,6 +11,10 @@
 // Ctrl-C still a signal).
 void consoleStart();
 
+// Instead of consoleStart: the screen's text goes to standard output as
+// plain lines (help asked for with --help), and there is no keyboard.
+void consoleToStandardOutput();
+
 // Writes what is buffered, restores colour, cursor and terminal modes.
 void consoleFinish();
 

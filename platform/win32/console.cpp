@@ -89,9 +89,13 @@ static void plainWrite(const char *data, size_t length) {
     }
 }
 
+static DWORD plainHandle = STD_ERROR_HANDLE;
+
+void consoleToStandardOutput() { plainHandle = STD_OUTPUT_HANDLE; }
+
 static void plainEndLine() {
     plainLine += "\r\n";
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE err = GetStdHandle(plainHandle);
     DWORD done = 0;
     if (err != INVALID_HANDLE_VALUE && err != nullptr) {
         if (isConsoleHandle(err)) {

@@ -30,8 +30,12 @@ std::wstring commandTail() {
     return line;
 }
 
+static bool tailForgotten;
+
+void processForgetTail() { tailForgotten = true; }
+
 void platformCommandTail(Text &tail) {
-    std::string text = narrow(commandTail());
+    std::string text = tailForgotten ? std::string() : narrow(commandTail());
     tail.assign(viewOf(text));
 }
 

@@ -258,3 +258,29 @@ def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows,
     assert any(name[:10] in text for _, text in run.screen.snapshots), run.screen.snapshots
     for fragment in ("aaaa", "bbbb", "cccc", "dddd", "\u672c"):
         assert fragment not in run.text(), run.text()
+
+
+def test_help_goes_to_standard_output_and_leaves_the_screen(vesko_bin, runs, tree):
+    from test_screens import USAGE, banner
+    run = start(vesko_bin, ["--help"], tree.root)
+    runs.append(run)
+    assert run.wait_exit() == 0
+    assert run.raw == b"", "the screen is left as it was: %r" % run.raw
+    text = run.stdout().decode()
+    assert text.split("\n")[:len(banner()) + len(USAGE)] == banner() + USAGE
+    assert "\x1b" not in text and "\r" not in text
+    for words in ("--null", "xargs -0", "less", "TERM unset, empty or dumb"):
+        assert words in text, words
+
+
+def test_help_through_a_pipe_and_into_a_file(vesko_bin, tree, tmp_path):
+    import subprocess
+    env = harness.make_env(tree.root)
+    found = subprocess.run("%s --help | grep Options" % vesko_bin, shell=True, env=env,
+                           capture_output=True, text=True, timeout=30)
+    assert found.returncode == 0 and "Options:" in found.stdout
+    target = tmp_path / "f"
+    with open(target, "wb") as f:
+        status = subprocess.run([vesko_bin, "--help"], env=env, stdout=f, timeout=30).returncode
+    assert status == 0
+    assert "Command Syntax:" in target.read_text()
