@@ -125,6 +125,12 @@ FileHandle platformStdout();
 // True when the handle writes to the screen the Console uses.
 bool platformIsConsole(FileHandle handle);
 
+// The path of the entry just returned by a search as the host's own
+// programs name it, where that differs from the DOS path (`dirPath` and the
+// name): on Linux the host path. False where the DOS path is the host's.
+// The text lives until the next call.
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path);
+
 // Sets the attribute byte of the entry just returned by a search. The
 // outcome is not reported.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);

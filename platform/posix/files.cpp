@@ -182,6 +182,23 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return kStdout; }
 
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path) {
+    static std::string hostPath;
+    std::string full(dirPath.data, dirPath.length);
+    full.append(entry.name.view().data, entry.name.view().length);
+    if (full.size() > UINT16_MAX)
+        return false;
+    EntryPlace place;
+    if (placeOf(entry, TextView{full.data(), static_cast<uint16_t>(full.size()), dirPath.cut}, place) != kIoOk)
+        return false;
+    hostPath = place.hostPath;
+    release(place);
+    if (hostPath.size() > UINT16_MAX)
+        return false;
+    path = TextView{hostPath.data(), static_cast<uint16_t>(hostPath.size()), false};
+    return true;
+}
+
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 
 // What the last attribute change did to its file, so that a deletion that
