@@ -371,3 +371,22 @@ def test_null_counts_on_the_command_line_only(plain, named):
     assert run.exit_status == 1 and run.stdout == b""
     run = plain(["--null", "/I", "*.c"], named.root, VESKO="/B")
     assert run.exit_status == 0 and len(names_of(run.stdout)) == 5
+
+
+# ---- Alt with any key at the pause ---------------------------------------------
+
+@pytest.mark.parametrize("key", [b"\x1bO", b"\x1b[", b"\x1b.", b"\x1b]", b"\x1b\xc3\xa9", b"\x1bx", b"\x1b[A",
+                                 b"\x1b[15~"],
+                         ids=["alt-shift-o", "alt-[", "alt-.", "alt-]", "alt-e-acute", "alt-x", "up", "f5"])
+def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key):
+    for i in range(30):
+        tree.file("m/f%02d.txt" % i)
+    tree.finish()
+    run = term(["*.txt", "/B"], tree.root, LANG="C.UTF-8")
+    run.wait_for_text("Pause / Esc quits")
+    assert run.wait_for_key_read()
+    run.send(key)
+    assert run.wait_exit() == 0
+    lines = harness.report_lines(run.stdout())
+    assert lines[-1] == "30 file(s) found occupying 0 byte(s)"
+    assert "--- Search Aborted ---" not in run.text()
