@@ -145,12 +145,25 @@ class WrappingScreen(harness.Screen):
     """A screen that wraps as terminals do a wide character that does not
     fit in the last column: that column stays empty."""
 
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.erased = []
+
     def draw(self, data):
         for char in data:
             if wcwidth(char) == 2 and self.cursor.x == self.columns - 1 and mo.DECAWM in self.mode:
                 self.carriage_return()
                 self.index()
             super().draw(char)
+
+    # What each erase found on the cursor's row.
+    def erase_in_line(self, how=0, private=False):
+        self.erased.append(self.row_text(self.cursor.y))
+        super().erase_in_line(how, private)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        self.erased.append(self.row_text(self.cursor.y))
+        super().erase_in_display(how, *args, **kwargs)
 
 
 def start(vesko_bin, args, root, rows=25, columns=80, stdout_to_terminal=False, **env_changes):
@@ -390,3 +403,68 @@ def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key):
     lines = harness.report_lines(run.stdout())
     assert lines[-1] == "30 file(s) found occupying 0 byte(s)"
     assert "--- Search Aborted ---" not in run.text()
+
+
+# ---- Resizes at the pause ------------------------------------------------------
+
+def resize(run, rows, columns):
+    """The terminal takes a new size, as xterm does it: rows dropped from
+    the top when it shrinks (the cursor keeps its line), added below when it
+    grows; then the program hears of it."""
+    run.settle()
+    screen = run.screen
+    y = screen.cursor.y
+    lost = max(0, screen.lines - rows)
+    screen.resize(rows, columns)
+    screen.cursor.y = max(0, y - lost)
+    screen.cursor.x = min(screen.cursor.x, columns - 1)
+    run.child.setwinsize(rows, columns)
+
+
+PROMPT_TEXT = "Pause / Esc quits"
+
+
+def seen_lines(run):
+    return {line for line in run.lines() if line.startswith("\\m\\")}
+
+
+@pytest.mark.parametrize("before,after", [((25, 80), (10, 60)), ((10, 60), (43, 132)), ((24, 80), (12, 40))],
+                         ids=["shrink", "grow", "shrink-narrow"])
+def test_resize_at_the_pause(vesko_bin, runs, tree, before, after):
+    names = ["\\m\\f%03d.txt" % i for i in range(80)]
+    for i in range(80):
+        tree.file("m/f%03d.txt" % i)
+    tree.finish()
+    run = start(vesko_bin, ["*.txt", "/B", "/N"], tree.root, rows=before[0], columns=before[1],
+                stdout_to_terminal=True)
+    runs.append(run)
+    run.wait_for_text(PROMPT_TEXT)
+    assert run.wait_for_key_read()
+    seen = seen_lines(run)
+    resize(run, *after)
+    pauses = 1
+    while True:
+        erased = len(run.screen.erased)
+        run.send(b" ")
+        count = run.raw.count(PROMPT_TEXT.encode())
+        if not run.wait_until(lambda: run.raw.count(PROMPT_TEXT.encode()) > count or
+                              b"file(s) found" in run.raw, "the next page"):
+            break
+        # The key erased the prompt where it stood.
+        assert PROMPT_TEXT in run.screen.erased[erased:], run.screen.erased[erased:]
+        if b"file(s) found" in run.raw:
+            break
+        assert run.wait_for_key_read()
+        pauses += 1
+        # The prompt stands once, on the row above the cursor: the one of
+        # the page before was erased where it stood.
+        lines = run.lines()
+        assert lines.count(PROMPT_TEXT) == 1, run.text()
+        assert lines[run.screen.cursor.y - 1] == PROMPT_TEXT, run.text()
+        seen |= seen_lines(run)
+    assert run.wait_exit() == 0
+    seen |= seen_lines(run)
+    # No match line scrolled away, and none was written over, before it
+    # could be read.
+    assert seen == set(names), sorted(set(names) - seen)
+    assert pauses >= 2
