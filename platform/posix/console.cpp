@@ -523,6 +523,12 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    if (!modesInForeground()) {
+        // Ended in the background (killed while stopped): the terminal is
+        // the shell's, and writing to it could stop the process again.
+        outputUsed = 0;
+        return;
+    }
     modesLook();
     if (modesTaken()) {
         // The screen is another program's (a pager): nothing is drawn over
@@ -564,7 +570,13 @@ static void restoreFromSignal(bool forget) {
 
 void consoleEmergencyRestore() { restoreFromSignal(true); }
 
-void consoleSuspend() { restoreFromSignal(false); }
+// A stop: the job-control shell writes its line next, which belongs at the
+// start of a fresh one (the cursor may stand after a question).
+void consoleSuspend() {
+    if (tty >= 0 && !modesTaken() && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
+    }
+    restoreFromSignal(false);
+}
 
 // Back in the foreground: raw again if the modes were the run's at the
 // stop, the cursor hidden again if it was. In the background the terminal

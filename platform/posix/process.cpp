@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -116,9 +117,24 @@ static void handle(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
+// The shell functions name a file in VESKO_CDFILE for the directory to go
+// to. The run holds it locked until it ends, however it ends: a function
+// that a stop (Ctrl-Z) cut short tells by the lock that the run still
+// goes on, and takes the file up at a later prompt.
+static void holdShellFile() {
+    const char *file = getenv("VESKO_CDFILE");
+    if (file == nullptr || file[0] == '\0')
+        return;
+    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd); // held by another run: it is not ours to hold
+    }
+}
+
 void processStart(int argc, char **argv) {
     argCount = argc;
     args = argv;
+    holdShellFile();
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})

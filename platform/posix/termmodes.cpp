@@ -49,6 +49,12 @@ bool modesStart(int fd) {
 
 bool modesTaken() { return taken != 0; }
 
+// In the background (ended by a kill while stopped) the modes are the
+// shell's, and setting them would stop the process again (SIGTTOU).
+static bool inForeground() { return tcgetpgrp(tty) == getpgrp(); }
+
+bool modesInForeground() { return tty >= 0 && inForeground(); }
+
 // 1: the run's raw modes, 0: the modes the run found, -1: another's.
 static int whose() {
     struct termios now;
@@ -60,7 +66,7 @@ static int whose() {
 }
 
 void modesLook() {
-    if (!rawSet)
+    if (!rawSet || !inForeground())
         return;
     int owner = whose();
     // Given back as the run found them: the other program has ended (or
@@ -74,7 +80,7 @@ void modesLook() {
 
 void modesGiveBack() {
     oursAtStop = 0;
-    if (!rawSet || whose() != 1)
+    if (!rawSet || !inForeground() || whose() != 1)
         return;
     struct termios back = rawModes;
     back.c_lflag = (back.c_lflag & ~kLocalChanged) | (foundModes.c_lflag & kLocalChanged);
@@ -133,7 +139,7 @@ static bool othersInGroup() {
 enum : int { kEndLookMs = 50 };
 
 void modesEnd() {
-    if (!rawSet)
+    if (!rawSet || !inForeground())
         return;
     modesLook();
     if (taken) {

@@ -13,6 +13,9 @@ bool modesStart(int tty);
 // run's raw ones nor the ones the run found. Kept from the last look.
 bool modesTaken();
 
+// True while the run's process group holds the terminal (async-signal-safe).
+bool modesInForeground();
+
 // Looks at the terminal's modes again. Modes given back to what the run
 // found (the other program ended) are made raw again.
 void modesLook();
