@@ -55,6 +55,30 @@ void platformGetEnv(const char *name, Text &value) {
                           length > kTextCapacity});
 }
 
+// What --help adds to the usage screen on Linux.
+static bool helpAsked;
+
+static const char *const kHelpLines[] = {
+    "As the only argument: --help (this text) and --version (VESKO 3.1).",
+    "",
+    "--null  :  Only the paths of the matches, for a program to read: each is the",
+    "           host's own path ended by a NUL byte; no header and no summary.",
+    "           Questions and pauses are refused with it (/B, /CD, /D, /DY; /L).",
+    "           vesko --null '*.tmp' | xargs -0 ls -l --",
+    "",
+    "Pipes and pagers: vesko /n '*.c' | less. While a pager holds the terminal",
+    "its keys are its own, and no progress line is drawn once the report goes",
+    "into a pipe, so the reader's lines never mix with it.",
+    "A dumb terminal (TERM unset, empty or dumb) gets plain lines: no colours,",
+    "no progress line, pauses and questions as lines of their own.",
+    "See man vesko.",
+    nullptr,
+};
+
+void processNoteHelp() { helpAsked = true; }
+
+const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
+
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
     consoleFinish();

@@ -7,6 +7,9 @@
 // Keeps the arguments, and installs the signal handlers.
 void processStart(int argc, char **argv);
 
+// Help was asked for (--help): the usage screen adds the host's notes.
+void processNoteHelp();
+
 // The command tail as DOS builds it: each argument behind one blank.
 std::string commandTailOf(int argc, char **argv);
 

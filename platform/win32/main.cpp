@@ -15,23 +15,6 @@
 
 // What Windows users type for help, as the only argument: /? and --help
 // show the usage screen on standard output; --version prints the version.
-static bool helpAsked;
-
-static const char *const kHelpLines[] = {
-    "As the only argument: /? or --help (this text) and --version (VESKO 3.1).",
-    "",
-    "--null  :  Only the paths of the matches, for a program to read, each ended",
-    "           by a NUL character; no header and no summary. Questions and",
-    "           pauses are refused with it (/B, /CD, /D, /DY; /L). In PowerShell:",
-    "           (vesko.exe --null *.tmp | Out-String) -split \"`0\" -ne ''",
-    "",
-    "Pipes: the report can be piped or redirected (vesko *.c | more); the",
-    "banner, the questions and the pause stay on the console.",
-    nullptr,
-};
-
-const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
-
 static std::wstring onlyArgument() {
     std::wstring tail = commandTail();
     size_t first = tail.find_first_not_of(L" \t");
@@ -51,10 +34,10 @@ int main() {
     std::wstring only = onlyArgument();
     if (only == L"--version")
         showVersion();
-    helpAsked = only == L"--help" || only == L"/?";
+    bool helpAsked = only == L"--help" || only == L"/?";
     processStart();
     if (helpAsked) {
-        processForgetTail();
+        processNoteHelp();
         consoleToStandardOutput();
     } else {
         consoleStart();

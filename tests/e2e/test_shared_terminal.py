@@ -468,3 +468,41 @@ def test_resize_at_the_pause(vesko_bin, runs, tree, before, after):
     # could be read.
     assert seen == set(names), sorted(set(names) - seen)
     assert pauses >= 2
+
+
+# ---- A line exactly the screen's width -----------------------------------------
+
+def test_lines_exactly_the_screens_width_fill_whole_pages(vesko_bin, runs, tree):
+    # \m\ and a name of 77: each names-only line is 80 columns, one row.
+    names = ["\\m\\" + ("%03d" % i) * 25 + "xx" for i in range(60)]
+    for name in names:
+        tree.file("m/" + name[3:])
+    tree.finish()
+    run = start(vesko_bin, ["*", "/B", "/N"], tree.root, rows=25, columns=80, stdout_to_terminal=True)
+    runs.append(run)
+    run.wait_for_text(PROMPT_TEXT)
+    assert run.wait_for_key_read()
+    seen = seen_lines(run)
+    pages = [len(seen)]
+    while True:
+        erased = len(run.screen.erased)
+        before = seen_lines(run)
+        run.send(b" ")
+        count = run.raw.count(PROMPT_TEXT.encode())
+        run.wait_until(lambda: run.raw.count(PROMPT_TEXT.encode()) > count or b"file(s) found" in run.raw,
+                       "the next page")
+        assert PROMPT_TEXT in run.screen.erased[erased:]
+        if b"file(s) found" in run.raw:
+            break
+        assert run.wait_for_key_read()
+        lines = run.lines()
+        assert lines.count(PROMPT_TEXT) == 1 and lines[run.screen.cursor.y - 1] == PROMPT_TEXT, run.text()
+        shown = seen_lines(run)
+        pages.append(len(shown - before))
+        seen |= shown
+    assert run.wait_exit() == 0
+    seen |= seen_lines(run)
+    assert seen == set(names)
+    # Every line took one row: a page is the screen less the prompt and
+    # the cursor's row.
+    assert pages == [23, 23], pages
