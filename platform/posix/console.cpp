@@ -531,9 +531,9 @@ void consoleFinish() {
     }
     modesLook();
     if (modesTaken()) {
-        // The screen is another program's (a pager): nothing is drawn over
-        // it, and colour and cursor are put right once it has ended.
-        outputUsed = 0;
+        // The screen is another program's (a pager): what is still to be
+        // shown (a message, no progress) waits until it has ended, and so
+        // do colour and cursor.
         modesEnd();
         emitNormal();
         consoleFlush();
