@@ -506,3 +506,30 @@ def test_lines_exactly_the_screens_width_fill_whole_pages(vesko_bin, runs, tree)
     # Every line took one row: a page is the screen less the prompt and
     # the cursor's row.
     assert pages == [23, 23], pages
+
+
+@pytest.mark.parametrize("after", [(10, 60), (43, 132)], ids=["shrink", "grow"])
+def test_resize_at_a_question_keeps_the_lines_before_it(vesko_bin, runs, tree, after):
+    tree.file("a/one.txt")
+    tree.file("two.txt")
+    tree.finish()
+    # Header lines of names that find nothing fill the screen, so the
+    # question stands on its bottom row, where a shrink keeps it.
+    run = start(vesko_bin, ["/CD", "*.txt"] + ["none%02d.zz" % i for i in range(19)], tree.root,
+                stdout_to_terminal=True)
+    runs.append(run)
+    run.wait_for_text("(Y/N/Esc)?")
+    assert run.wait_for_key_read()
+    resize(run, *after)
+    run.send(b"n")
+    run.wait_until(lambda: run.text().count("(Y/N/Esc)?") == 2, "the second question")
+    assert run.wait_for_key_read()
+    lines = [line for line in run.lines() if line]
+    # The first match, its question answered on its own line, the second
+    # match below it whole, and its question.
+    assert lines[-4].endswith("\\a\\") and "one.txt" in lines[-4], lines
+    assert lines[-3] == "CHANGE TO DIR (Y/N/Esc)?"
+    assert "two.txt" in lines[-2] and lines[-2].endswith("  \\"), lines
+    assert lines[-1] == "CHANGE TO DIR (Y/N/Esc)?"
+    run.send(b"n")
+    assert run.wait_exit() == 0
