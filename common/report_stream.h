@@ -17,6 +17,7 @@ struct ReportStream {
     ReportState state;
     bool toLogFile;
     bool flushEachLine;
+    bool forPrograms; // --null: a program reads it, and takes every text for a name
     FileHandle handle;
     uint32_t used;
     char buffer[kReportBlockSize];

@@ -79,9 +79,14 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
         reportFlushQuietly(*openReport);
     FileHandle out = platformStdout();
     conDropProgress();
-    platformWrite(out, failureLine.text, failureLine.length);
-    platformWrite(out, "\r\n", 2);
-    if (!platformIsConsole(out)) {
+    // The reader of --null takes every text as a name: the message is for
+    // the person at the screen alone.
+    bool forPrograms = openReport != nullptr && openReport->forPrograms;
+    if (!forPrograms) {
+        platformWrite(out, failureLine.text, failureLine.length);
+        platformWrite(out, "\r\n", 2);
+    }
+    if (forPrograms || !platformIsConsole(out)) {
         // Redirected output would hide the message from the person at the screen.
         consoleClearToEol();
         consoleWrite(failureLine.view());

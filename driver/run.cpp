@@ -44,6 +44,7 @@ static void openReport(Run &r) {
         conColour(kColourNormal);
     }
     reportOpen(r.stream, r.options.logToFile);
+    r.stream.forPrograms = r.options.namesForPrograms;
 }
 
 void runMain() {
@@ -59,12 +60,14 @@ void runMain() {
     openReport(run);
     prepareSpecs(run.specs, run.options.upperCase);
     conLineEnd();
-    writeSearchHeaders(run.stream, run.specs, run.options);
+    if (!run.options.namesForPrograms)
+        writeSearchHeaders(run.stream, run.specs, run.options);
     for (uint16_t slot = 0; slot < kSlotCount && !run.specs[slot].raw.empty(); ++slot) {
         searchSpecScope(run.specs[slot], run.options, run.report);
         conClearToEol();
     }
-    writeSummary(run.stream, run.options, run.report.totals);
+    if (!run.options.namesForPrograms)
+        writeSummary(run.stream, run.options, run.report.totals);
     reportClose(run.stream);
     showSkipped();
     if (run.options.chdirFirst && run.report.chdir.firstTaken)

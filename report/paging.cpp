@@ -45,9 +45,18 @@ static void pauseFor(MatchSink &sink, uint16_t row) {
         uint16_t below = consoleCursorRow();
         row = below > 1 ? static_cast<uint16_t>(below - 1) : 1;
     }
-    sink.lastKey = conReadKey(kPausePrompt);
+    uint16_t rows = consoleScreenRows(), columns = consoleScreenColumns();
+    bool resumed = false;
+    sink.lastKey = conReadKey(kPausePrompt, resumed);
     if (sink.lastKey == 0)
-        sink.lastKey = conReadKey(kPausePrompt);
+        sink.lastKey = conReadKey(kPausePrompt, resumed);
+    // The screen changed under the prompt (resized, or written on during a
+    // stop, after which the prompt was shown again): it stands on the row
+    // above the cursor, wherever that row is now.
+    if (resumed || consoleScreenRows() != rows || consoleScreenColumns() != columns) {
+        uint16_t below = consoleCursorRow();
+        row = below > 1 ? static_cast<uint16_t>(below - 1) : 1;
+    }
     conMoveCursor(1, row);
     conClearToEol();
     if (sink.lastKey == kKeyEsc)

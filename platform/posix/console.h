@@ -10,6 +10,10 @@
 // Ctrl-C still a signal).
 void ttyStart();
 
+// Instead of ttyStart: the screen's text goes to standard output as
+// plain lines (help asked for with --help), and there is no keyboard.
+void ttyToStandardOutput();
+
 // Writes what is buffered, restores colour, cursor and terminal modes.
 void ttyFinish();
 
@@ -38,6 +42,11 @@ void ttyFollowOutput(const char *data, size_t length);
 uint16_t ttyKnownRow();
 void ttySetKnownPosition(uint16_t row, uint16_t column);
 void ttyForgetRow();
+
+// The report is about to go into a pipe or socket, whose reader may print
+// on this terminal at any time: a progress line still standing is erased,
+// and none is drawn from now on, so that no path is left among its lines.
+void ttyShareWithReader();
 
 // True once after the process was stopped and continued.
 bool ttyTakeResumed();
