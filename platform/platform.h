@@ -57,7 +57,8 @@ TextView platformErrorDetail();
 
 // How much of an entry the caller will read. A walk that only looks for
 // subdirectories needs the name and the directory bit, which a host may give
-// without examining each entry.
+// without examining each entry. A directory the walk must not enter (on
+// Windows, a link to one) carries the directory bit in a full search only.
 enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
 
 // Find first: the entries of the directory named by the path's last
