@@ -158,6 +158,20 @@ def test_all_drives_find_a_drive_inside_another_once(wine, tree):
     assert status == linux_status == 0
 
 
+def test_a_bare_name_searches_the_drive_and_dot_backslash_below_here(wine, tree):
+    """As README.txt says: from SUB, *.TXT is the whole of T: from its
+    root, .\\*.TXT only SUB and below."""
+    build(tree)
+    script = wine.batch("here.cmd", "@echo off\nT:\ncd \\SUB\nS:\\vesko.exe /N *.TXT\nS:\\vesko.exe /N .\\*.TXT\n")
+    status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    assert status == 0
+    runs = out.decode().split("Searching for ")[1:]
+    everywhere = [l for l in runs[0].splitlines() if l.startswith("\\")]
+    below = [l for l in runs[1].splitlines() if l.startswith(".")]
+    assert "\\A.TXT" in everywhere and "\\SUB\\B.TXT" in everywhere, out
+    assert sorted(below) == [".\\B.TXT", ".\\DEEP\\C.TXT", ".\\日本語.TXT"], out
+
+
 def test_all_drives_search_a_folder_of_two_drives_once(wine, tree):
     """U: and V: on one folder: each file once, under the first letter, as
     the Linux build gives it."""
