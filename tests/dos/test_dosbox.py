@@ -3,7 +3,10 @@ invocations on fixture drives; each leaves its report, its exit code and its
 text screen. The tests compare them with what the program must give and,
 for the cases that fit the Linux build, with that build run on the same
 tree. Nothing here waits for a key: questions and pauses are covered by the
-scripted and POSIX suites."""
+scripted and POSIX suites. Nor can a read-only bit be shown here: DOSBox's
+drives report none (a host file of mode 444 included) and its ATTRIB sets
+none, so the bit put back after a failed deletion is checked on the scripted
+DOS (DeleteSafety.AFailedDeletionPutsTheAttributesBack in tests/core)."""
 
 import os
 import shutil
