@@ -91,10 +91,17 @@ static uint8_t dosAttributes(DWORD a) {
                                      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
 }
 
-// A directory entry that is a reparse point: the walk never goes through
-// it, so that a tree is walked once and a link never leads it elsewhere.
-static bool isDirectoryLink(DWORD a, bool dots) {
-    return !dots && (a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+// A directory that stands for another named one (a symbolic link, a
+// junction, a mounted volume: its reparse tag has the name surrogate bit;
+// a tag of 0, which the system never gives, is taken for one as well). The
+// walk never goes through it, so that a tree is walked once and a link
+// never leads it elsewhere. Other directory reparse points (cloud files'
+// placeholders) hold their own entries and are walked as directories.
+static bool isDirectoryLink(const WIN32_FIND_DATAW &data, bool dots) {
+    DWORD a = data.dwFileAttributes;
+    if (dots || !(a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 // What was passed over unseen: each directory counted once for the run,
@@ -142,7 +149,7 @@ static bool readListing(Listing &l) {
             continue;
         bool dots = e.host == L"." || e.host == L"..";
         e.attr = dosAttributes(data.dwFileAttributes);
-        e.link = isDirectoryLink(data.dwFileAttributes, dots);
+        e.link = isDirectoryLink(data, dots);
         e.time = packDosTime(data.ftLastWriteTime);
         e.size = (e.attr & kAttrDirectory) ? 0
                                            : static_cast<FileSize>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 |
