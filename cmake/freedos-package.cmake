@@ -4,13 +4,13 @@
 #   APPINFO/VESKO.LSM   the package description
 #   BIN/VESKO.COM       the program
 #   DOC/VESKO/          its manual, license and changes, DOS text
-# The manual and CHANGES.TXT give the program's size, from the file, and the
-# memory it needs, from its linker map (image, zeroed data and stack, which
-# its start-up checks that DOS gave it). Reproducible: every file gets the date of the version in CHANGES.md and
-# mode 644, the entries stand in sorted order without directory entries, and
-# zip -X leaves out the host's owners and time stamps.
+# The manual and CHANGES.TXT give the program's size, from the file, and
+# the memory it needs, from its linker map (image, zeroed data and stack,
+# which its start-up checks that DOS gave it). Reproducible: every file
+# gets the date of the version in CHANGES.md (reproducible-zip.cmake).
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
 
 foreach(required VERSION COM MAP SOURCE_DIR ZIP WORK OUT)
   if(NOT DEFINED ${required})
@@ -128,23 +128,4 @@ configure_file("${COM}" "${stage}/BIN/VESKO.COM" COPYONLY)
 set(files APPINFO/VESKO.LSM BIN/VESKO.COM DOC/VESKO/CHANGES.TXT DOC/VESKO/LICENSE.TXT
           DOC/VESKO/VESKO.TXT)
 list(SORT files)
-list(TRANSFORM files PREPEND "${stage}/" OUTPUT_VARIABLE paths)
-# zip keeps local time: the same zone for the dates set and the dates read.
-set(ENV{TZ} UTC)
-execute_process(COMMAND chmod 0644 ${paths} RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND touch -d "${date} 00:00:00" ${paths} RESULT_VARIABLE failed)
-endif()
-if(failed)
-  message(FATAL_ERROR "could not set the mode and date of the package's files")
-endif()
-
-string(REPLACE ";" "\n" list "${files}\n")
-file(WRITE "${WORK}/files" "${list}")
-file(REMOVE "${OUT}.new")
-execute_process(COMMAND "${ZIP}" -X -D -9 -q "${OUT}.new" -@
-                INPUT_FILE "${WORK}/files" WORKING_DIRECTORY "${stage}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "zip failed on ${OUT}")
-endif()
-file(RENAME "${OUT}.new" "${OUT}")
+vesko_reproducible_zip("${stage}" "${date}" "${ZIP}" "${WORK}" "${OUT}" ${files})

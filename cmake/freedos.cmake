@@ -28,6 +28,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -P ${VESKO_FREEDOS_SCRIPT}
   DEPENDS ${VESKO_DOS_OUT}/VESKO.COM ${VESKO_FREEDOS_SCRIPT}
           ${PROJECT_SOURCE_DIR}/cmake/freedos-package.cmake ${PROJECT_SOURCE_DIR}/cmake/changes.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/reproducible-zip.cmake
           ${PROJECT_SOURCE_DIR}/man/vesko-dos.txt ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/CHANGES.md
   COMMENT "Writing the FreeDOS package VESKO.ZIP"

@@ -4,11 +4,12 @@
 # Writes the Windows zip, every file at its top, so that it unpacks into
 # the folder its README names:
 #   vesko.exe  vesko.cmd  vesko.ps1  README.txt  LICENSE.txt
-# The texts get CR LF line ends. Reproducible as VESKO.ZIP is: the date of
-# the version in CHANGES.md on every file, mode 644, sorted entries, no
-# directory entries, zip -X.
+# The texts get CR LF line ends. Reproducible as VESKO.ZIP is: every file
+# gets the date of the version in CHANGES.md (reproducible-zip.cmake), and
+# the program's own time stamp that date too.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
 
 foreach(required VERSION EXE STRIP SOURCE_DIR ZIP WORK OUT)
   if(NOT DEFINED ${required})
@@ -50,23 +51,4 @@ vesko_windows_text("${stage}/README.txt" "${SOURCE_DIR}/platform/win32/README.tx
 vesko_windows_text("${stage}/LICENSE.txt" "${SOURCE_DIR}/LICENSE")
 
 set(files LICENSE.txt README.txt vesko.cmd vesko.exe vesko.ps1)
-list(TRANSFORM files PREPEND "${stage}/" OUTPUT_VARIABLE paths)
-# zip keeps local time: the same zone for the dates set and the dates read.
-set(ENV{TZ} UTC)
-execute_process(COMMAND chmod 0644 ${paths} RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND touch -d "${date} 00:00:00" ${paths} RESULT_VARIABLE failed)
-endif()
-if(failed)
-  message(FATAL_ERROR "could not set the mode and date of the zip's files")
-endif()
-
-string(REPLACE ";" "\n" list "${files}\n")
-file(WRITE "${WORK}/files" "${list}")
-file(REMOVE "${OUT}.new")
-execute_process(COMMAND "${ZIP}" -X -D -9 -q "${OUT}.new" -@
-                INPUT_FILE "${WORK}/files" WORKING_DIRECTORY "${stage}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "zip failed on ${OUT}")
-endif()
-file(RENAME "${OUT}.new" "${OUT}")
+vesko_reproducible_zip("${stage}" "${date}" "${ZIP}" "${WORK}" "${OUT}" ${files})
