@@ -1,7 +1,7 @@
 """The Windows zip as its users meet it: its layout and line ends, the same
 bytes when it is made again, and an install in a fresh Wine prefix that
 follows its README.txt: unpacked into the folder the README names, that
-folder on PATH, then the usage screen, a search and vesko.cmd /CD."""
+folder on PATH, then vesko /?, a search and vesko.cmd /CD."""
 
 import os
 import re
@@ -139,10 +139,10 @@ def test_installed_as_the_readme_says(package, fresh):
         lines = [line.rstrip() for line in run.lines()]
         assert "status=0" in lines, run.text()
         assert "now=T:\\SUB\\DEEP" in [line.upper().replace("NOW=", "now=") for line in lines], run.text()
-        # The usage screen as README.txt offers it: vesko alone.
-        status, out, err = fresh.run_raw(["wine", "cmd", "/c", batch(fresh, "usage.cmd", on_path + "vesko\r\n")],
+        # The usage screen asked for as on Windows.
+        status, out, err = fresh.run_raw(["wine", "cmd", "/c", batch(fresh, "usage.cmd", on_path + "vesko /?\r\n")],
                                          tree.root)
-        assert status == 0 and b"Command Syntax:" in out + err, (out, err)
+        assert status == 0 and b"Command Syntax:" in out, (out, err)
     finally:
         if run:
             run.close()
