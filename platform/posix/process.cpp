@@ -71,7 +71,7 @@ void platformGetEnv(const char *name, Text &value) {
 static bool helpAsked;
 
 static const char *const kHelpLines[] = {
-    "As the only argument: --help (this text) and --version (VESKO 3.1).",
+    "As the only argument: --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
     "--null  :  Only the paths of the matches, for a program to read: each is the",
     "           host's own path ended by a NUL byte; no header and no summary.",

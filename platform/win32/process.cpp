@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
 #include "platform/win32/wtext.h"
 
@@ -37,7 +38,7 @@ void processNoteHelp() { tailForgotten = true; }
 
 // What /? and --help add to the usage screen on Windows.
 static const char *const kHelpLines[] = {
-    "As the only argument: /? or --help (this text) and --version (VESKO 3.1).",
+    "As the only argument: /? or --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
     "--null  :  Only the paths of the matches, for a program to read, each ended",
     "           by a NUL character; no header and no summary. Questions and",
@@ -104,6 +105,7 @@ void platformGetEnv(const char *name, Text &value) {
 }
 
 [[noreturn]] void platformExit(uint8_t code) {
+    noteReportSubstitutions();
     winConsoleFinish();
     ExitProcess(code);
 }
