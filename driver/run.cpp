@@ -53,5 +53,6 @@ void runMain() {
     showSkipped();
     if (runOptions.chdirFirst && chdirTarget.firstTaken)
         changeToTarget();
+    conFlush();
     terminate(0);
 }

@@ -38,6 +38,7 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
 }
 
 static void deleteFile(FileSize &deletedBytes, TextView path, const DirEntry &entry) {
+    reportFlush(reportStream); // the file's line first: it must outlast the file
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
     if (status != kIoOk) {

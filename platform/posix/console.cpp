@@ -333,6 +333,11 @@ IoStatus consoleClearToEol() {
     return outputStatus();
 }
 
+IoStatus consoleFlushOutput() {
+    consoleFlush();
+    return outputStatus();
+}
+
 IoStatus consoleClearScreen() {
     if (tty >= 0) {
         emit("\x1b[H\x1b[2J");
@@ -448,6 +453,16 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
 
 // ---- Terminal modes --------------------------------------------------------
 
+// A signal (a stop and continue, a resize) may interrupt the change: it is
+// made again, or the terminal would be left as it was. Async-signal-safe.
+static int setModes(const struct termios &modes) {
+    int result;
+    do
+        result = tcsetattr(tty, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 void consoleStart() {
     const char *noColour = getenv("NO_COLOR");
     const char *term = getenv("TERM");
@@ -455,7 +470,11 @@ void consoleStart() {
     tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return;
-    if (tcgetattr(tty, &savedModes) != 0) {
+    int got;
+    do
+        got = tcgetattr(tty, &savedModes);
+    while (got != 0 && errno == EINTR);
+    if (got != 0) {
         close(tty);
         tty = -1;
         return;
@@ -465,7 +484,7 @@ void consoleStart() {
     rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
     rawModes.c_cc[VMIN] = 1;
     rawModes.c_cc[VTIME] = 0;
-    if (tcsetattr(tty, TCSANOW, &rawModes) == 0)
+    if (setModes(rawModes) == 0)
         rawActive = 1;
     keyboardStart();
 }
@@ -494,7 +513,7 @@ void consoleFinish() {
     cursorHidden = 0;
     consoleFlush();
     if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
+        setModes(savedModes);
     rawActive = 0;
 }
 
@@ -510,7 +529,7 @@ static void restoreFromSignal(bool forget) {
     if (cursorHidden && write(tty, "\x1b[?25h", 6) < 0) {
     }
     if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
+        setModes(savedModes);
     if (forget)
         rawActive = 0;
 }
@@ -524,7 +543,7 @@ void consoleSuspend() { restoreFromSignal(false); }
 void consoleResume() {
     if (tty < 0 || !rawActive || tcgetpgrp(tty) != getpgrp())
         return;
-    tcsetattr(tty, TCSANOW, &rawModes);
+    setModes(rawModes);
     if (cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
