@@ -14,7 +14,9 @@
 //   VESKO_INJECT_LOG=FILE   receives "fired CALL N ERROR" for each failure
 //             made, and at the end of the process "count CALL CLASS N" for
 //             every call seen (CLASS is the descriptor's kind, or "-") and
-//             "seen I CALL N" for each rule: the calls that passed its filter
+//             "seen I CALL N" for each rule: the calls that passed its filter;
+//             and "threads N": the threads still alive as the process ends
+//             (every reader of the read-ahead must have been joined)
 //
 // Counts are process-wide and atomic: the read-ahead's workers and the walk
 // share them. The real calls are reached through dlsym(RTLD_NEXT); a
@@ -315,9 +317,40 @@ template <typename T> T fail(int error, T value) {
     return value;
 }
 
+// The threads of the process now, from /proc/self/task.
+unsigned liveThreads() {
+    int fd = real.open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[4096];
+    unsigned n = 0;
+    for (;;) {
+        ssize_t got = real.getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const struct Record {
+                uint64_t ino;
+                int64_t off;
+                unsigned short reclen;
+                unsigned char type;
+                char name[1];
+            } *d = reinterpret_cast<const Record *>(buffer + at);
+            if (d->name[0] != '.')
+                ++n;
+            at += d->reclen;
+        }
+    }
+    real.close(fd);
+    return n;
+}
+
 __attribute__((destructor)) void report() {
     if (logFd < 0)
         return;
+    char threads[64];
+    snprintf(threads, sizeof threads, "threads %u\n", liveThreads());
+    logLine(threads);
     for (int c = 0; c < kCalls; ++c)
         for (int k = 0; k < kClasses; ++k) {
             unsigned long n = counts[c][k].load();

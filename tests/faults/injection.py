@@ -53,6 +53,7 @@ class Result:
         self.rules = ""
         self.fired = []        # (call, nth) of each failure the library made
         self.seen = []         # per rule: the calls that passed its filter
+        self.threads = None    # threads alive as the process ended
         self.counts = {}       # {(call, class): n} of the calls it saw
         self.questions = 0     # "READ ONLY" questions answered
         self.seconds = 0.0
@@ -69,6 +70,8 @@ def read_inject_log(path, result):
             words = line.split()
             if words[:1] == ["fired"]:
                 result.fired.append((words[1], int(words[2])))
+            elif words[:1] == ["threads"]:
+                result.threads = int(words[1])
             elif words[:1] == ["seen"]:
                 result.seen.append(int(words[3]))
             elif words[:1] == ["count"]:

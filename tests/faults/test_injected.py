@@ -5,7 +5,7 @@ belongs to the probe). Each case is judged against the same run without the
 fault:
 
 - the run ends, by itself and within seconds: no crash, no hang, no
-  sanitizer report;
+  sanitizer report, no thread of the read-ahead left running at the end;
 - it ends as the table says: the same report ("same"), a report that lacks
   what could not be searched and says so on the screen ("skip": the lines
   it has are the reference's, in order, and "Not searched:" follows the
@@ -304,6 +304,7 @@ def judge(case, ref, got, before, after):
     assert got.fired, "the fault was never made: %s%s" % (what, screen)
     assert got.signal is None, "ended by signal %d: %s%s" % (got.signal, what, screen)
     assert got.exit_status != injection.SANITIZER_EXIT, "a sanitizer report: %s" % what
+    assert got.threads == 1, "%s threads alive at the end (readers not joined): %s" % (got.threads, what)
     assert got.modes_after == got.modes_before, "the terminal's modes were not put back: %s" % what
     assert got.cursor_visible, "the cursor was left hidden: %s%s" % (what, screen)
 
