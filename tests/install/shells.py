@@ -66,15 +66,32 @@ class ShellSession:
         return ("__VESKO_DONE_%d__" % self.count,
                 'echo __VESKO""_DONE_%d__ %s' % (self.count, status))
 
-    def wait_for(self, pattern):
-        """Reads until `pattern` (a regular expression on the raw bytes)."""
+    def wait_for(self, pattern, unless=None):
+        """Reads until `pattern` (a regular expression on the raw bytes).
+        With `unless`, fails at once when that comes first (the shell's
+        prompt: the program ended without writing what was awaited)."""
+        patterns = [pattern] + ([unless] if unless else [])
         try:
-            self.child.expect(pattern)
+            which = self.child.expect(patterns)
         except (pexpect.TIMEOUT, pexpect.EOF):
             raise AssertionError("%s: %r never came; output so far:\n%s" % (
                 self.name, pattern, plain_text(self.transcript + self.child.before)))
         self.transcript += self.child.before + self.child.after
+        if which == 1:
+            raise AssertionError("%s: the program ended before %r; output so far:\n%s" % (
+                self.name, pattern, plain_text(self.transcript)))
         return self.child.before + self.child.after
+
+    def start(self, line):
+        """Types a command line once the shell has prompted for it, so that
+        a prompt read later is the one after it."""
+        self.wait_prompt()
+        self.sendline(line)
+
+    def wait_for_program(self, pattern):
+        """Reads until the program started by `start` writes `pattern`;
+        fails as soon as the shell prompts again instead."""
+        return self.wait_for(pattern, unless=re.escape(PROMPT))
 
     def finish(self):
         """Waits for the command line in progress to end; returns its output
