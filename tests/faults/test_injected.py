@@ -106,10 +106,12 @@ ROWS = [
     Row("lgetxattr", ("EIO",), modes=("dy",), ends=("same",),
         why="the stored attributes are not rewritten before the deletion"),
     # The report: standard output or VESKO.LOG, on a large tree (more than one block).
-    Row("write", ("EIO", "ENOSPC", "short+ENOSPC"), where="fd=file", tree="large", ends=("error",),
+    Row("write", ("EIO", "ENOSPC"), where="fd=file", tree="large", ends=("error",),
         why="a failed write of the report: the error line, the report whole up to it, no file deleted "
             "whose line did not reach it"),
-    Row("write", ("EINTR",), where="fd=file", tree="large", ends=("same",), group="write",
+    Row("write", ("short+ENOSPC",), where="fd=file", tree="large", ends=("error",), group="write-short",
+        why="a disk that fills in the middle of a write: what was written stays, the rest fails"),
+    Row("write", ("EINTR",), where="fd=file", tree="large", ends=("same",), group="write-short",
         why="an interrupted write of the report goes on"),
     Row("open", ("EACCES", "ENOSPC", "EIO"), where="~VESKO.LOG", modes=("log",), ends=("error",),
         points=("first",), why="VESKO.LOG cannot be created"),
