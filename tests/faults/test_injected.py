@@ -106,7 +106,7 @@ ROWS = [
     Row("lgetxattr", ("EIO",), modes=("dy",), ends=("same",),
         why="the stored attributes are not rewritten before the deletion"),
     # The report: standard output or VESKO.LOG, on a large tree (more than one block).
-    Row("write", ("EIO", "ENOSPC"), where="fd=file", tree="large", ends=("error",),
+    Row("write", ("EIO", "ENOSPC"), where="fd=file", tree="large", ends=("error",), points=("first", "mid", "last"),
         why="a failed write of the report: the error line, the report whole up to it, no file deleted "
             "whose line did not reach it"),
     Row("write", ("short+ENOSPC",), where="fd=file", tree="large", ends=("error",), group="write-short",
