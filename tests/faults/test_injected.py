@@ -106,9 +106,11 @@ ROWS = [
     Row("lgetxattr", ("EIO",), modes=("dy",), ends=("same",),
         why="the stored attributes are not rewritten before the deletion"),
     # The report: standard output or VESKO.LOG, on a large tree (more than one block).
-    Row("write", ("EIO", "ENOSPC"), where="fd=file", tree="large", ends=("error",), points=("first", "mid", "last"),
+    Row("write", ("EIO",), where="fd=file", tree="large", ends=("error",), points=("first", "mid", "last"),
         why="a failed write of the report: the error line, the report whole up to it, no file deleted "
             "whose line did not reach it"),
+    Row("write", ("ENOSPC",), where="fd=file", tree="large", ends=("error",), points=("first", "mid", "last"),
+        group="write-full"),
     Row("write", ("short+ENOSPC",), where="fd=file", tree="large", ends=("error",), group="write-short",
         why="a disk that fills in the middle of a write: what was written stays, the rest fails"),
     Row("write", ("EINTR",), where="fd=file", tree="large", ends=("same",), group="write-short",
