@@ -201,6 +201,7 @@ class Workshop:
         self.where = where
         self.templates = {}
         self.references = {}
+        self.shared = {}
         self.serial = 0
 
     def template(self, size):
@@ -210,8 +211,14 @@ class Workshop:
             self.templates[size] = path
         return self.templates[size]
 
-    def fresh(self, size):
-        """A copy of the template: (drive C:'s root, a current directory)."""
+    def fresh(self, size, mode="dy"):
+        """A copy of the template: (drive C:'s root, a current directory).
+        Runs that delete nothing share one copy (each checks that it left
+        the tree as it was)."""
+        if mode != "dy":
+            if size not in self.shared:
+                self.shared[size] = self.fresh(size)
+            return self.shared[size]
         self.serial += 1
         base = os.path.join(self.where, "run%d" % self.serial)
         root = os.path.join(base, "drive-c")
@@ -223,7 +230,7 @@ class Workshop:
     def reference(self, size, mode, readahead):
         key = (size, mode, readahead)
         if key not in self.references:
-            root, home = self.fresh(size)
+            root, home = self.fresh(size, mode)
             ref = injection.run(self.vesko, MODES[mode], root, home, readahead=readahead)
             assert ref.exit_status == 0, "the run without a fault failed: %s" % ref.screen
             assert ref.modes_after == ref.modes_before
@@ -271,7 +278,7 @@ def test_a_failed_call_ends_the_run_soundly(workshop, case):
     if case.point == "mid" and calls < 3:
         pytest.skip("%s is called %d times in this run: none between its first and its last" % (row.call, calls))
     nth = {"first": 1, "mid": calls // 2 + 1, "last": calls}[case.point]
-    root, home = workshop.fresh(row.tree)
+    root, home = workshop.fresh(row.tree, case.mode)
     before = injection.tree_state(root)
     got = injection.run(workshop.vesko, MODES[case.mode], root, home, rules=rules_for(case, nth),
                         readahead=case.readahead)
@@ -287,7 +294,7 @@ def count_by_path(workshop, case):
     row = case.row
     key = (row.call, row.where, row.tree, case.mode, case.readahead)
     if key not in _path_counts:
-        root, home = workshop.fresh(row.tree)
+        root, home = workshop.fresh(row.tree, case.mode)
         probe = injection.run(workshop.vesko, MODES[case.mode], root, home,
                               rules="%s:1000000:EIO:%s" % (row.call, row.where), readahead=case.readahead)
         assert not probe.fired and probe.exit_status == 0
