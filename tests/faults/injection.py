@@ -155,13 +155,14 @@ def run(vesko, args, root, home, rules="", readahead=True, timeout=10, extra_env
 
 # ---- fixture trees
 
-def make_tree(root, dirs=24, files=3, read_only=("d03/f03_1.txt", "d10/s0/g10_2.txt"),
-              dos_read_only=("d15/f15_0.txt",)):
+def make_tree(root, dirs=24, files=3, pad="", read_only=("d03/f03_1{pad}.txt", "d10/s0/g10_2{pad}.txt"),
+              dos_read_only=("d15/f15_0{pad}.txt",)):
     """A tree large enough for the read-ahead to start its workers: `dirs`
     folders, each with `files` .txt files and two subfolders (one with .txt,
     one with .dat files); every name is unique, so a report line names its
-    file. Some .txt files are read-only by their mode, one by its
-    user.DOSATTRIB (where the file system keeps extended attributes)."""
+    file; `pad` lengthens every name (and so every report line). Some .txt
+    files are read-only by their mode, one by its user.DOSATTRIB (where the
+    file system keeps extended attributes)."""
     os.makedirs(root)
     for d in range(dirs):
         top = os.path.join(root, "d%02d" % d)
@@ -170,14 +171,14 @@ def make_tree(root, dirs=24, files=3, read_only=("d03/f03_1.txt", "d10/s0/g10_2.
         for i in range(files):
             for folder, stem, ext in ((top, "f", ".txt"), (os.path.join(top, "s0"), "g", ".txt"),
                                       (os.path.join(top, "s1"), "h", ".dat")):
-                with open(os.path.join(folder, "%s%02d_%d%s" % (stem, d, i, ext)), "w") as f:
+                with open(os.path.join(folder, "%s%02d_%d%s%s" % (stem, d, i, pad, ext)), "w") as f:
                     f.write("x" * (d + i))
     for rel in read_only:
-        path = os.path.join(root, rel)
+        path = os.path.join(root, rel.format(pad=pad))
         if os.path.exists(path):
             os.chmod(path, 0o444)
     for rel in dos_read_only:
-        path = os.path.join(root, rel)
+        path = os.path.join(root, rel.format(pad=pad))
         if os.path.exists(path):
             try:
                 os.setxattr(path, "user.DOSATTRIB", b"0x21\0")

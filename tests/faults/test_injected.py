@@ -207,7 +207,11 @@ class Workshop:
     def template(self, size):
         if size not in self.templates:
             path = os.path.join(self.where, "template-" + size, "drive-c")
-            injection.make_tree(path, files=3 if size == "small" else 20)
+            # The large tree's report takes more than one block (64 KiB).
+            if size == "small":
+                injection.make_tree(path, files=3)
+            else:
+                injection.make_tree(path, files=10, pad="_" + "x" * 100)
             self.templates[size] = path
         return self.templates[size]
 
