@@ -52,7 +52,8 @@ class ShellSession:
                                    dimensions=(25, 80), timeout=timeout)
         self.transcript = b""
         self.last_status = None
-        self.run(SET_PROMPT[name])
+        self.sendline(SET_PROMPT[name])
+        self.finish()
 
     def send(self, text):
         self.child.send(text)
@@ -109,9 +110,12 @@ class ShellSession:
         return self.wait_for(re.escape(PROMPT))
 
     def run(self, line):
-        """Runs one command line to its end; returns what it printed."""
-        self.sendline(line)
-        return self.finish()
+        """Runs one command line to its end; returns what it printed. The
+        line that reads its status is typed only once the shell prompts
+        again: vesko reads the keyboard while it runs, and would take it."""
+        self.start(line)
+        out = self.wait_prompt()
+        return plain_text(out) + self.finish()
 
     def value(self, expression):
         """The value of a shell expression, as `echo` prints it."""
