@@ -42,12 +42,24 @@ typedef int16_t FileHandle;
 // the tail ends the run itself (message, exit code 1) before the core starts.
 void platformCommandTail(Text &tail);
 
+// The command line's words where the host delimits them itself, each
+// followed by a NUL: on Linux the program's arguments, on Windows the tail
+// read with its double quotes, which group blanks into a word and are
+// removed. False, and `words` untouched, where the tail's blanks are the
+// only separators (DOS).
+bool platformCommandWords(Text &words);
+
 // The value of an environment variable (name in upper case); empty if it is
 // not set. Longer values are cut to the capacity of Text.
 void platformGetEnv(const char *name, Text &value);
 
 // Ends the process. Never returns.
 [[noreturn]] void platformExit(uint8_t code);
+
+// Lines the usage screen adds when it was asked for as help (--help on
+// Linux and Windows, /? on Windows), on a host with more to say than its
+// options: a list ended by a null pointer, or null for none.
+const char *const *platformHelpLines();
 
 // The host's own words for the last failure an operation reported (such as
 // "/tmp/x: Permission denied"); empty where the host has none.
@@ -58,7 +70,9 @@ TextView platformErrorDetail();
 // How much of an entry the caller will read. A walk that only looks for
 // subdirectories needs the name and the directory bit, which a host may give
 // without examining each entry.
-enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
+// A walk that deletes its matches asks for what a host needs besides to
+// tell at the deletion whether the name still holds the same file.
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first
@@ -117,14 +131,29 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count);
 // The handle of standard output, as the shell connected it.
 FileHandle platformStdout();
 
+// The handle of standard error, as the shell connected it: a run without a
+// terminal writes its questions and messages there.
+FileHandle platformStderr();
+
 // True when the handle writes to the screen the Console uses.
 bool platformIsConsole(FileHandle handle);
+
+// The path of the entry just returned by a search as the host's own
+// programs name it, where that differs from the DOS path (`dirPath` and the
+// name): on Linux the host path. False where the DOS path is the host's.
+// The text lives until the next call.
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path);
 
 // Sets the attribute byte of the entry just returned by a search. The
 // outcome is not reported.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);
 
 // Deletes the entry just returned by a search (a file, never a directory).
+// Gives kIoEntryChanged, and deletes nothing, where the host can tell that
+// the name no longer holds the file the search returned (another file was
+// put in its place, or it was rewritten); platformSetEntryAttributes leaves
+// such a file as it is too.
+enum : IoStatus { kIoEntryChanged = 0x101 };
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
 // Puts back the attributes that the last platformSetEntryAttributes changed
@@ -149,6 +178,13 @@ FileSize platformDriveSize(uint8_t drive);
 // does not enter a directory that is the root of another drive, which is
 // searched on its own: nothing is found twice. Off by default.
 void platformSearchDrivesApart(bool apart);
+
+// A start directory as typed (ending in a backslash), put into the host's
+// own spelling where names compare without regard to case but keep the
+// case they were made in (Windows): "c:\\program files\\" as the folder is
+// spelt. Where the spelling cannot be had, or the host tells names apart by
+// case (a typed directory was resolved exactly), the text stays as typed.
+void platformSpellDirectory(PathText &dir);
 
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.
@@ -177,6 +213,11 @@ IoStatus consoleClearToEol();              // the cursor does not move
 // Sends what the backend still holds of the console's output, so that a
 // failure to write it is known while the run can still end with it.
 IoStatus consoleFlushOutput();
+
+// True when a progress line may be drawn now: the screen can write over a
+// line in place, and no other program is writing on it (a pager holding
+// the terminal, the reader of a pipe printing what it reads).
+bool consoleShowsProgress();
 
 // The cursor's row, 1 for the top row.
 uint16_t consoleCursorRow();

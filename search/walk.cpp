@@ -24,7 +24,24 @@ static PathText shownDir;
 
 static void showProgress() { conProgress(shownDir.view()); }
 
-static void searchPath(PathText &path, TextView tail) {
+// A report on the terminal shows a control character of a name as "?": a
+// host name may hold any of them, and none may move the cursor or start a
+// line of its own. A file or a pipe gets the names byte for byte.
+static bool maskNames;
+
+template <uint16_t N> static void maskControls(BoundedString<N> &text) {
+    for (uint16_t i = 0; maskNames && i < text.length; ++i)
+        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
+            text.text[i] = '?';
+}
+
+// A directory and the pattern searched in it. DOS cuts the two together to
+// its 79 characters; a host with long names has room for a whole pattern
+// behind the longest directory, so that only a directory's own path can
+// pass the limit, never the length of what is looked for.
+typedef BoundedString<kLongNames ? kPathCapacity + kPatternCapacity : kPathCapacity> SearchPathText;
+
+static void searchPath(SearchPathText &path, TextView tail) {
     path.assign(hostDir);
     path.append(tail);
 }
@@ -38,7 +55,7 @@ static void subdirectoryPass(const WalkMode &mode) {
     // walkLevel), so no static may still be needed after that call: each is
     // filled and used up before it. Only `entry`, which the find next after
     // the recursion needs, lives on the stack.
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
     while (found) {
@@ -50,6 +67,7 @@ static void subdirectoryPass(const WalkMode &mode) {
             static NameText shownName;
             shownName.assign(entry.name);
             applyRunCase(shownName);
+            maskControls(shownName);
             shownDir.append(shownName);
             shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -76,12 +94,36 @@ static void subdirectoryPass(const WalkMode &mode) {
     }
 }
 
+// --null: the path as the host's programs name it, ended by a NUL; no tag,
+// no line end, no pause.
+static void listForPrograms(const DirEntry &entry) {
+    ReportStream &out = reportStream;
+    addCount(runTotals.foundCount, 1);
+    addBytes(runTotals.foundBytes, entry.size);
+    TextView path;
+    if (platformEntryHostPath(entry, hostDir.view(), path)) {
+        reportText(out, path);
+    } else {
+        static NameText shownName;
+        shownName.assign(entry.name);
+        applyRunCase(shownName);
+        reportText(out, shownDir.view());
+        reportText(out, shownName.view());
+    }
+    reportChar(out, '\0');
+}
+
 // Writes the report line of a match and, in deletion mode, hands a file on.
 static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     static DirEntry shown;
     shown = entry;
     applyRunCase(shown.name);
+    maskControls(shown.name);
     ReportStream &out = reportStream;
+    if (runOptions.namesForPrograms) {
+        listForPrograms(entry);
+        return;
+    }
     if (runOptions.compressedOnly)
         reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
     addCount(runTotals.foundCount, 1);
@@ -112,9 +154,9 @@ static void offerEntry(const DirEntry &entry) {
 
 static void matchPass(const WalkMode &mode) {
     DirEntry entry;
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, currentPattern.view());
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, mode.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
@@ -153,7 +195,11 @@ static void walkLevel(const WalkMode &mode) {
 static void startWalk(TextView dirPath, const WalkMode &mode) {
     hostDir.assign(dirPath);
     shownDir.assign(dirPath);
-    applyTypedCase(shownDir);
+    if (kLongNames && !runOptions.upperCase)
+        platformSpellDirectory(shownDir);
+    applyTypedDirCase(shownDir);
+    maskNames = kLongNames && reportStream.state == kReportOpen && platformIsConsole(reportStream.handle);
+    maskControls(shownDir);
     walkLevel(mode);
 }
 

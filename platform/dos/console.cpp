@@ -194,3 +194,5 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     int10(r);
     return kIoOk;
 }
+
+bool consoleShowsProgress() { return true; }

@@ -82,6 +82,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return 1; }
 
+FileHandle platformStderr() { return 2; }
+
 // IOCTL device information: bit 7 a device, bit 0 or 1 the console.
 bool platformIsConsole(FileHandle handle) {
     Regs r = regs(0x4400, static_cast<uint16_t>(handle));
@@ -97,3 +99,5 @@ IoStatus platformDeleteEntry(const DirEntry &, TextView path) { return pathCall(
 void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
     pathCall(0x4301, entry.attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), path);
 }
+
+bool platformEntryHostPath(const DirEntry &, TextView, TextView &) { return false; }

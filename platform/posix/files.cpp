@@ -56,6 +56,13 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
     return kIoOk;
 }
 
+// True when the name still holds the file the search returned, not another
+// put in its place since (as while a question waited).
+static bool stillTheEntry(const DirEntry &entry, const EntryPlace &place) {
+    struct stat st;
+    return fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && entryIsAsReturned(entry, st);
+}
+
 static void release(EntryPlace &place) {
     if (place.ownsFd)
         close(place.dirfd);
@@ -158,8 +165,14 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         consoleFlush();
     }
     static int stdoutOnTerminal = -1;
-    if (handle == kStdout && stdoutOnTerminal < 0)
+    static bool stdoutToReader;
+    if (handle == kStdout && stdoutOnTerminal < 0) {
         stdoutOnTerminal = consoleIsTerminal(kStdout);
+        struct stat st;
+        stdoutToReader = fstat(kStdout, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
+    if (handle == kStdout && stdoutToReader)
+        consoleShareWithReader();
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
         text = terminalSafe(data, count, true);
@@ -175,6 +188,25 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 }
 
 FileHandle platformStdout() { return kStdout; }
+
+FileHandle platformStderr() { return STDERR_FILENO; }
+
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path) {
+    static std::string hostPath;
+    std::string full(dirPath.data, dirPath.length);
+    full.append(entry.name.view().data, entry.name.view().length);
+    if (full.size() > UINT16_MAX)
+        return false;
+    EntryPlace place;
+    if (placeOf(entry, TextView{full.data(), static_cast<uint16_t>(full.size()), dirPath.cut}, place) != kIoOk)
+        return false;
+    hostPath = place.hostPath;
+    release(place);
+    if (hostPath.size() > UINT16_MAX)
+        return false;
+    path = TextView{hostPath.data(), static_cast<uint16_t>(hostPath.size()), false};
+    return true;
+}
 
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 
@@ -224,6 +256,10 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     lastChange = AttributeChange();
     if (placeOf(entry, path, place) != kIoOk)
         return;
+    if (!stillTheEntry(entry, place)) { // another file's attributes are not ours to change
+        release(place);
+        return;
+    }
     setWritable(place, (attr & kAttrReadOnly) != 0);
     int err = 0;
     lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
@@ -275,7 +311,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     IoStatus status = placeOf(entry, path, place);
     if (status != kIoOk)
         return status;
-    if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
+    // The check and the removal both go through the directory's descriptor,
+    // which no rename can redirect; what remains open is a swap of the name
+    // itself between the two calls.
+    if (!stillTheEntry(entry, place))
+        status = kIoEntryChanged;
+    else if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
         status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
     release(place);
     return status;

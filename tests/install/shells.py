@@ -84,9 +84,8 @@ class ShellSession:
         return self.child.before + self.child.after
 
     def start(self, line):
-        """Types a command line once the shell has prompted for it, so that
-        a prompt read later is the one after it."""
-        self.wait_prompt()
+        """Types a command line; the prompt before it has been read (by
+        `finish`), so that a prompt read later is the one after it."""
         self.sendline(line)
 
     def wait_for_program(self, pattern):
@@ -95,12 +94,14 @@ class ShellSession:
         return self.wait_for(pattern, unless=re.escape(PROMPT))
 
     def finish(self):
-        """Waits for the command line in progress to end; returns its output
-        as text and keeps its exit status in `last_status`."""
+        """Waits for the command line in progress to end, and for the
+        prompt after it; returns its output as text and keeps its exit
+        status in `last_status`."""
         done, typed = self._sentinel()
         self.sendline(typed)
         out = self.wait_for(re.escape(done.encode()) + rb" (\d+)\s*\n")
         self.last_status = int(self.child.match.group(1))
+        self.wait_prompt()  # the next command line then starts afresh
         return plain_text(out)
 
     def wait_prompt(self):
