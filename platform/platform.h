@@ -69,7 +69,9 @@ TextView platformErrorDetail();
 
 // How much of an entry the caller will read. A walk that only looks for
 // subdirectories needs the name and the directory bit, which a host may give
-// without examining each entry.
+// without examining each entry. A directory the walk must not enter (on
+// Windows, a link to one) carries the directory bit only where more than
+// the name and kind is asked for.
 // A walk that deletes its matches asks for what a host needs besides to
 // tell at the deletion whether the name still holds the same file.
 enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2 };
