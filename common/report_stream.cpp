@@ -68,6 +68,11 @@ void reportLineEnd(ReportStream &stream) {
 
 void reportEmptyLine(ReportStream &stream) { reportLineEnd(stream); }
 
+void reportFlush(ReportStream &stream) {
+    if (stream.state == kReportOpen)
+        flush(stream);
+}
+
 void reportClose(ReportStream &stream) {
     if (stream.state != kReportOpen)
         return;

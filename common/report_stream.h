@@ -37,6 +37,11 @@ void reportBlanks(ReportStream &stream, uint16_t count);
 void reportLineEnd(ReportStream &stream);
 void reportEmptyLine(ReportStream &stream); // an empty line: just a line end
 
+// Writes what is pending now, by the I/O failure rule: a file is deleted
+// only once its line has reached the report, so that a report cut short by a
+// failed write still names every file the run removed.
+void reportFlush(ReportStream &stream);
+
 // Writes what is pending and closes; nothing happens unless the stream is open.
 void reportClose(ReportStream &stream);
 

@@ -20,6 +20,8 @@ void conClearProgress() {
     check(consoleClearToEol());
 }
 
+void conFlush() { check(consoleFlushOutput()); }
+
 void conDropProgress() {
     if (conProgressShown)
         consoleClearToEol();

@@ -72,5 +72,6 @@ void runMain() {
     showSkipped();
     if (run.options.chdirFirst && run.report.chdir.firstTaken)
         changeToTarget(run.report.chdir);
+    conFlush();
     terminate(0);
 }

@@ -34,6 +34,21 @@ std::string hostCase(const std::string &text, bool upperCase) {
     return str(t);
 }
 
+// A letter's other case may be longer (U+0287 is 2 bytes, its upper case
+// U+A7B1 is 3): what no longer fits the pattern is cut at a character's edge.
+std::string fitPattern(const std::string &converted) {
+    TextView v = viewOf(converted);
+    size_t end = 0;
+    while (end < converted.size()) {
+        Utf8Char c = decodeUtf8(v, static_cast<uint16_t>(end));
+        size_t n = c.valid ? c.length : 1;
+        if (end + n > kPatternCapacity)
+            break;
+        end += n;
+    }
+    return converted.substr(0, end);
+}
+
 // DOS cuts the name to 8 and the extension to 3 after its dot; a host with
 // long names keeps both (up to the longest a host name can be), and a slash
 // separates directories there too.
@@ -55,7 +70,7 @@ Prepared modelPrepare(const std::string &raw) {
         p.dir += '\\';
     std::string pattern = (p.name + p.ext).substr(0, kPatternCapacity);
     if (kLongNames)
-        p.pattern = hostCase(pattern, flags.upperCase);
+        p.pattern = fitPattern(hostCase(pattern, flags.upperCase));
     else
         p.pattern = flags.upperCase ? upper(pattern) : lower(pattern);
     return p;

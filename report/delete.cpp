@@ -36,6 +36,7 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
 }
 
 static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
+    reportFlush(*sink.stream); // the file's line first: it must outlast the file
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
     if (status == kIoEntryChanged) {

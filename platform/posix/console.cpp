@@ -308,6 +308,11 @@ IoStatus consoleClearToEol() {
     return outputStatus();
 }
 
+IoStatus consoleFlushOutput() {
+    ttyFlush();
+    return outputStatus();
+}
+
 IoStatus consoleClearScreen() {
     if (tty >= 0) {
         // A dumb terminal goes on below what it shows: rows are counted from

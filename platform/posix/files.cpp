@@ -225,12 +225,11 @@ struct AttributeChange {
 static AttributeChange lastChange;
 
 // Sets the mode through a descriptor of the entry itself (`fd`, O_PATH), so
-// that no link is followed.
-static void setMode(const EntryPlace &place, int fd, mode_t mode) {
+// that no link is followed. False, with errno set, when neither way could.
+static bool setMode(const EntryPlace &place, int fd, mode_t mode) {
     char self[64];
     snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (chmod(self, mode) != 0)
-        fchmodat(place.dirfd, place.name.c_str(), mode, 0);
+    return chmod(self, mode) == 0 || fchmodat(place.dirfd, place.name.c_str(), mode, 0) == 0;
 }
 
 // The read-only bit as owner write permission.
@@ -263,7 +262,8 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
         return;
     }
     setWritable(place, (attr & kAttrReadOnly) != 0);
-    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
+    int err = 0;
+    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
     storeAttributes(place.dirfd, place.name.c_str(), attr);
     release(place);
 }
@@ -283,8 +283,11 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
         // The stored byte first: a read-only mode would refuse its owner the write.
         if (lastChange.stored)
             storeAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
-        if ((st.st_mode & 07777) != lastChange.mode)
-            setMode(place, fd, lastChange.mode);
+        // A file left writable must not go unsaid: it lost its protection.
+        if ((st.st_mode & 07777) != lastChange.mode && !setMode(place, fd, lastChange.mode))
+            addErrorDetail((st.st_mode & S_IWUSR) && !(lastChange.mode & S_IWUSR) ? "not made read-only again"
+                                                                                  : "its mode not put back",
+                           errno);
     }
     close(fd);
     lastChange = AttributeChange();

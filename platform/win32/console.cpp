@@ -264,6 +264,9 @@ IoStatus consoleClearToEol() {
     return kIoOk;
 }
 
+// Every write has reached the console already.
+IoStatus consoleFlushOutput() { return kIoOk; }
+
 IoStatus consoleClearScreen() {
     if (screen == INVALID_HANDLE_VALUE)
         return kIoOk;
