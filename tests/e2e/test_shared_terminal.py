@@ -260,17 +260,28 @@ WIDE_DIR = "a" * 38 + "\u672c" + "b" * 38
     (12, 40, "c" * 38),  # "\" + name + "\" exactly the width
     (12, 40, "d" * 78),  # exactly two rows
 ])
-def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows, columns, name):
+@pytest.mark.parametrize("report", ["redirected", "terminal"])
+def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows, columns, name, report):
     tree.dir(name)
     tree.file(name + "/" + name[:20] + ".txt")
     tree.finish()
-    run = start(vesko_bin, ["*.none"], tree.root, rows=rows, columns=columns, LANG="C.UTF-8")
+    run = start(vesko_bin, ["*.none"], tree.root, rows=rows, columns=columns, LANG="C.UTF-8",
+                stdout_to_terminal=report == "terminal")
     runs.append(run)
     assert run.wait_exit() == 0
     # The path was shown, and nothing of it stays.
     assert any(name[:10] in text for _, text in run.screen.snapshots), run.screen.snapshots
     for fragment in ("aaaa", "bbbb", "cccc", "dddd", "\u672c"):
         assert fragment not in run.text(), run.text()
+    # Going back over the line went up no row too many: the banner above it
+    # stands whole, and a report on the screen reads as its lines.
+    shown = run.text().split("\n")
+    assert shown[1:3] == ["VESKO  Ver. 3.1", "Env. Variable Not Set"], run.text()
+    if report == "terminal":
+        lines = ["Searching for *.none in all subdirectories", "", "", "0 file(s) found occupying 0 byte(s)"]
+        rows_of = [line[i:i + columns] for line in lines for i in range(0, max(len(line), 1), columns)]
+        header = next(i for i, row in enumerate(shown) if row.startswith("Searching for"))
+        assert shown[header:] == rows_of, run.text()
 
 
 def test_help_goes_to_standard_output_and_leaves_the_screen(vesko_bin, runs, tree):

@@ -104,3 +104,60 @@ def test_space_after_a_stop_goes_on_with_the_page(job, scratch, report):
     assert run.ended() == ("exit", 0)
     seen |= names_on(run)
     assert seen == names, sorted(names - seen)
+
+
+# A stop or a resize while the walk runs, before the first pause, with the
+# report in a file: no key is read between it and the pause, so only the
+# row the program followed says where the prompt stands. That row must be
+# given up at the stop and at the resize, or the erase lands on another row
+# and the prompt stays on the screen.
+FOLDERS = 6000
+
+
+def walking_run(job, scratch):
+    root = os.path.join(scratch, "c")
+    for i in range(FOLDERS):
+        os.makedirs(os.path.join(root, "d%04d" % i))
+    # The root's own matches come after every folder below it was searched.
+    for i in range(30):
+        open(os.path.join(root, "f%03d.txt" % i), "w").close()
+    run = watched(job(["*.txt", "/B", "/N"], root, os.path.join(scratch, "report")))
+    run.wait_text_count("\\d", 1)  # the progress line: the walk has begun
+    return run
+
+
+def first_prompt_is_erased_where_it_stands(run):
+    run.wait_text(PROMPT)
+    settle(run)
+    row = run.screen.cursor.y - 1
+    assert run.screen.display[row].rstrip() == PROMPT, run.text()
+    erased = len(run.screen.erased)
+    run.send(b" ")
+    run.drain(lambda: run.raw.count(PROMPT.encode()) > 1 or run.event("exit") is not None)
+    assert (row, PROMPT) in run.screen.erased[erased:], (row, run.screen.erased[erased:])
+
+
+def test_a_stop_during_the_walk_leaves_the_first_prompt_erased_where_it_stands(job, scratch):
+    run = walking_run(job, scratch)
+    run.send(b"\x1a")
+    assert run.wait_event("stopped", timeout=10) in ("19", "20")
+    settle(run)
+    assert PROMPT.encode() not in run.raw, "the walk was over before the stop"
+    run.stream.feed(SHELL_LINES)
+    run.resume()
+    run.wait_event("continued")
+    first_prompt_is_erased_where_it_stands(run)
+
+
+def test_a_resize_during_the_walk_leaves_the_first_prompt_erased_where_it_stands(job, scratch):
+    run = walking_run(job, scratch)
+    # The terminal shrinks as xterm does it: rows go from the top, the
+    # cursor keeps its line; then the program hears of it.
+    screen = run.screen
+    y, lost = screen.cursor.y, screen.lines - 10
+    screen.resize(10, 60)
+    screen.cursor.y = max(0, y - lost)
+    screen.cursor.x = min(screen.cursor.x, 59)
+    assert PROMPT.encode() not in run.raw, "the walk was over before the resize"
+    run.child.setwinsize(10, 60)
+    first_prompt_is_erased_where_it_stands(run)
