@@ -83,25 +83,17 @@ void tokenize(TextView p, NamePattern &t) {
 // be passed without a character, so a state brings the next one along. The
 // states in play are few: they are kept as a list, and a stamp per state
 // tells whether it is in the list of this step.
-struct States {
-    uint16_t list[kLongPatternCapacity + 1];
-    uint16_t count;
-};
-
-uint16_t seenAt[kLongPatternCapacity + 1];
-uint16_t stamp;
-
-void nextStamp() {
-    if (++stamp == 0) { // wrapped: no old stamp may look current
-        for (uint16_t &s : seenAt)
+void nextStamp(NameMatchScratch &m) {
+    if (++m.stamp == 0) { // wrapped: no old stamp may look current
+        for (uint16_t &s : m.seenAt)
             s = 0;
-        stamp = 1;
+        m.stamp = 1;
     }
 }
 
-void addState(const NamePattern &t, States &states, uint16_t at) {
-    while (seenAt[at] != stamp) {
-        seenAt[at] = stamp;
+void addState(const NamePattern &t, NameMatchScratch &m, NameMatchScratch::States &states, uint16_t at) {
+    while (m.seenAt[at] != m.stamp) {
+        m.seenAt[at] = m.stamp;
         states.list[states.count++] = at;
         if (at == t.tokenCount || (t.tokens[at] != kStar && t.tokens[at] != kOneOrNone))
             return;
@@ -109,34 +101,35 @@ void addState(const NamePattern &t, States &states, uint16_t at) {
     }
 }
 
-bool longMatches(const NamePattern &t, TextView name) {
-    static States a, b;
-    States *now = &a, *next = &b;
+bool longMatches(const NamePattern &t, TextView name, NameMatchScratch &m) {
+    NameMatchScratch::States *now = &m.a, *next = &m.b;
     now->count = 0;
-    nextStamp();
-    addState(t, *now, 0);
+    nextStamp(m);
+    addState(t, m, *now, 0);
     for (uint16_t at = 0; at < name.length;) {
         uint32_t c = foldedAt(name, at);
         next->count = 0;
-        nextStamp();
+        nextStamp(m);
         for (uint16_t k = 0; k < now->count; ++k) {
             uint16_t state = now->list[k];
             if (state == t.tokenCount)
                 continue;
             uint32_t token = t.tokens[state];
             if (token == kStar)
-                addState(t, *next, state);
+                addState(t, m, *next, state);
             else if (token == kOne || token == kOneOrNone || token == c)
-                addState(t, *next, static_cast<uint16_t>(state + 1));
+                addState(t, m, *next, static_cast<uint16_t>(state + 1));
         }
         if (next->count == 0)
             return false;
-        States *swap = now;
+        NameMatchScratch::States *swap = now;
         now = next;
         next = swap;
     }
-    return seenAt[t.tokenCount] == stamp || seenAt[t.tailStart] == stamp;
+    return m.seenAt[t.tokenCount] == m.stamp || m.seenAt[t.tailStart] == m.stamp;
 }
+
+NameMatchScratch scratch; // the single-threaded callers'
 
 struct Kept {
     NamePattern pattern;
@@ -164,11 +157,13 @@ bool compileNamePattern(TextView pattern, NamePattern &out) {
     return true;
 }
 
-bool namePatternMatches(const NamePattern &pattern, TextView name) {
+bool namePatternMatches(const NamePattern &pattern, TextView name, NameMatchScratch &m) {
     if (pattern.dosRule && nameFitsDos(name))
         return dosNameMatches(pattern.fields, name);
-    return pattern.matchesAll || longMatches(pattern, name);
+    return pattern.matchesAll || longMatches(pattern, name, m);
 }
+
+bool namePatternMatches(const NamePattern &pattern, TextView name) { return namePatternMatches(pattern, name, scratch); }
 
 uint32_t keepPattern(TextView pattern) {
     Kept *slot = &kept[0];

@@ -55,10 +55,13 @@ TextView platformErrorDetail();
 
 // ---- Directory search ----------------------------------------------------
 
-// How much of an entry the caller will read. A walk that only looks for
-// subdirectories needs the name and the directory bit, which a host may give
-// without examining each entry.
-enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1 };
+// How much of an entry the caller will read, and why. A walk that only looks
+// for subdirectories needs the name and the directory bit, which a host may
+// give without examining each entry. kFindSubdirectories is that, from a
+// tree walk's subdirectory pass: the walk enters the directories it returns
+// next, in this order, and then searches each of them with the same pattern
+// (a host may read them ahead). Only a tree walk's subdirectory pass says so.
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindSubdirectories = 2 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first

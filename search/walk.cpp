@@ -40,7 +40,7 @@ static void subdirectoryPass(const WalkMode &mode) {
     // the recursion needs, lives on the stack.
     static PathText path;
     searchPath(path, textOf("*.*"));
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, kFindSubdirectories, entry);
     while (found) {
         if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
             TextMark hostMark = hostDir.mark();

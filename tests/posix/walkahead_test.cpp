@@ -37,7 +37,7 @@ struct Outcome {
 // subdirectories (recursing into each), then the pattern in full.
 void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out) {
     DirEntry e;
-    for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindNameAndKind, e); ok; ok = platformFindNext(e))
+    for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindSubdirectories, e); ok; ok = platformFindNext(e))
         if (e.name.at(0) != '.' && (e.attr & kAttrDirectory))
             walkLevel(dir + nameOf(e) + "\\", pattern, out);
     for (bool ok = platformFindFirst(viewOf(dir + pattern), kSearchAll, kFindFull, e); ok; ok = platformFindNext(e))

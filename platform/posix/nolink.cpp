@@ -1,0 +1,45 @@
+#include "platform/posix/nolink.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdint.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464 // one number on every architecture
+#endif
+
+namespace {
+
+struct XattrArgs { // struct xattr_args of the kernel's uapi
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+std::atomic<bool> getxattratMissing{false};
+
+} // namespace
+
+int openBeneath(int dirfd, const char *path) {
+    struct open_how how = {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    return static_cast<int>(syscall(SYS_openat2, dirfd, path, &how, sizeof how));
+}
+
+ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, size_t size) {
+    if (getxattratMissing.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    long n = syscall(SYS_getxattrat, dirfd, name, AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
+    if (n < 0 && errno == ENOSYS)
+        getxattratMissing.store(true, std::memory_order_relaxed);
+    return n;
+}

@@ -1,0 +1,17 @@
+// Opening and reading entries relative to a directory's descriptor without
+// ever following a symbolic link: what the walk and its read-ahead use.
+#ifndef VESKO_PLATFORM_POSIX_NOLINK_H
+#define VESKO_PLATFORM_POSIX_NOLINK_H
+
+#include <sys/types.h>
+
+// Opens the directory `path` below `dirfd` for reading, never through a
+// link, never across a mount, never above `dirfd`. -1 with errno on failure.
+int openBeneath(int dirfd, const char *path);
+
+// getxattrat(2) of `name` in the directory `dirfd`, the entry itself (a
+// link is not followed). -1 with errno ENOSYS where the kernel lacks it.
+// Safe on any thread.
+ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, size_t size);
+
+#endif
