@@ -14,8 +14,10 @@ test_packages=(
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
   lintian                                       # the .deb as Debian checks it
+  fuse3 libfuse3-dev pkgconf                    # a FUSE share the read-ahead's tests mount (bench/sharefs.c)
 )
-bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils)   # bench/bench.py, bench/syscalls.sh
+bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils   # bench/bench.py, bench/syscalls.sh
+  fuse3 libfuse3-dev pkgconf)                                         # bench.py --share (bench/sharefs.c)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then
@@ -37,5 +39,5 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

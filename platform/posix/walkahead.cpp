@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,6 +62,20 @@ void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct
     listing.statuses.push_back(s);
 }
 
+// True when the directory's times are less than a moment old (or ahead of
+// this host's clock, as a server's may be).
+bool changedLately(const struct stat &dir) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    const int64_t kMoment = 100 * 1000 * 1000; // ns: well above any file system's clock tick
+    int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    for (const struct timespec &t : {dir.st_mtim, dir.st_ctim})
+        if (static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec > nowNs - kMoment)
+            return true;
+    return false;
+}
+
 // The worker's examination of a listing, as the walk would make it at the
 // directory: an entry the listing gives no kind for gets its kind from a
 // status call; every entry the pattern selects gets its status and DOS
@@ -90,6 +105,13 @@ bool examineListing(ReadAheadListing &listing) {
             if (!dirKnown) {
                 struct stat dir;
                 if (fstat(listing.fd, &dir) != 0) {
+                    statuses = false;
+                    return;
+                }
+                // A directory changed within the last moments may change
+                // again within the same tick of the file system's clock,
+                // which its times would not show: left to the walk.
+                if (changedLately(dir)) {
                     statuses = false;
                     return;
                 }
