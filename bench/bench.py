@@ -219,7 +219,7 @@ class Share:
     """The tree behind sharefs at `mountpoint`, mounted for the with-block."""
 
     def __init__(self, sharefs, source, mountpoint, delay_us, typed):
-        self.argv = [sharefs, source, mountpoint, "-o", f"delay_us={delay_us}", "-o", "max_threads=64"]
+        self.argv = [sharefs, source, mountpoint, "-o", f"delay_us={delay_us}", "-o", "max_threads=64", "-o", "ro"]
         if not typed:
             self.argv += ["-o", "notypes"]
         self.mountpoint = mountpoint

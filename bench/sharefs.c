@@ -1,12 +1,15 @@
 // A stand-in for a network share: a FUSE file system that shows a host
-// directory as it is (read-only) and answers every request only after a set
+// directory as it is and answers every request only after a set
 // delay, as a server across a network would, while serving many requests at
 // once. Its listings carry each entry's type, as NFS and SMB give it, unless
 // it is told to leave them out, as some servers do. The kernel keeps nothing
 // between requests by default (every lookup, status and listing goes to the
-// server), so each run of a tool pays the same round trips.
+// server), so each run of a tool pays the same round trips; what it has
+// learnt of an inode it keeps, as a network client does, until a request
+// answers anew or a change made through the mount drops it. Files and
+// folders may be made and removed through it (the tests change trees so).
 //
-//   sharefs SOURCE MOUNTPOINT [-o delay_us=1000] [-o notypes] [-f] [-o max_threads=64]
+//   sharefs SOURCE MOUNTPOINT [-o delay_us=1000] [-o notypes] [-o ro] [-f] [-o max_threads=64]
 //   fusermount3 -u MOUNTPOINT
 //
 // Built by bench/bench.py (and by the tests, which mount it without delay):
@@ -81,13 +84,56 @@ static int shareReadlink(const char *path, char *buf, size_t size) {
 
 static int shareOpen(const char *path, struct fuse_file_info *fi) {
     roundTrip();
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    int fd = openat(sourceFd, rel(path), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(sourceFd, rel(path), (fi->flags & (O_ACCMODE | O_TRUNC | O_APPEND)) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -errno;
     fi->fh = (uint64_t)fd + 1;
     return 0;
+}
+
+static int shareCreate(const char *path, mode_t mode, struct fuse_file_info *fi) {
+    roundTrip();
+    int fd = openat(sourceFd, rel(path), (fi->flags & ~O_NOCTTY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -errno;
+    fi->fh = (uint64_t)fd + 1;
+    return 0;
+}
+
+static int shareWrite(const char *path, const char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
+    (void)path;
+    roundTrip();
+    ssize_t n = pwrite((int)fi->fh - 1, buf, size, offset);
+    return n < 0 ? -errno : (int)n;
+}
+
+static int shareTruncate(const char *path, off_t size, struct fuse_file_info *fi) {
+    roundTrip();
+    int r = fi != NULL && fi->fh != 0 ? ftruncate((int)fi->fh - 1, size) : -1;
+    if (fi == NULL || fi->fh == 0) {
+        int fd = openat(sourceFd, rel(path), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        r = fd < 0 ? -1 : ftruncate(fd, size);
+        int err = errno;
+        if (fd >= 0)
+            close(fd);
+        errno = err;
+    }
+    return r == 0 ? 0 : -errno;
+}
+
+static int shareUnlink(const char *path) {
+    roundTrip();
+    return unlinkat(sourceFd, rel(path), 0) == 0 ? 0 : -errno;
+}
+
+static int shareMkdir(const char *path, mode_t mode) {
+    roundTrip();
+    return mkdirat(sourceFd, rel(path), mode) == 0 ? 0 : -errno;
+}
+
+static int shareRmdir(const char *path) {
+    roundTrip();
+    return unlinkat(sourceFd, rel(path), AT_REMOVEDIR) == 0 ? 0 : -errno;
 }
 
 static int shareRead(const char *path, char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
@@ -207,7 +253,13 @@ static const struct fuse_operations operations = {
     .getattr = shareGetattr,
     .readlink = shareReadlink,
     .open = shareOpen,
+    .create = shareCreate,
     .read = shareRead,
+    .write = shareWrite,
+    .truncate = shareTruncate,
+    .unlink = shareUnlink,
+    .mkdir = shareMkdir,
+    .rmdir = shareRmdir,
     .release = shareRelease,
     .opendir = shareOpendir,
     .readdir = shareReaddir,
@@ -244,8 +296,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     // Nothing kept by the kernel between requests, unless the caller says
-    // otherwise after these; read-only; the source's owners and modes.
-    fuse_opt_insert_arg(&args, 1, "-oentry_timeout=0,attr_timeout=0,negative_timeout=0,ro,default_permissions");
+    // otherwise after these; the source's owners and modes.
+    fuse_opt_insert_arg(&args, 1, "-oentry_timeout=0,attr_timeout=0,negative_timeout=0,default_permissions");
     int status = fuse_main(args.argc, args.argv, &operations, NULL);
     fuse_opt_free_args(&args);
     return status;

@@ -262,7 +262,8 @@ const KnownStatus *knownStatus(const Listing &l, uint32_t entry) {
 
 // Before the first full enumeration uses the statuses read ahead: the
 // directory must be as it was when they were read (not removed, no entry
-// added, removed or renamed since), else the enumeration asks the host.
+// added, removed or renamed since), else the enumeration asks the host. On
+// a share, as fresh as the host's client keeps a directory's status.
 static void checkKnown(Listing &l) {
     if (l.known.empty())
         return;
@@ -333,9 +334,9 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     l.device = parent.device;
     l.inode = static_cast<ino_t>(parent.inodes[i]);
     l.trusted = parent.trusted;
-    if (!l.trusted) { // a subvolume or an overlay: the identity from the directory itself
+    if (!l.trusted) { // a subvolume, an overlay, a share: the identity from the directory itself
         struct stat st;
-        if (fstat(l.fd, &st) != 0) {
+        if (cachedStatus(l.fd, st) != 0) {
             close(l.fd);
             l = Listing();
             return false;

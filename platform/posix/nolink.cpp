@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,4 +44,21 @@ ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, s
     if (n < 0 && errno == ENOSYS)
         getxattratMissing.store(true, std::memory_order_relaxed);
     return n;
+}
+
+int cachedStatus(int fd, struct stat &st) {
+    struct statx x;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &x) != 0)
+        return -1;
+    st = {};
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    st.st_mode = x.stx_mode;
+    st.st_nlink = x.stx_nlink;
+    st.st_size = static_cast<off_t>(x.stx_size);
+    st.st_mtim.tv_sec = x.stx_mtime.tv_sec;
+    st.st_mtim.tv_nsec = x.stx_mtime.tv_nsec;
+    st.st_ctim.tv_sec = x.stx_ctime.tv_sec;
+    st.st_ctim.tv_nsec = x.stx_ctime.tv_nsec;
+    return 0;
 }

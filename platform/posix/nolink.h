@@ -14,4 +14,11 @@ int openBeneath(int dirfd, const char *path);
 // Safe on any thread.
 ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, size_t size);
 
+// The status of an open file as this host knows it already: on a network
+// file system, what its client keeps of the inode, however old, at no round
+// trip to the server; good for what never changes (device, inode number).
+// -1 with errno on failure.
+struct stat;
+int cachedStatus(int fd, struct stat &st);
+
 #endif
