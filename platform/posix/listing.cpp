@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/namematch.h"
@@ -274,7 +275,16 @@ static void checkKnown(Listing &l) {
         l.known.clear();
 }
 
-static bool readListing(Listing &l) {
+// shortReadEndsListing, asked once per device.
+static bool shortReadEndsOf(int fd, dev_t device) {
+    static std::map<dev_t, bool> known;
+    auto at = known.find(device);
+    return at != known.end() ? at->second : (known[device] = shortReadEndsListing(fd));
+}
+
+// `shortReadEnds`: the directory's file system is one whose short read
+// ends a listing (shortReadEndsListing).
+static bool readListing(Listing &l, bool shortReadEnds) {
     alignas(struct dirent64) static char buffer[65536];
     ++directoriesRead;
     for (;;) {
@@ -286,6 +296,8 @@ static bool readListing(Listing &l) {
         if (got == 0)
             return true;
         addRecords(l, buffer, static_cast<size_t>(got));
+        if (shortReadEnds && static_cast<size_t>(got) + kLongestDirectoryRecord <= sizeof buffer)
+            return true;
     }
 }
 
@@ -321,7 +333,7 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
         l.fd = openBeneath(parent.fd, name);
         if (l.fd < 0)
             return false;
-        if (!readListing(l)) {
+        if (!readListing(l, parent.shortReadEnds)) {
             close(l.fd);
             l = Listing();
             return false;
@@ -334,6 +346,7 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     l.device = parent.device;
     l.inode = static_cast<ino_t>(parent.inodes[i]);
     l.trusted = parent.trusted;
+    l.shortReadEnds = parent.shortReadEnds; // the same file system: no mount was crossed
     if (!l.trusted) { // a subvolume, an overlay, a share: the identity from the directory itself
         struct stat st;
         if (cachedStatus(l.fd, st) != 0) {
@@ -379,7 +392,8 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
         err = errno;
     else if (l.fd >= 0)
         refused = refusedAfterOpen(l.fd, st) || heldApartByOtherDrive(drive, st.st_dev, st.st_ino);
-    if (err == 0 && !refused && !readListing(l))
+    bool shortReadEnds = err == 0 && !refused && shortReadEndsOf(l.fd, st.st_dev);
+    if (err == 0 && !refused && !readListing(l, shortReadEnds))
         err = errno != 0 ? errno : EIO;
     if (err != 0 || refused) {
         if (l.fd >= 0)
@@ -392,6 +406,7 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
     l.inode = st.st_ino;
     l.canonical = canonicalPathOfFd(l.fd);
     l.trusted = listingIdentityTrusted(l.fd, l.device);
+    l.shortReadEnds = shortReadEnds;
     pushOnStack(l);
     return true;
 }

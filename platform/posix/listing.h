@@ -50,6 +50,7 @@ struct Listing {
     bool trusted;
     std::string relative;
     bool spent;                    // a full enumeration has used it
+    bool shortReadEnds;            // of a file system whose short read ends a listing
     // Statuses read ahead, by entry (sorted); dropped when the directory has
     // changed since they were read, as its own status from then tells.
     std::vector<KnownStatus> known;

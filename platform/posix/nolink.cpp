@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdint.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -61,4 +63,12 @@ int cachedStatus(int fd, struct stat &st) {
     st.st_ctim.tv_sec = x.stx_ctime.tv_sec;
     st.st_ctim.tv_nsec = x.stx_ctime.tv_nsec;
     return 0;
+}
+
+bool shortReadEndsListing(int fd) {
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    unsigned long type = static_cast<unsigned long>(fs.f_type);
+    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == TMPFS_MAGIC;
 }

@@ -29,7 +29,8 @@ int openForReading(int rootFd, const std::string &path) {
     return openBeneath(rootFd, path.c_str());
 }
 
-void readDirectory(int rootFd, const std::string &path, ReadAheadListing &listing, std::vector<char> &block) {
+void readDirectory(int rootFd, bool shortReadEnds, const std::string &path, ReadAheadListing &listing,
+                   std::vector<char> &block) {
     listing.path = path;
     listing.fd = openForReading(rootFd, path);
     if (listing.fd < 0) {
@@ -48,6 +49,8 @@ void readDirectory(int rootFd, const std::string &path, ReadAheadListing &listin
         if (n == 0)
             break;
         listing.records.insert(listing.records.end(), block.data(), block.data() + n);
+        if (shortReadEnds && static_cast<size_t>(n) + kLongestDirectoryRecord <= block.size())
+            break;
     }
 }
 
@@ -254,7 +257,7 @@ void ReadAhead::work() {
         for (size_t i = 0; i < claimed; ++i) {
             pthread_mutex_unlock(&mutex_);
             ReadAheadListing listing;
-            readDirectory(options_.rootFd, paths[i], listing, block);
+            readDirectory(options_.rootFd, options_.shortReadEnds, paths[i], listing, block);
             std::vector<std::string> names;
             if (listing.error == 0 && options_.examine != nullptr)
                 listing.examined = options_.examine(listing);
@@ -367,7 +370,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         pthread_mutex_unlock(&mutex_);
         ReadAheadListing own;
         std::vector<char> block;
-        readDirectory(options_.rootFd, path, own, block);
+        readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
         std::vector<std::string> names;
         if (own.error == 0)
             subdirectories_(own, names);

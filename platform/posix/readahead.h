@@ -95,6 +95,9 @@ struct ReadAheadOptions {
     // mount or climbing above it; the descriptor stays the caller's.
     int rootFd = -1;
     ReadAheadExamine examine = nullptr; // called on each listing a worker reads
+    // A read that leaves room for the longest record ends the listing (see
+    // shortReadEndsListing): one getdents64 for most directories.
+    bool shortReadEnds = false;
 };
 
 // What a read-ahead has done, for tests and benchmarks.

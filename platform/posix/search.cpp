@@ -147,7 +147,7 @@ static void followWalk(FindDetail detail) {
     }
     if (subdirectories.empty())
         return;
-    walkAheadStart(top.fd, top.canonical, subdirectories);
+    walkAheadStart(top.fd, top.canonical, subdirectories, top.shortReadEnds);
     if (walkAheadActive()) {
         aheadRoot = top.generation;
         top.relative = ".";

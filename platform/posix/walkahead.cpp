@@ -168,7 +168,8 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
     return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
 }
 
-void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories) {
+void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories,
+                    bool shortReadEnds) {
     walkAheadStop();
     if (!readAheadWanted() || canonical.empty())
         return;
@@ -176,6 +177,7 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
     options.threads = workerCount();
     options.windowDirectories = kWindowDirectories;
     options.examine = examineListing;
+    options.shortReadEnds = shortReadEnds;
     if (options.threads == 0)
         return;
     // Its own descriptor: the search may close the root's while the walk is deep.

@@ -20,9 +20,11 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
 
 // The read-ahead of the tree walk rooted at the open directory `rootFd`
 // (canonical path `canonical`, whose subdirectories are `subdirectories`).
-// Paths below it are "." and "./a/b". Started at most once per walk; none
+// Paths below it are "." and "./a/b"; `shortReadEnds` as the root's listing
+// (the readers never cross a mount). Started at most once per walk; none
 // when VESKO_READAHEAD=0, on one processor, or for a small tree.
-void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories);
+void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories,
+                    bool shortReadEnds);
 bool walkAheadActive();
 
 // The pattern of the walk's match passes, once the walk has named it: from

@@ -127,6 +127,24 @@ TEST_F(ReadAheadWalk, ReportsAsTheSequentialWalk) {
     EXPECT_EQ(walk(nullptr, "*.txt").lines.size(), 120u * 3);
 }
 
+// Directories whose records pass one 64 KiB read (the root's, read by the
+// walk; and folders below it, read by the readers) are listed whole: a read
+// ends a listing only when it left room for another record.
+TEST_F(ReadAheadWalk, DirectoriesLargerThanOneReadAreListedWhole) {
+    makeTree(40);
+    const std::string tail(120, 'n');
+    for (int i = 0; i < 700; ++i) {
+        makeFile("big" + std::to_string(i) + tail + ".txt");
+        makeFile("d9/big" + std::to_string(i) + tail + ".txt");
+        makeFile("d33/s/big" + std::to_string(i) + tail + ".txt");
+    }
+    mapDrives("C=@");
+    Outcome plain = walk("0", "*.txt");
+    Outcome ahead = walk(nullptr, "*.txt");
+    EXPECT_EQ(differences(plain, ahead), "");
+    EXPECT_EQ(ahead.lines.size(), 40u * 3 + 3 * 700);
+}
+
 // Directories the user may not read, or read but not search, are passed
 // over and counted alike, whoever reads them.
 TEST_F(ReadAheadWalk, UnreadableDirectoriesCountedAsTheSequentialWalkCounts) {
