@@ -5,9 +5,9 @@
 
 #include "common/records.h"
 
-// Splits the command tail: option tokens (first character "/" or "-"),
-// upper-cased, into the OptionTable; everything else, as typed, into the raw
-// texts of the SpecTable. Ends the run at the first invalid option, and when
+// Splits the command tail (at blanks, or into the words the host delimits):
+// option tokens (first character "/" or "-"), upper-cased, into the
+// OptionTable; everything else, as typed, into the raw texts of the SpecTable. Ends the run at the first invalid option, and when
 // a kind has more tokens than its table has slots.
 void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]);
 

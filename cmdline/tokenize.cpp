@@ -27,12 +27,12 @@ static bool looksLikeHostPath(TextView typed) {
     return part - 1 > 2 && more;
 }
 
-// Takes one token from the front of the tail: up to the next blank, which is
-// removed with it.
-static void takeToken(Text &tail, Text &token) {
+// Takes one token from the front of the tail: up to the next separator,
+// which is removed with it.
+static void takeToken(Text &tail, Text &token, char separator) {
     token.clear();
     uint16_t n = 0;
-    while (n < tail.length && tail.at(n) != ' ') {
+    while (n < tail.length && tail.at(n) != separator) {
         char c = tail.at(n);
         token.append(c);
         ++n;
@@ -40,9 +40,9 @@ static void takeToken(Text &tail, Text &token) {
     tail.dropFirst(n < tail.length ? static_cast<uint16_t>(n + 1) : n);
 }
 
-static void dropLeadingBlanks(Text &tail) {
+static void dropLeadingSeparators(Text &tail, char separator) {
     uint16_t n = 0;
-    while (n < tail.length && tail.at(n) == ' ')
+    while (n < tail.length && tail.at(n) == separator)
         ++n;
     tail.dropFirst(n);
 }
@@ -91,14 +91,20 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
     static Text tail;
     static Text token;
     platformCommandTail(commandTail);
-    tail.assign(commandTail);
-    dropLeadingBlanks(tail);
+    // Where the host has delimited the words (the shell, or cmd's quotes),
+    // a word is one token at most: a blank inside it belongs to the name.
+    char separator = '\0';
+    if (!platformCommandWords(tail)) {
+        tail.assign(commandTail);
+        separator = ' ';
+    }
+    dropLeadingSeparators(tail, separator);
     uint16_t nextOption = 0;
     uint16_t nextSpec = 0;
     while (!tail.empty()) {
         char first = tail.at(0);
         if (first == '/' || first == '-') {
-            takeToken(tail, token);
+            takeToken(tail, token, separator);
             if (kLongNames)
                 pathLikeOption.assign(token);
             toUpperAscii(token);
@@ -111,11 +117,11 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
                 reportInvalidOption(token.view());
             }
         } else {
-            takeToken(tail, token);
+            takeToken(tail, token, separator);
             if (nextSpec == kSlotCount)
                 reportSurplus("file names");
             specs[nextSpec++].raw.assign(token);
         }
-        dropLeadingBlanks(tail);
+        dropLeadingSeparators(tail, separator);
     }
 }

@@ -44,6 +44,17 @@ template <uint16_t N> void applyRunCase(BoundedString<N> &text) {
         toLowerText(text);
 }
 
+// Puts a typed start directory into the case of the run for what is shown:
+// as applyTypedCase under the DOS limits and with /U; on a host with long,
+// case-sensitive names as typed (it was resolved exactly, and another case
+// could name another directory), only its drive letter in lower case.
+template <uint16_t N> void applyTypedDirCase(BoundedString<N> &dir) {
+    if (!kLongNames || runOptions.upperCase)
+        applyTypedCase(dir);
+    else if (dir.length >= 2 && dir.text[1] == ':')
+        dir.text[0] = lowerAscii(dir.text[0]);
+}
+
 // Counters grow without wrapping: a total that would pass its width stays at
 // the largest value it can hold.
 void addCount(MatchCount &count, MatchCount amount);

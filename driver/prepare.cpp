@@ -1,8 +1,21 @@
 #include "driver/driver.h"
 
 #include "common/report_stream.h"
+#include "common/run_end.h"
+#include "common/screen.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "platform/platform.h"
+
+// A typed name longer than the longest host name matches no name: it is
+// refused rather than searched cut.
+[[noreturn]] static void refuseLongName(TextView raw) {
+    conLineEnd();
+    conText("File name longer than any name can be: ");
+    conText(raw);
+    conLineEnd();
+    terminate(1);
+}
 
 static void prepareSlot(SearchSpec &spec) {
     TextView raw = spec.raw.view();
@@ -10,6 +23,8 @@ static void prepareSlot(SearchSpec &spec) {
     // does (the first character of a token never reaches here: it makes an
     // option); the directory is kept with backslashes, as the walk builds it.
     uint16_t p = nameStart(raw, kLongNames); // characters up to and including the last separator
+    if (kLongNames && raw.length - p > kNameCapacity)
+        refuseLongName(raw);
     spec.dir.assign(textFirst(raw, p));
     if (spec.dir.length > kSpecDirCapacity)
         spec.dir.keepFirst(kSpecDirCapacity);
@@ -58,8 +73,14 @@ void writeSearchHeaders() {
         } else if (textEquals(spec.dir.view(), "\\")) {
             reportText(out, " in all subdirectories");
         } else {
+            // As typed; where names keep a spelling but not their case
+            // (Windows), as the file system spells the directory.
+            static PathText shownDir;
+            shownDir.assign(spec.dir);
+            if (kLongNames)
+                platformSpellDirectory(shownDir);
             reportText(out, " in ");
-            reportText(out, spec.dir.view());
+            reportText(out, shownDir.view());
         }
         reportLineEnd(out);
     }

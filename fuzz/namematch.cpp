@@ -1,8 +1,8 @@
 // Fuzz target: the long-name matcher against a slow matcher written here
 // from the rule: DOS's answer where pattern and name both fit 8.3 and no
 // `*` of the pattern has a character behind it in its field; otherwise a
-// backtracking match of the whole name, with the optional trailing `?`s and
-// the optional extension tried as the alternatives they are. The input is a
+// backtracking match of the whole name by the four sentences of the long
+// rule (platform/namematch.h), each alternative tried. The input is a
 // pattern, a newline and a host name; both matchers must agree.
 #include <vector>
 
@@ -70,7 +70,8 @@ bool dosMatches(const std::string &pattern, const std::string &name) {
 
 // ---- the whole name -----------------------------------------------------------
 
-enum Kind { kLiteral, kStar, kOne, kOneOrNone };
+// The four sentences of the rule, read one character of each side at a time.
+enum Kind { kLiteral, kStar, kStarToDot, kOne, kDotOrEnd };
 struct Item {
     Kind kind;
     uint32_t value; // folded code point, or an invalid byte with bit 31
@@ -79,8 +80,13 @@ struct Item {
 std::vector<Item> items(const std::string &s, bool pattern) {
     std::vector<Item> out;
     for (uint16_t at = 0; at < s.size();) {
-        if (pattern && (s[at] == '*' || s[at] == '?')) {
-            out.push_back({s[at] == '*' ? kStar : kOne, 0});
+        if (pattern && s[at] == '*') {
+            out.push_back({at + 1 < s.size() && s[at + 1] == '.' ? kStarToDot : kStar, 0});
+            ++at;
+            continue;
+        }
+        if (pattern && s[at] == '?') {
+            out.push_back({kOne, 0});
             ++at;
             continue;
         }
@@ -88,57 +94,62 @@ std::vector<Item> items(const std::string &s, bool pattern) {
         out.push_back({kLiteral, c.valid ? foldCodePoint(c.code) : 0x80000000u | c.code});
         at = static_cast<uint16_t>(at + c.length);
     }
+    if (pattern) {
+        // A dot is optional when everything behind it is `*`, `?` or `.`.
+        for (size_t i = 0; i < out.size(); ++i) {
+            bool onlyWild = out[i].kind == kLiteral && out[i].value == '.';
+            for (size_t k = i + 1; k < out.size() && onlyWild; ++k)
+                onlyWild = out[k].kind != kLiteral || out[k].value == '.';
+            if (onlyWild)
+                out[i].kind = kDotOrEnd;
+        }
+    }
     return out;
 }
 
 struct Backtrack {
     const std::vector<Item> &p, &n;
+    size_t lastDot;
     std::vector<std::vector<int8_t>> memo;
     Backtrack(const std::vector<Item> &pp, const std::vector<Item> &nn)
-        : p(pp), n(nn), memo(pp.size() + 1, std::vector<int8_t>(nn.size() + 1, -1)) {}
+        : p(pp), n(nn), lastDot(nn.size()), memo(pp.size() + 1, std::vector<int8_t>(nn.size() + 1, -1)) {
+        for (size_t j = 0; j < n.size(); ++j)
+            if (n[j].value == '.')
+                lastDot = j;
+    }
+    bool dotAt(size_t j) const { return j < n.size() && n[j].value == '.'; }
     bool at(size_t i, size_t j) {
         if (memo[i][j] >= 0)
             return memo[i][j];
         bool r;
-        if (i == p.size())
+        if (i == p.size()) {
             r = j == n.size();
-        else if (p[i].kind == kStar)
+        } else if (p[i].kind == kStar) {
             r = at(i + 1, j) || (j < n.size() && at(i, j + 1));
-        else if (p[i].kind == kOneOrNone)
-            r = at(i + 1, j) || (j < n.size() && at(i + 1, j + 1));
-        else if (j == n.size())
-            r = false;
-        else if (p[i].kind == kOne)
-            r = at(i + 1, j + 1);
-        else
-            r = p[i].value == n[j].value && at(i + 1, j + 1);
+        } else if (p[i].kind == kStarToDot) {
+            r = at(i + 1, j) || (j < n.size() && j != lastDot && at(i, j + 1));
+        } else if (p[i].kind == kOne) {
+            if (j == n.size() || dotAt(j)) { // nothing, for the whole run of `?`
+                size_t k = i;
+                while (k < p.size() && p[k].kind == kOne)
+                    ++k;
+                r = at(k, j);
+            } else {
+                r = at(i + 1, j + 1);
+            }
+        } else if (p[i].kind == kDotOrEnd) {
+            r = dotAt(j) ? at(i + 1, j + 1) : j == n.size() && at(i + 1, j);
+        } else {
+            r = j < n.size() && p[i].value == n[j].value && at(i + 1, j + 1);
+        }
         memo[i][j] = r;
         return r;
     }
 };
 
-bool wholeMatches(const std::vector<Item> &p, const std::vector<Item> &n) { return Backtrack(p, n).at(0, 0); }
-
 bool longMatches(const std::string &pattern, const std::string &name) {
     std::vector<Item> p = items(pattern, true), n = items(name, false);
-    size_t dot = p.size();
-    for (size_t i = 0; i < p.size() && dot == p.size(); ++i)
-        if (p[i].kind == kLiteral && p[i].value == '.')
-            dot = i;
-    // A run of `?` that ends the name part or the extension may match fewer.
-    for (size_t end : {dot, p.size()})
-        for (size_t i = end; i > 0 && (p[i - 1].kind == kOne || p[i - 1].kind == kOneOrNone); --i)
-            p[i - 1].kind = kOneOrNone;
-    if (wholeMatches(p, n))
-        return true;
-    bool onlyQuestions = dot + 1 < p.size();
-    for (size_t i = dot + 1; i < p.size(); ++i)
-        onlyQuestions = onlyQuestions && p[i].kind == kOneOrNone;
-    if (dot < p.size() && onlyQuestions && wholeMatches(std::vector<Item>(p.begin(), p.begin() + dot), n))
-        return true;
-    bool endsDotStar = p.size() >= 2 && p[p.size() - 2].kind == kLiteral && p[p.size() - 2].value == '.' &&
-                       p.back().kind == kStar;
-    return endsDotStar && wholeMatches(std::vector<Item>(p.begin(), p.end() - 2), n);
+    return Backtrack(p, n).at(0, 0);
 }
 
 bool slowMatches(const std::string &pattern, const std::string &name) {

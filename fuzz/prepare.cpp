@@ -134,7 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     readInput(data, size);
     scripted::reset();
     scripted::addDrive('C');
-    expectEqual("exit code", "-1", std::to_string(scripted::runRoutine(prepareRoutine)));
+    // A host with long names refuses a name longer than any host name.
+    bool refused = false;
+    for (const std::string &raw : typed) {
+        size_t cut = raw.find_last_of("\\:/");
+        size_t start = cut == std::string::npos ? 0 : cut + 1;
+        refused = refused || (kLongNames && raw.size() - start > kNameCapacity);
+    }
+    expectEqual("exit code", refused ? "1" : "-1", std::to_string(scripted::runRoutine(prepareRoutine)));
+    if (refused)
+        return 0;
     for (uint16_t i = 0; i < kSlotCount; ++i) {
         const SearchSpec &s = specTable[i];
         checkInvariants(s);

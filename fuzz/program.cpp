@@ -120,9 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     setUp(data, size);
     int code = scripted::run();
-    static const std::set<int> known = {0, 1, kErrPathNotFound, kErrInvalidDrive, kErrReadFault};
+    // 2: under the DOS limits the probe opens a path cut to 79 characters,
+    // which may name no file.
+    static const std::set<int> known = {0, 1, kErrFileNotFound, kErrPathNotFound, kErrInvalidDrive, kErrReadFault};
     if (!known.count(code))
-        fail("exit code", "0, 1, 3, 15 or 30", std::to_string(code));
+        fail("exit code", "0, 1, 2, 3, 15 or 30", std::to_string(code));
     expectEqual("the cursor shape is given back", std::to_string(scripted::savedShapeAtStart()),
                 std::to_string(scripted::cursorShape()));
     std::string report = runOptions.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();

@@ -55,8 +55,10 @@ constexpr uint16_t kTailCapacity = kTextCapacity;
 typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 
-constexpr uint16_t kFindStateSize = 20;
-constexpr uint16_t kFindStateAlign = 4;
+// The position, and the identity of the entry returned (device, inode,
+// modification time), so that a deletion takes only the file that was shown.
+constexpr uint16_t kFindStateSize = 48;
+constexpr uint16_t kFindStateAlign = 8;
 
 #endif
 

@@ -35,8 +35,14 @@ bool fitsDos(TextView t, bool wildcards) {
 }
 
 // Pattern tokens and name characters share one code space: a folded code
-// point, or an invalid byte with the high bit set.
-enum : uint32_t { kInvalidByte = 0x80000000u, kStar = 0xFFFFFFF0u, kOne = 0xFFFFFFF1u, kOneOrNone = 0xFFFFFFF2u };
+// point, or an invalid byte with the high bit set. Wildcards lie above both.
+enum : uint32_t {
+    kInvalidByte = 0x80000000u,
+    kStar = 0xFFFFFFF0u,     // any run of characters, dots included
+    kStarToDot = 0xFFFFFFF1u, // a `*` right before a `.`: any run but the name's last dot
+    kOne = 0xFFFFFFF2u,      // `?`: one character; at a dot or the name's end, nothing
+    kDotOrEnd = 0xFFFFFFF3u, // a `.` followed only by wildcards: a dot, or nothing at the end
+};
 
 uint32_t foldedAt(TextView t, uint16_t &at) {
     Utf8Char c = decodeUtf8(t, at);
@@ -44,45 +50,41 @@ uint32_t foldedAt(TextView t, uint16_t &at) {
     return c.valid ? foldCodePoint(c.code) : (kInvalidByte | c.code);
 }
 
-// A run of `?` ending at `end` (exclusive) in the token list becomes optional.
-void loosenRunBefore(NamePattern &t, uint16_t end) {
-    for (uint16_t i = end; i > 0 && t.tokens[i - 1] == kOne; --i)
-        t.tokens[i - 1] = kOneOrNone;
-}
-
 void tokenize(TextView p, NamePattern &t) {
     t.tokenCount = 0;
-    uint16_t firstDot = UINT16_MAX; // token index of the first dot
     for (uint16_t at = 0; at < p.length;) {
         char c = p.data[at];
-        if (c == '.' && firstDot == UINT16_MAX) {
-            loosenRunBefore(t, t.tokenCount);
-            firstDot = t.tokenCount;
-        }
-        uint32_t token = c == '*' ? uint32_t{kStar} : c == '?' ? uint32_t{kOne} : 0u;
-        if (token != 0)
+        uint32_t token;
+        if (c == '*') {
+            token = at + 1 < p.length && p.data[at + 1] == '.' ? uint32_t{kStarToDot} : uint32_t{kStar};
             ++at;
-        else
+        } else if (c == '?') {
+            token = kOne;
+            ++at;
+        } else {
             token = foldedAt(p, at);
+        }
         t.tokens[t.tokenCount++] = token;
     }
-    loosenRunBefore(t, t.tokenCount);
-    t.tailStart = t.tokenCount;
-    if (firstDot == UINT16_MAX)
-        return;
-    bool onlyQuestions = t.tokenCount > firstDot + 1;
-    for (uint16_t i = static_cast<uint16_t>(firstDot + 1); i < t.tokenCount; ++i)
-        onlyQuestions = onlyQuestions && t.tokens[i] == kOneOrNone;
-    if (onlyQuestions)
-        t.tailStart = firstDot;
-    else if (t.tokenCount >= 2 && t.tokens[t.tokenCount - 2] == '.' && t.tokens[t.tokenCount - 1] == kStar)
-        t.tailStart = static_cast<uint16_t>(t.tokenCount - 2);
+    // A dot with only wildcards (and such dots) behind it may stand for the
+    // end of the name: "readme.*" finds README, "*.??" finds Makefile.
+    for (uint16_t i = t.tokenCount; i > 0; --i) {
+        uint32_t &token = t.tokens[i - 1];
+        if (token == '.')
+            token = kDotOrEnd;
+        else if (token != kStar && token != kStarToDot && token != kOne && token != kDotOrEnd)
+            break;
+    }
 }
 
-// Each state is a position in the token list; `*` and an optional `?` may
-// be passed without a character, so a state brings the next one along. The
-// states in play are few: they are kept as a list, and a stamp per state
-// tells whether it is in the list of this step.
+// Each state is a position in the token list. Which wildcards may be passed
+// without a character depends on what comes next in the name (a dot, the
+// end, another character), so the states of a step are closed over those
+// passes just before the step's character is taken. The states in play are
+// few: they are kept as a list, and a stamp per state tells whether it is
+// in the list of this step.
+typedef NameMatchScratch::States States;
+
 void nextStamp(NameMatchScratch &m) {
     if (++m.stamp == 0) { // wrapped: no old stamp may look current
         for (uint16_t &s : m.seenAt)
@@ -91,23 +93,41 @@ void nextStamp(NameMatchScratch &m) {
     }
 }
 
-void addState(const NamePattern &t, NameMatchScratch &m, NameMatchScratch::States &states, uint16_t at) {
-    while (m.seenAt[at] != m.stamp) {
+void addState(NameMatchScratch &m, States &states, uint16_t at) {
+    if (m.seenAt[at] != m.stamp) {
         m.seenAt[at] = m.stamp;
         states.list[states.count++] = at;
-        if (at == t.tokenCount || (t.tokens[at] != kStar && t.tokens[at] != kOneOrNone))
-            return;
-        ++at;
+    }
+}
+
+enum Ahead : uint8_t { kAheadChar, kAheadDot, kAheadEnd };
+
+// Adds what the states reach without taking a character, before `ahead`.
+void closeStates(const NamePattern &t, NameMatchScratch &m, States &states, Ahead ahead) {
+    for (uint16_t k = 0; k < states.count; ++k) {
+        uint16_t state = states.list[k];
+        if (state == t.tokenCount)
+            continue;
+        uint32_t token = t.tokens[state];
+        if (token == kStar || token == kStarToDot || (token == kOne && ahead != kAheadChar) ||
+            (token == kDotOrEnd && ahead == kAheadEnd))
+            addState(m, states, static_cast<uint16_t>(state + 1));
     }
 }
 
 bool longMatches(const NamePattern &t, TextView name, NameMatchScratch &m) {
-    NameMatchScratch::States *now = &m.a, *next = &m.b;
+    States *now = &m.a, *next = &m.b;
+    uint16_t lastDot = UINT16_MAX;
+    for (uint16_t i = 0; i < name.length; ++i)
+        if (name.data[i] == '.')
+            lastDot = i;
     now->count = 0;
     nextStamp(m);
-    addState(t, m, *now, 0);
+    addState(m, *now, 0);
     for (uint16_t at = 0; at < name.length;) {
+        uint16_t here = at;
         uint32_t c = foldedAt(name, at);
+        closeStates(t, m, *now, c == '.' ? kAheadDot : kAheadChar);
         next->count = 0;
         nextStamp(m);
         for (uint16_t k = 0; k < now->count; ++k) {
@@ -115,18 +135,19 @@ bool longMatches(const NamePattern &t, TextView name, NameMatchScratch &m) {
             if (state == t.tokenCount)
                 continue;
             uint32_t token = t.tokens[state];
-            if (token == kStar)
-                addState(t, m, *next, state);
-            else if (token == kOne || token == kOneOrNone || token == c)
-                addState(t, m, *next, static_cast<uint16_t>(state + 1));
+            if (token == kStar || (token == kStarToDot && here != lastDot))
+                addState(m, *next, state);
+            else if ((token == kOne && c != '.') || (token == kDotOrEnd && c == '.') || token == c)
+                addState(m, *next, static_cast<uint16_t>(state + 1));
         }
         if (next->count == 0)
             return false;
-        NameMatchScratch::States *swap = now;
+        States *swap = now;
         now = next;
         next = swap;
     }
-    return m.seenAt[t.tokenCount] == m.stamp || m.seenAt[t.tailStart] == m.stamp;
+    closeStates(t, m, *now, kAheadEnd);
+    return m.seenAt[t.tokenCount] == m.stamp;
 }
 
 NameMatchScratch scratch; // the single-threaded callers'
@@ -153,7 +174,9 @@ bool compileNamePattern(TextView pattern, NamePattern &out) {
     out.fields = patternFields(pattern);
     tokenize(pattern, out);
     // "*.*" and "*": every name, without looking (the walk's subdirectory pass).
-    out.matchesAll = out.tokenCount >= 1 && out.tokens[0] == kStar && (out.tokenCount == 1 || out.tailStart == 1);
+    out.matchesAll = (out.tokenCount == 1 && out.tokens[0] == kStar) ||
+                     (out.tokenCount == 3 && out.tokens[0] == kStarToDot && out.tokens[1] == kDotOrEnd &&
+                      out.tokens[2] == kStar);
     return true;
 }
 

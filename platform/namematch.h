@@ -3,13 +3,18 @@
 // 8.3 (ASCII, a name part of 1 to 8 characters, at most one dot, an
 // extension of at most 3, no leading dot; "." and ".." count as fitting)
 // and no field of the pattern holds a character after a `*`, the result is
-// DOS's (platform/dosmatch.h). Otherwise no typed character is ignored: the
-// pattern is matched against the whole name without regard to case (Unicode
-// letters too; bytes that are not UTF-8 compare as they are); `*` matches
-// any run of characters, dots included; `?` matches one character, and a
-// run of `?` that ends the name part or the extension may match fewer; a
-// pattern ending in ".*", or whose extension is only `?`s, also matches
-// without that extension (`readme.*` finds README, `main.c.*` finds main.c).
+// DOS's (platform/dosmatch.h). Otherwise the pattern is matched against the
+// whole name, as Windows matches long names (without the short names it
+// makes up):
+// - a `*` right before a `.` of the pattern matches any run of characters
+//   that does not pass the name's last dot; any other `*` any run, dots
+//   included;
+// - a `.` followed only by `*`, `?` and such dots, up to the end of the
+//   pattern, matches a dot, or nothing at the end of the name;
+// - a `?` matches one character; at a dot of the name or at its end it
+//   matches nothing (the rest of that run of `?` too);
+// - every other character matches itself without regard to case (Unicode
+//   letters too; bytes that are not UTF-8 compare as they are).
 #ifndef VESKO_PLATFORM_NAMEMATCH_H
 #define VESKO_PLATFORM_NAMEMATCH_H
 
@@ -25,11 +30,9 @@ struct NamePattern {
     bool dosRule;     // the pattern fits 8.3 with nothing after a `*` in a field
     DosFields fields; // its DOS fields, for names that fit 8.3 too
     // The whole-name form: one token per character (a folded code point, an
-    // invalid byte, or a wildcard), and where an optional extension starts
-    // (tokenCount when there is none).
+    // invalid byte, or one of the wildcards above).
     uint32_t tokens[kLongPatternCapacity];
     uint16_t tokenCount;
-    uint16_t tailStart;
     bool matchesAll; // "*.*" or "*"
 };
 

@@ -42,6 +42,13 @@ typedef int16_t FileHandle;
 // the tail ends the run itself (message, exit code 1) before the core starts.
 void platformCommandTail(Text &tail);
 
+// The command line's words where the host delimits them itself, each
+// followed by a NUL: on Linux the program's arguments, on Windows the tail
+// read with its double quotes, which group blanks into a word and are
+// removed. False, and `words` untouched, where the tail's blanks are the
+// only separators (DOS).
+bool platformCommandWords(Text &words);
+
 // The value of an environment variable (name in upper case); empty if it is
 // not set. Longer values are cut to the capacity of Text.
 void platformGetEnv(const char *name, Text &value);
@@ -61,7 +68,9 @@ TextView platformErrorDetail();
 // tree walk's subdirectory pass: the walk enters the directories it returns
 // next, in this order, and then searches each of them with the same pattern
 // (a host may read them ahead). Only a tree walk's subdirectory pass says so.
-enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindSubdirectories = 2 };
+// A walk that deletes its matches asks for what a host needs besides to
+// tell at the deletion whether the name still holds the same file.
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2, kFindSubdirectories = 3 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first
@@ -120,6 +129,10 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count);
 // The handle of standard output, as the shell connected it.
 FileHandle platformStdout();
 
+// The handle of standard error, as the shell connected it: a run without a
+// terminal writes its questions and messages there.
+FileHandle platformStderr();
+
 // True when the handle writes to the screen the Console uses.
 bool platformIsConsole(FileHandle handle);
 
@@ -128,6 +141,11 @@ bool platformIsConsole(FileHandle handle);
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);
 
 // Deletes the entry just returned by a search (a file, never a directory).
+// Gives kIoEntryChanged, and deletes nothing, where the host can tell that
+// the name no longer holds the file the search returned (another file was
+// put in its place, or it was rewritten); platformSetEntryAttributes leaves
+// such a file as it is too.
+enum : IoStatus { kIoEntryChanged = 0x101 };
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
 // Puts back the attributes that the last platformSetEntryAttributes changed
@@ -151,6 +169,13 @@ FileSize platformDriveSize(uint8_t drive);
 // does not enter a directory that is the root of another drive, which is
 // searched on its own: nothing is found twice. Off by default.
 void platformSearchDrivesApart(bool apart);
+
+// A start directory as typed (ending in a backslash), put into the host's
+// own spelling where names compare without regard to case but keep the
+// case they were made in (Windows): "c:\\program files\\" as the folder is
+// spelt. Where the spelling cannot be had, or the host tells names apart by
+// case (a typed directory was resolved exactly), the text stays as typed.
+void platformSpellDirectory(PathText &dir);
 
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.

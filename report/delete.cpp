@@ -37,9 +37,17 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
     conLineEnd();
 }
 
-static void deleteFile(FileSize &deletedBytes, TextView path, const DirEntry &entry) {
+static void deleteFile(FileSize &deletedBytes, TextView path, TextView shownName, const DirEntry &entry) {
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
+    if (status == kIoEntryChanged) {
+        // Not the file that was listed and asked for: it stays, uncounted.
+        platformRestoreEntryAttributes(entry, path);
+        conText(shownName);
+        conText(" kept: it changed since it was listed");
+        conLineEnd();
+        return;
+    }
     if (status != kIoOk) {
         // A file that stays must keep its protection: read-only stays read-only.
         platformRestoreEntryAttributes(entry, path);
@@ -75,6 +83,14 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
         conLineEnd();
         return;
     }
+    // The same holds for the file standard error was sent to: the record of
+    // a run without a terminal, its questions and messages.
+    if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
+        conText(shownName.view());
+        conText(" kept: it holds this run's messages");
+        conLineEnd();
+        return;
+    }
     if (runOptions.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");
@@ -96,8 +112,8 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
         if (readOnlyAnswer == kKeyEsc)
             abortSearch(runOptions.logToFile, false);
         if (readOnlyAnswer == 'Y')
-            deleteFile(deletedBytes, path.view(), entry);
+            deleteFile(deletedBytes, path.view(), shownName.view(), entry);
     } else if (answer == 'Y') {
-        deleteFile(deletedBytes, path.view(), entry);
+        deleteFile(deletedBytes, path.view(), shownName.view(), entry);
     }
 }

@@ -36,9 +36,11 @@ bool probeCompressed(const DirEntry &entry, TextView dirPath, CompressionKind &k
         // never opened: a fixed order (each poll takes one typed-ahead
         // code), which the walker's own poll after a positive probe follows.
         pollAbortKey();
-        // The directory searched and a whole name: a found file is never
-        // opened through a cut path.
-        static BoundedString<kPathCapacity + kNameCapacity> path;
+        // The directory searched and the name. DOS opens at most 79
+        // characters (a longer path is cut, and the open then fails as any
+        // open of a missing file); a host with long names has room for a
+        // whole name, so a found file is never opened through a cut path.
+        static BoundedString<kLongNames ? kPathCapacity + kNameCapacity : kPathCapacity> path;
         path.assign(dirPath);
         path.append(entry.name);
         FileHandle handle;

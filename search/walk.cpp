@@ -24,7 +24,24 @@ static PathText shownDir;
 
 static void showProgress() { conProgress(shownDir.view()); }
 
-static void searchPath(PathText &path, TextView tail) {
+// A report on the terminal shows a control character of a name as "?": a
+// host name may hold any of them, and none may move the cursor or start a
+// line of its own. A file or a pipe gets the names byte for byte.
+static bool maskNames;
+
+template <uint16_t N> static void maskControls(BoundedString<N> &text) {
+    for (uint16_t i = 0; maskNames && i < text.length; ++i)
+        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
+            text.text[i] = '?';
+}
+
+// A directory and the pattern searched in it. DOS cuts the two together to
+// its 79 characters; a host with long names has room for a whole pattern
+// behind the longest directory, so that only a directory's own path can
+// pass the limit, never the length of what is looked for.
+typedef BoundedString<kLongNames ? kPathCapacity + kPatternCapacity : kPathCapacity> SearchPathText;
+
+static void searchPath(SearchPathText &path, TextView tail) {
     path.assign(hostDir);
     path.append(tail);
 }
@@ -38,7 +55,7 @@ static void subdirectoryPass(const WalkMode &mode) {
     // walkLevel), so no static may still be needed after that call: each is
     // filled and used up before it. Only `entry`, which the find next after
     // the recursion needs, lives on the stack.
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, textOf("*.*"));
     bool found = platformFindFirst(path.view(), kSearchAll, kFindSubdirectories, entry);
     while (found) {
@@ -50,6 +67,7 @@ static void subdirectoryPass(const WalkMode &mode) {
             static NameText shownName;
             shownName.assign(entry.name);
             applyRunCase(shownName);
+            maskControls(shownName);
             shownDir.append(shownName);
             shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -81,6 +99,7 @@ static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     static DirEntry shown;
     shown = entry;
     applyRunCase(shown.name);
+    maskControls(shown.name);
     ReportStream &out = reportStream;
     if (runOptions.compressedOnly)
         reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
@@ -112,9 +131,9 @@ static void offerEntry(const DirEntry &entry) {
 
 static void matchPass(const WalkMode &mode) {
     DirEntry entry;
-    static PathText path;
+    static SearchPathText path;
     searchPath(path, currentPattern.view());
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindFull, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, mode.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
@@ -153,7 +172,11 @@ static void walkLevel(const WalkMode &mode) {
 static void startWalk(TextView dirPath, const WalkMode &mode) {
     hostDir.assign(dirPath);
     shownDir.assign(dirPath);
-    applyTypedCase(shownDir);
+    if (kLongNames && !runOptions.upperCase)
+        platformSpellDirectory(shownDir);
+    applyTypedDirCase(shownDir);
+    maskNames = kLongNames && reportStream.state == kReportOpen && platformIsConsole(reportStream.handle);
+    maskControls(shownDir);
     walkLevel(mode);
 }
 

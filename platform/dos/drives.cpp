@@ -53,3 +53,5 @@ char platformCurrentDrive() {
 }
 
 IoStatus platformChangeDir(TextView dir) { return pathCall(0x3B00, 0, dir); }
+
+void platformSpellDirectory(PathText &) {}

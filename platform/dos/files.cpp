@@ -82,6 +82,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return 1; }
 
+FileHandle platformStderr() { return 2; }
+
 // IOCTL device information: bit 7 a device, bit 0 or 1 the console.
 bool platformIsConsole(FileHandle handle) {
     Regs r = regs(0x4400, static_cast<uint16_t>(handle));

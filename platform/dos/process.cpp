@@ -25,6 +25,8 @@ void dosKeepCommandTail() {
 
 void platformCommandTail(Text &tail) { tail.assign(TextView{startTail, startTailLength, false}); }
 
+bool platformCommandWords(Text &) { return false; }
+
 // Looks up "NAME=" in the environment block, where DOS keeps the names in
 // upper case; the block ends with an empty string.
 void platformGetEnv(const char *name, Text &value) {

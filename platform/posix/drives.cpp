@@ -103,26 +103,60 @@ static bool addEntry(const std::string &entry, const char *workingDir, char &fir
     return true;
 }
 
-bool drivesSetUp(const char *value, const char *workingDir, std::string &problem) {
-    for (Drive &d : drives)
-        d = Drive();
-    std::string list = value != nullptr && value[0] != '\0' ? value : "C=/";
-    char first = 0;
+// The entries of a drive map, the empty ones left out.
+static std::vector<std::string> entriesOf(const std::string &list) {
+    std::vector<std::string> entries;
     size_t at = 0;
     while (at <= list.size()) {
         size_t end = list.find(';', at);
         if (end == std::string::npos)
             end = list.size();
-        std::string entry = list.substr(at, end - at);
-        if (!entry.empty() && !addEntry(entry, workingDir, first, problem))
-            return false;
+        if (end > at)
+            entries.push_back(list.substr(at, end - at));
         at = end + 1;
     }
+    return entries;
+}
+
+bool drivesSetUp(const char *value, const char *workingDir, std::string &problem) {
+    for (Drive &d : drives)
+        d = Drive();
+    char first = 0;
+    for (const std::string &entry : entriesOf(value != nullptr && value[0] != '\0' ? value : "C=/"))
+        if (!addEntry(entry, workingDir, first, problem))
+            return false;
     if (first == 0) {
         problem = "VESKO_DRIVES maps no drive";
         return false;
     }
     chooseCurrentDrive(workingDir != nullptr ? workingDir : "", first);
+    return true;
+}
+
+bool drivesChecked(const char *value, std::string &problem) {
+    if (value == nullptr)
+        return true;
+    bool given[26] = {};
+    for (const std::string &entry : entriesOf(value)) {
+        if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=')
+            continue; // drivesSetUp names the malformed entry
+        std::string root = entry.substr(2);
+        struct stat st;
+        const char *why = nullptr;
+        if (given[upperAscii(entry[0]) - 'A'])
+            why = "the letter is mapped twice";
+        else if (root[0] != '/')
+            why = "the directory must be an absolute path";
+        else if (stat(root.c_str(), &st) != 0)
+            why = errno == ENOENT || errno == ENOTDIR ? "no such directory" : strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = "not a directory";
+        given[upperAscii(entry[0]) - 'A'] = true;
+        if (why != nullptr) {
+            problem = "VESKO_DRIVES: \"" + entry + "\": " + why;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -222,16 +256,30 @@ static std::string dosPathOfHost(const std::string &path) {
     return dos;
 }
 
-std::string dosSearchPathOf(const char *hostList) {
+// A PATH item as the shell reads it: empty and "." are the working
+// directory, a relative item lies below it. Empty when it names nothing.
+static std::string hostDirOfItem(const std::string &item, const char *workingDir) {
+    if (!item.empty() && item[0] == '/')
+        return item;
+    if (workingDir == nullptr || workingDir[0] != '/')
+        return "";
+    if (item.empty() || item == ".")
+        return workingDir;
+    char resolved[PATH_MAX];
+    std::string path = std::string(workingDir) + "/" + item;
+    return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+}
+
+std::string dosSearchPathOf(const char *hostList, const char *workingDir) {
     std::string list = hostList != nullptr ? hostList : "";
     std::string dos;
     size_t at = 0;
-    while (at < list.size()) {
+    while (!list.empty() && at <= list.size()) { // a trailing ':' is an empty item too
         size_t end = list.find(':', at);
         if (end == std::string::npos)
             end = list.size();
-        std::string item = list.substr(at, end - at);
-        std::string converted = !item.empty() && item[0] == '/' ? dosPathOfHost(item) : "";
+        std::string item = hostDirOfItem(list.substr(at, end - at), workingDir);
+        std::string converted = !item.empty() ? dosPathOfHost(item) : "";
         if (!converted.empty())
             dos += (dos.empty() ? "" : ";") + converted;
         at = end + 1;
@@ -429,3 +477,5 @@ IoStatus platformChangeDir(TextView dir) {
         tellShell(drive, real);
     return kIoOk;
 }
+
+void platformSpellDirectory(PathText &) {}

@@ -17,6 +17,13 @@ typedef std::vector<std::string> PathParts;
 // saying why, when the value holds an entry that is not LETTER=DIRECTORY.
 bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
 
+// What a run checks of the map before it searches anything: every root an
+// absolute path to an existing directory, no letter given twice. False,
+// with `problem` naming the entry and what is wrong with it, otherwise.
+// (The table itself takes any root: one that vanishes later is searched
+// as a drive without a directory.)
+bool drivesChecked(const char *value, std::string &problem);
+
 bool driveMapped(char letter);
 const std::string &driveRoot(char letter);
 // The components of the drive's current directory below its root, as the
@@ -38,12 +45,13 @@ bool heldApartByOtherDrive(char drive, dev_t device, ino_t inode);
 bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts);
 
 // A host search path (directories separated by ':', as PATH holds them) in
-// DOS form: each absolute directory as the drive whose root holds it (the
-// longest root) and its path below, separated by ';'. Directories on no
-// drive, and relative or empty items, are left out; a list that is not
-// empty but keeps no directory gives ";", a search path of one empty item,
-// which names nothing (an empty answer would mean that PATH is not set).
-std::string dosSearchPathOf(const char *hostList);
+// DOS form: each directory as the drive whose root holds it (the longest
+// root) and its path below, separated by ';'. As the shell reads PATH, an
+// empty item and "." are the working directory and a relative item lies
+// below it. Directories on no drive are left out; a list that is not empty
+// but keeps no directory gives ";", a search path of one empty item, which
+// names nothing (an empty answer would mean that PATH is not set).
+std::string dosSearchPathOf(const char *hostList, const char *workingDir);
 
 // The host path of components below a drive's root, and of a name in there.
 std::string hostPathOf(char drive, const PathParts &parts);

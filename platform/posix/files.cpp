@@ -56,6 +56,13 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
     return kIoOk;
 }
 
+// True when the name still holds the file the search returned, not another
+// put in its place since (as while a question waited).
+static bool stillTheEntry(const DirEntry &entry, const EntryPlace &place) {
+    struct stat st;
+    return fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && entryIsAsReturned(entry, st);
+}
+
 static void release(EntryPlace &place) {
     if (place.ownsFd)
         close(place.dirfd);
@@ -176,6 +183,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return kStdout; }
 
+FileHandle platformStderr() { return STDERR_FILENO; }
+
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 
 // What the last attribute change did to its file, so that a deletion that
@@ -225,6 +234,10 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     lastChange = AttributeChange();
     if (placeOf(entry, path, place) != kIoOk)
         return;
+    if (!stillTheEntry(entry, place)) { // another file's attributes are not ours to change
+        release(place);
+        return;
+    }
     setWritable(place, (attr & kAttrReadOnly) != 0);
     lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
     storeAttributes(place.dirfd, place.name.c_str(), attr);
@@ -272,7 +285,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     IoStatus status = placeOf(entry, path, place);
     if (status != kIoOk)
         return status;
-    if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
+    // The check and the removal both go through the directory's descriptor,
+    // which no rename can redirect; what remains open is a swap of the name
+    // itself between the two calls.
+    if (!stillTheEntry(entry, place))
+        status = kIoEntryChanged;
+    else if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
         status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
     release(place);
     return status;

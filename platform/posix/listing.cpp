@@ -208,6 +208,10 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
     return onPseudoFileSystem(st, unknown) || (unknown && pseudoFileSystemOfFd(fd));
 }
 
+static KnownStatus knownOf(uint32_t entry, const ReadAheadStatus &s) {
+    return KnownStatus{entry, s.mode, s.attr, s.modifiedNs, s.modified, s.size, s.device, s.inode};
+}
+
 // Reads every entry of a freshly opened directory once: names (not "." and
 // "..", nor names DOS could not show) and their kinds, and the statuses a
 // reader found for them (in the order of their records).
@@ -230,8 +234,7 @@ static void addRecords(Listing &l, const char *records, size_t size,
         bool dot = strcmp(name, ".") == 0, dotDot = strcmp(name, "..") == 0;
         if (dot || dotDot) {
             if (status != nullptr) {
-                dots[dotDot] = KnownStatus{dotDot ? kDotDotEntry : kDotEntry, status->mode, status->attr, status->size,
-                                           status->modified};
+                dots[dotDot] = knownOf(dotDot ? kDotDotEntry : kDotEntry, *status);
                 dotsKnown[dotDot] = true;
             }
             return;
@@ -243,8 +246,7 @@ static void addRecords(Listing &l, const char *records, size_t size,
             return;
         }
         if (status != nullptr)
-            l.known.push_back(KnownStatus{static_cast<uint32_t>(l.offsets.size()), status->mode, status->attr,
-                                          status->size, status->modified});
+            l.known.push_back(knownOf(static_cast<uint32_t>(l.offsets.size()), *status));
         l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
         l.names.append(name, length + 1);
         l.kinds.push_back(e.d_type);

@@ -24,8 +24,10 @@ struct KnownStatus {
     uint32_t entry;
     uint32_t mode;
     uint8_t attr;
-    int64_t size;
+    int32_t modifiedNs;
     int64_t modified;
+    int64_t size;
+    uint64_t device, inode;
 };
 enum : uint32_t { kDotEntry = UINT32_MAX - 1, kDotDotEntry = UINT32_MAX };
 

@@ -40,7 +40,8 @@ int main(int argc, char **argv) {
     consoleStart();
     char cwd[PATH_MAX];
     std::string problem;
-    if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem))
+    if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem) ||
+        !drivesChecked(getenv("VESKO_DRIVES"), problem))
         refuseToStart(problem + ".");
     if (commandTailOf(argc, argv).size() > kTextCapacity)
         refuseToStart("The command line is too long: at most " + std::to_string(kTextCapacity) + " characters.");

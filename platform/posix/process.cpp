@@ -36,6 +36,17 @@ void platformCommandTail(Text &tail) {
                          text.size() > kTextCapacity});
 }
 
+bool platformCommandWords(Text &words) {
+    std::string text;
+    for (int i = 1; i < argCount; ++i) {
+        text += args[i];
+        text += '\0';
+    }
+    words.assign(TextView{text.data(), static_cast<uint16_t>(text.size() < kTextCapacity ? text.size() : kTextCapacity),
+                          text.size() > kTextCapacity});
+    return true;
+}
+
 // PATH is the one variable that names host directories: the core gets it
 // in DOS form, through the drive table. A value already in DOS form (with a
 // ';' or a backslash, which a host PATH does not hold) is given as it is.
@@ -46,7 +57,8 @@ void platformGetEnv(const char *name, Text &value) {
         return;
     std::string dosPath;
     if (strcmp(name, "PATH") == 0 && strpbrk(text, ";\\") == nullptr) {
-        dosPath = dosSearchPathOf(text);
+        char cwd[PATH_MAX];
+        dosPath = dosSearchPathOf(text, getcwd(cwd, sizeof cwd));
         text = dosPath.c_str();
     }
     size_t length = strlen(text);

@@ -51,8 +51,10 @@ struct ReadAheadStatus {
     uint32_t record; // offset of the entry's record in `records`
     uint32_t mode;
     uint8_t attr;
+    int32_t modifiedNs; // st_mtim: nanoseconds
+    int64_t modified;   // and seconds
     int64_t size;
-    int64_t modified; // seconds
+    uint64_t device, inode;
 };
 
 struct ReadAheadListing {

@@ -31,6 +31,10 @@ struct FindRecord {
     uint32_t pattern;    // the search's pattern in the backend's table of patterns
     uint8_t mask;        // attribute mask of the search
     uint8_t flags;
+    // The entry returned, as it was when it was returned (full detail only).
+    uint64_t device;
+    uint64_t inode;
+    int64_t modified; // nanoseconds
 };
 static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
 static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
@@ -70,9 +74,12 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
                                  : nullptr;
     if (known != nullptr) {
         st = {};
+        st.st_dev = static_cast<dev_t>(known->device);
+        st.st_ino = static_cast<ino_t>(known->inode);
         st.st_mode = known->mode;
         st.st_size = known->size;
-        st.st_mtime = known->modified;
+        st.st_mtim.tv_sec = known->modified;
+        st.st_mtim.tv_nsec = known->modifiedNs;
     } else if (full || kind == DT_UNKNOWN) {
         if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // Listed but not to be examined (no search permission): the
@@ -97,6 +104,9 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)
         return false;
     entry.time = full ? packDosTime(st.st_mtime) : 0;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
     entry.name.assign(view);
     if (at >= first)
@@ -166,7 +176,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     PathParts parts;
     if (!splitDosPath(searchPath.data, start, drive, parts))
         return false;
-    bool full = detail == kFindFull;
+    // The status read for every match is the identity too.
+    bool full = detail == kFindFull || detail == kFindForDeletion;
     if (!listingFor(drive, parts, full))
         return false;
     TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
@@ -208,6 +219,15 @@ bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::stri
     hostPath = hostPathOfListing(s.listing);
     hostPath += hostPath.back() == '/' ? name : "/" + name;
     return true;
+}
+
+bool entryIsAsReturned(const DirEntry &entry, const struct stat &now) {
+    const FindRecord &s = recordOf(entry);
+    int64_t modified = static_cast<int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec;
+    if (!(s.flags & kFlagFull))
+        return true; // returned without its detail: nothing to hold it to
+    return now.st_dev == s.device && now.st_ino == s.inode && modified == s.modified &&
+           !S_ISDIR(now.st_mode) && static_cast<FileSize>(now.st_size) == entry.size;
 }
 
 SearchCounters searchCounters() {

@@ -3,6 +3,8 @@
 #ifndef VESKO_PLATFORM_POSIX_SEARCH_H
 #define VESKO_PLATFORM_POSIX_SEARCH_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/direntry.h"
@@ -11,6 +13,12 @@
 // its directory (owned by the search) and its host name. False when that
 // enumeration's listing is gone or the entry is "." or "..".
 bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::string &hostPath);
+
+// True when `now` (the entry's status, read again) is still the file the
+// enumeration returned: the same device and inode, size and modification
+// time. True for an entry returned without its detail, which has no
+// identity to compare.
+bool entryIsAsReturned(const DirEntry &entry, const struct stat &now);
 
 // What the search has done, for tests of its cost: directories read from
 // the host, listings cached now, descriptors the cache holds open.

@@ -57,8 +57,11 @@ void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct
     s.record = static_cast<uint32_t>(reinterpret_cast<const char *>(&d) - listing.records.data());
     s.mode = st.st_mode;
     s.attr = attr;
+    s.modifiedNs = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    s.modified = st.st_mtim.tv_sec;
     s.size = st.st_size;
-    s.modified = st.st_mtime;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
     listing.statuses.push_back(s);
 }
 

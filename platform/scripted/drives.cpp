@@ -49,3 +49,5 @@ IoStatus platformChangeDir(TextView dir) {
     machine.drives[letter].current = absolutePath(node);
     return kIoOk;
 }
+
+void platformSpellDirectory(PathText &) {}

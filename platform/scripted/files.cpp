@@ -90,6 +90,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return 1; }
 
+FileHandle platformStderr() { return 2; }
+
 bool platformIsConsole(FileHandle handle) { return handle == 1 && machine.stdoutOnScreen; }
 
 void platformSetEntryAttributes(const DirEntry &, TextView path, uint8_t attr) {

@@ -10,6 +10,17 @@ using namespace world;
 
 void platformCommandTail(Text &tail) { tail.assign(TextView{machine.tail.data(), static_cast<uint16_t>(machine.tail.size()), false}); }
 
+bool platformCommandWords(Text &words) {
+    if (!machine.wordsGiven)
+        return false;
+    words.clear();
+    for (const std::string &word : machine.words) {
+        words.append(TextView{word.data(), static_cast<uint16_t>(word.size()), false});
+        words.append('\0');
+    }
+    return true;
+}
+
 void platformGetEnv(const char *name, Text &value) {
     value.clear();
     auto it = machine.env.find(name);

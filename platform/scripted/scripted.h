@@ -45,6 +45,10 @@ char currentDrive();
 std::string currentDir(char letter);
 
 void setCommandTail(const std::string &tail);
+
+// Words as a host that delimits them passes them (Linux's arguments); the
+// tail becomes the words joined by blanks, as such a host shows it.
+void setCommandWords(const std::vector<std::string> &words);
 void setEnv(const std::string &name, const std::string &value);
 
 // Keys typed ahead, one code each (an extended key is 0 then its code): the

@@ -21,6 +21,8 @@ void reset() {
     machine.drives.clear();
     machine.currentDrive = 'C';
     machine.tail.clear();
+    machine.wordsGiven = false;
+    machine.words.clear();
     machine.env.clear();
     machine.keys.clear();
     machine.answers.clear();
@@ -116,6 +118,14 @@ char currentDrive() { return machine.currentDrive; }
 std::string currentDir(char letter) { return machine.drives[upperAscii(letter)].current; }
 
 void setCommandTail(const std::string &tail) { machine.tail = tail; }
+
+void setCommandWords(const std::vector<std::string> &words) {
+    machine.wordsGiven = true;
+    machine.words = words;
+    machine.tail.clear();
+    for (const std::string &word : words)
+        machine.tail += " " + word;
+}
 void setEnv(const std::string &name, const std::string &value) { machine.env[name] = value; }
 
 void pushKeys(const std::vector<uint8_t> &codes) { machine.keys.insert(machine.keys.end(), codes.begin(), codes.end()); }

@@ -58,6 +58,8 @@ struct Machine {
     std::map<char, Drive> drives;
     char currentDrive = 'C';
     std::string tail;
+    bool wordsGiven = false; // the host delimits the words, as Linux's arguments
+    std::vector<std::string> words;
     std::map<std::string, std::string> env;
     std::deque<uint8_t> keys;
     std::deque<uint8_t> answers;

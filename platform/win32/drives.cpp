@@ -180,6 +180,40 @@ void platformSelectDrive(char letter) {
 
 char platformCurrentDrive() { return driveLetterOf(currentDirectory()); }
 
+// Each folder of the path looked up in the one above it, as the listing
+// spells it. Only a change of case is taken: a folder that cannot be
+// looked up, or comes back under another name, stays as typed.
+void platformSpellDirectory(PathText &dir) {
+    std::wstring typed = widen(dir.view()), spelt;
+    size_t start = 0;
+    while (start < typed.size()) {
+        size_t end = typed.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = typed.size();
+        std::wstring part = typed.substr(start, end - start);
+        bool plain = !part.empty() && part != L"." && part != L".." && part.back() != L':' &&
+                     part.find_first_of(L"*?") == std::wstring::npos;
+        std::wstring full = plain ? fullPathOf(spelt + part) : std::wstring();
+        WIN32_FIND_DATAW data;
+        HANDLE h = !full.empty() ? FindFirstFileW(apiPath(full).c_str(), &data) : INVALID_HANDLE_VALUE;
+        if (h != INVALID_HANDLE_VALUE) {
+            FindClose(h);
+            std::wstring found = data.cFileName;
+            if (found.size() == part.size() &&
+                CompareStringOrdinal(found.data(), static_cast<int>(found.size()), part.data(),
+                                     static_cast<int>(part.size()), TRUE) == CSTR_EQUAL)
+                part = found;
+        }
+        spelt += part;
+        if (end < typed.size())
+            spelt += L'\\';
+        start = end + 1;
+    }
+    std::string text = narrow(spelt);
+    if (text.size() == dir.length)
+        dir.assign(viewOf(text));
+}
+
 IoStatus platformChangeDir(TextView dir) {
     clearErrorDetail();
     if (dir.cut) {

@@ -13,7 +13,7 @@
 
 // The handle of what is not a plain file (a directory, a link, a device):
 // it is never opened and reads as empty.
-enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kFirstHandle = 8 };
+enum : FileHandle { kEmptyHandle = -2, kStdout = 1, kStderr = 2, kFirstHandle = 8 };
 enum : unsigned { kHandleSlots = 32 };
 
 static HANDLE slots[kHandleSlots];
@@ -22,6 +22,8 @@ static bool stdoutGone; // the reader of a pipe has left
 static HANDLE hostHandle(FileHandle h) {
     if (h == kStdout)
         return GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == kStderr)
+        return GetStdHandle(STD_ERROR_HANDLE);
     unsigned i = static_cast<unsigned>(h - kFirstHandle);
     return h >= kFirstHandle && i < kHandleSlots && slots[i] != nullptr ? slots[i] : INVALID_HANDLE_VALUE;
 }
@@ -207,6 +209,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 
 FileHandle platformStdout() { return kStdout; }
 
+FileHandle platformStderr() { return kStderr; }
+
 bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
 
 // The attributes the last change replaced, to put back when the deletion
@@ -247,6 +251,11 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     if (placeOf(entry, path, full) != kIoOk || openForAttributes(full, h, link) != kIoOk || link)
         return;
     FILE_BASIC_INFO info;
+    BY_HANDLE_FILE_INFORMATION now;
+    if (GetFileInformationByHandle(h, &now) && !entryIsAsReturned(entry, now)) {
+        CloseHandle(h); // another file's attributes are not ours to change
+        return;
+    }
     if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
         const DWORD dosBits =
             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
@@ -352,6 +361,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
         return refusedLink(full);
     BY_HANDLE_FILE_INFORMATION before;
     bool known = GetFileInformationByHandle(h, &before) != 0;
+    // Checked and marked through the one handle: the file that goes is the
+    // file that was checked.
+    if (known && !entryIsAsReturned(entry, before)) {
+        CloseHandle(h);
+        return kIoEntryChanged;
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     bool done = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
     DWORD err = GetLastError();

@@ -35,6 +35,31 @@ void platformCommandTail(Text &tail) {
     tail.assign(viewOf(text));
 }
 
+// As cmd and the programs it starts read a command line: a double quote
+// opens or closes a group in which blanks belong to the word, and is
+// removed; a backslash is an ordinary character (a DOS path ends in one).
+bool platformCommandWords(Text &words) {
+    std::wstring line = commandTail(), text;
+    bool quoted = false, inWord = false;
+    for (wchar_t c : line) {
+        if (c == L'"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == L' ' && !quoted) {
+            if (inWord)
+                text += L'\0';
+            inWord = false;
+        } else {
+            text += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        text += L'\0';
+    words.assign(viewOf(narrow(text)));
+    return true;
+}
+
 void platformGetEnv(const char *name, Text &value) {
     value.clear();
     std::wstring wname = widen(name, strlen(name));

@@ -25,6 +25,7 @@ struct Entry {
     uint8_t attr;
     uint32_t time;
     FileSize size;
+    uint64_t written; // the last write time, whole
 };
 
 struct Listing {
@@ -40,8 +41,11 @@ struct FindRecord {
     uint32_t generation;
     uint32_t index; // next entry to examine
     uint8_t mask;
-    uint8_t full;
+    uint8_t full;     // the FindDetail asked for
     uint32_t pattern; // the serial of the kept search pattern
+    // For a deletion: the entry returned, by its volume and file index.
+    uint32_t volume;
+    uint64_t fileIndex;
 };
 static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
 static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
@@ -139,6 +143,7 @@ static bool readListing(Listing &l) {
         bool dots = e.host == L"." || e.host == L"..";
         e.attr = dosAttributes(data.dwFileAttributes, dots);
         e.time = packDosTime(data.ftLastWriteTime);
+        e.written = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
         e.size = (e.attr & kAttrDirectory) ? 0
                                            : static_cast<FileSize>(static_cast<uint64_t>(data.nFileSizeHigh) << 32 |
                                                                    data.nFileSizeLow);
@@ -173,6 +178,22 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
     return true;
 }
 
+// The volume and file index of an entry that a deletion may take, read when
+// the entry is returned (a directory listing does not give them).
+static void noteIdentity(const std::wstring &full, FindRecord &r) {
+    HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+        r.volume = info.dwVolumeSerialNumber;
+        r.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+}
+
 static bool advance(DirEntry &entry) {
     FindRecord &r = recordOf(entry);
     if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
@@ -185,13 +206,18 @@ static bool advance(DirEntry &entry) {
         const Entry &e = l.entries[r.index++];
         if (!nameMatches(*pattern, e.name))
             continue;
-        uint8_t attr = r.full ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
+        bool fullDetail = r.full != kFindNameAndKind;
+        uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
         if (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
             continue;
         entry.attr = attr;
-        entry.time = r.full ? e.time : 0;
-        entry.size = r.full ? e.size : 0;
+        entry.time = fullDetail ? e.time : 0;
+        entry.size = fullDetail ? e.size : 0;
         entry.name.assign(TextView{e.name.data(), static_cast<uint16_t>(e.name.size()), false});
+        r.volume = 0;
+        r.fileIndex = 0;
+        if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
+            noteIdentity(joinPath(l.dir, e.host), r);
         return true;
     }
     return false;
@@ -217,7 +243,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
         return false;
     uint16_t start = nameStart(searchPath);
     std::wstring full = directoryOf(TextView{searchPath.data, start, false});
-    bool fullDetail = detail == kFindFull;
+    bool fullDetail = detail == kFindFull || detail == kFindForDeletion;
     if (full.empty() || !listingFor(full, fullDetail))
         return false;
     FindRecord &r = recordOf(entry);
@@ -225,7 +251,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     r.listing = static_cast<uint32_t>(stack.size() - 1);
     r.generation = stack.back().generation;
     r.mask = mask;
-    r.full = fullDetail;
+    r.full = detail;
     r.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
     return r.pattern != 0 && advance(entry);
 }
@@ -246,4 +272,19 @@ bool locateEntry(const DirEntry &entry, std::wstring &path) {
         return false;
     path = joinPath(l.dir, e.host);
     return true;
+}
+
+bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now) {
+    const FindRecord &r = recordOf(entry);
+    if (r.full != kFindForDeletion || r.listing >= stack.size() || stack[r.listing].generation != r.generation ||
+        r.index == 0)
+        return true; // not returned for a deletion: nothing to hold it to
+    const Entry &e = stack[r.listing].entries[r.index - 1];
+    uint64_t written = static_cast<uint64_t>(now.ftLastWriteTime.dwHighDateTime) << 32 | now.ftLastWriteTime.dwLowDateTime;
+    uint64_t index = static_cast<uint64_t>(now.nFileIndexHigh) << 32 | now.nFileIndexLow;
+    FileSize size = static_cast<FileSize>(static_cast<uint64_t>(now.nFileSizeHigh) << 32 | now.nFileSizeLow);
+    // An index that could not be read when the entry was returned leaves
+    // the size and the time to tell.
+    bool sameFile = r.fileIndex == 0 || (now.dwVolumeSerialNumber == r.volume && index == r.fileIndex);
+    return sameFile && written == e.written && size == e.size;
 }

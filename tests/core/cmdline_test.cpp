@@ -60,6 +60,37 @@ TEST(Tokenizer, SplitsFileNamesAndOptions) {
     }
 }
 
+// A host that delimits its words (the shell's arguments, cmd's quotes):
+// one word is one token at most, its blanks belong to the name; inside a
+// word the first character still decides the kind, as on DOS.
+TEST(Tokenizer, OneWordIsOneName) {
+    struct WordCase {
+        std::vector<std::string> words;
+        std::vector<std::string> specs;
+        std::vector<std::string> options;
+    };
+    const WordCase cases[] = {
+        {{"old report.txt", "/dy"}, {"old report.txt"}, {"/DY"}},
+        {{"My Documents\\*.doc"}, {"My Documents\\*.doc"}, {}},
+        {{" lead", "trail ", "a  b"}, {" lead", "trail ", "a  b"}, {}},
+        {{"", "*.c", ""}, {"*.c"}, {}},
+        {{"-n", "A-B.TXT", "*.txt/n"}, {"A-B.TXT", "*.txt/n"}, {"-N"}},
+        {{"*.TXT\t/U"}, {"*.TXT\t/U"}, {}},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        scripted::setCommandWords(c.words);
+        EXPECT_EQ(scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); }), -1);
+        EXPECT_EQ(specsRaw(), c.specs) << c.words.size();
+        EXPECT_EQ(optionSlots(), c.options) << c.words.size();
+    }
+    // An option word with a blank in it is one option, and no valid one.
+    fresh();
+    scripted::setCommandWords({"*.c", "/n /u"});
+    EXPECT_EQ(scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); }), 1);
+    EXPECT_NE(scripted::transcript().find("Invalid Option : /N /U\n"), std::string::npos) << scripted::transcript();
+}
+
 TEST(Tokenizer, OptionForms) {
     const std::pair<const char *, bool> cases[] = {
         {"/A", true},   {"-B", true},    {"/F", true},  {"/I", true},   {"/K", true},  {"/L", true},

@@ -98,15 +98,21 @@ TEST(Probe, UnreadableFileEndsTheRun) {
 
 namespace {
 
-TEST(Probe, AFoundFileIsOpenedThroughItsWholePath) {
-    // Sixty backslashes make a 61-character start directory that still
-    // names the root; the name behind it no longer fits 79 characters.
+TEST(Probe, TheOpenedPathIsCutTo79Characters) {
+    // Sixty-six backslashes make a start directory that still names the
+    // root; below it, "AAAAAAAA\\*.*" just fits a search path of 79
+    // characters, the 12-character name behind the directory no longer
+    // does. As DOS opens it, the path is cut to 79 characters, and the cut
+    // path names no file.
     fresh();
     scripted::addDir("C:\\AAAAAAAA");
     scripted::addFile("C:\\AAAAAAAA\\LONGNAME.DAT", 14, kAttrArchive, 0, "MZ......PKLITE");
-    EXPECT_EQ(runTail(std::string(60, '\\') + "*.* /K /N"), 0);
-    EXPECT_NE(scripted::stdoutText().find("(PK-Lite) "), std::string::npos) << scripted::stdoutText();
-    EXPECT_NE(scripted::stdoutText().find("1 file(s) found occupying 14 byte(s)"), std::string::npos);
+    EXPECT_EQ(runTail(std::string(66, '\\') + "*.* /K /N"), 2);
+    std::string cut = std::string(66, '\\') + "AAAAAAAA\\LONG";
+    ASSERT_EQ(cut.size(), 79u);
+    EXPECT_EQ(scripted::callsStarting("open ").back(), "open " + cut);
+    EXPECT_NE(scripted::stdoutText().find("Runtime error 002 at opening " + cut + "."), std::string::npos)
+        << scripted::stdoutText();
 }
 
 } // namespace

@@ -83,6 +83,7 @@ CASES = [
     Case("REFUSED", "/L *.TXT", before=("R:",)),
     Case("DEEP", "X:\\*.DAT"),
     Case("DEEPN", "/N X:\\*.DAT"),
+    Case("DEEPK", "/K X:\\*.*"),
     Case("LOGDEL", "/DY /L *.LOG", before=("L:", "CD \\SUB")),
     # Last on C:, as it deletes files there.
     Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
@@ -354,6 +355,15 @@ def test_deep_tree_to_the_end_of_the_path(run):
     full = run.report("DEEP").splitlines()
     assert len(full) == len(names) and full[-1] == names[-1]
     assert run.code("DEEP") == 0
+
+
+def test_the_probe_opens_a_path_cut_to_79_characters(run):
+    # At 36 levels "*.*" still fits the search path, "F.DAT" no longer the
+    # path opened: cut to 79 characters it names no file.
+    lines = run.report("DEEPK").splitlines()
+    assert lines[:3] == ["Searching for *.* in X:\\", "Searching for compressed files", ""]
+    assert lines[-1] == "Runtime error 002 at opening X:\\" + "D\\" * 36 + "F.DA."
+    assert run.code("DEEPK") == 2
 
 
 # ---- Screens ---------------------------------------------------------------------

@@ -412,6 +412,16 @@ class Tree:
         subprocess.run(["rm", "-rf", self.root])
 
 
+def files_in(root):
+    """Every file of a tree, as paths relative to its root: what a deleting
+    run left."""
+    out = set()
+    for top, _dirs, names in os.walk(root):
+        for name in names:
+            out.add(os.path.relpath(os.path.join(top, name), root))
+    return out
+
+
 def make_deep_chain(root, name, depth, leaf_files):
     """Builds root/name/name/.../name `depth` levels deep through directory
     descriptors, so no path text ever passes PATH_MAX. `leaf_files` maps a
@@ -493,9 +503,10 @@ def match_line(name, st, shown_dir, upper=False):
 
 def shown_dir_of(rel_dir, base="\\", upper=False):
     """The directory column for a host directory relative to the start: the
-    typed start in the case of the run, the names below it as the host
-    spells them."""
-    return ((base.upper() if upper else base.lower())
+    typed start as typed (its drive letter in lower case), or in upper case
+    with /U, the names below it as the host spells them."""
+    typed = base[:1].lower() + base[1:] if base[1:2] == ":" else base
+    return ((base.upper() if upper else typed)
             + "".join(shown_name(name, upper) + "\\" for name in rel_dir.split("/") if name))
 
 

@@ -115,8 +115,8 @@ def test_names_and_directories_as_the_host_spells_them(at_terminal, long_tree):
     assert "FOO/IN_UPPER.TXT" in names_found(upper) and "FOO/IN_LOWER.TXT" in names_found(upper)
 
 
-# The header shows the directory as typed (slashes as backslashes); the
-# report's directory column has the typed part in the case of the run.
+# The header and the report show the directory as typed (slashes as
+# backslashes): on a case-sensitive host another case names another one.
 @pytest.mark.parametrize("typed, header, shown", [
     ("src/*.c", "src\\", "src\\"),
     ("C:/src/*.c", "C:\\src\\", "c:\\src\\"),

@@ -28,7 +28,7 @@ def expected_report(tree, headers, upper=False):
     and only one subtree has any, so the order is fixed."""
     slots = [
         Expected(tree.root, upper=upper).add("bin/setup.exe", "tool.exe"),
-        Expected(tree.path("DOS"), base="c:\\dos\\", upper=upper).add(
+        Expected(tree.path("DOS"), base="c:\\DOS\\", upper=upper).add(
             "sub/x.com", "cmd.com"),
         Expected(tree.root, upper=upper).add("docs/README", "README.txt"),
     ]

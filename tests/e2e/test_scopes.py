@@ -22,9 +22,8 @@ def drives(tree):
 
 
 def test_all_drives_are_walked_in_letter_order(plain, drives):
-    # Listed out of order, with E: on a missing directory in between.
-    mapping = "F=%s;D=%s;E=%s;C=%s" % (drives.path("f"), drives.path("d"),
-                                       drives.path("missing"), drives.path("c"))
+    # Listed out of order, with E: unmapped in between.
+    mapping = "F=%s;D=%s;C=%s" % (drives.path("f"), drives.path("d"), drives.path("c"))
     run = plain(["*.txt", "*.dat", "/A"], drives.root, cwd=drives.path("d"),
                 VESKO_DRIVES=mapping)
     assert run.exit_status == 0, run.stderr[-2000:]

@@ -45,10 +45,11 @@ def test_a_plain_walk_goes_through_the_inner_drive(term, tree):
 def test_path_outside_every_drive_searches_nothing(vesko_bin, tree):
     nested(tree)
     # Only mnt/ is a drive: the tree's root and the host's own directories
-    # are on none, and a relative item names no directory.
-    for host_path in ["/usr/bin:/bin", tree.root, "relative/bin:"]:
+    # are on none, and so are a relative and an empty item, which name the
+    # working directory (the tree's root) or a directory below it.
+    for host_path in ["/usr/bin:/bin", tree.root, "relative/bin:", ".:mnt/..:"]:
         env = dict(BASE_ENV, VESKO_DRIVES="C=%s" % tree.path("mnt"), PATH=host_path)
-        run = TerminalRun([vesko_bin, "*.txt", "/P"], env, tree.path("mnt"))
+        run = TerminalRun([vesko_bin, "*.txt", "/P"], env, tree.root)
         try:
             assert run.wait_exit() == 0
             assert "PATH environment variable not set!" not in run.text(), host_path

@@ -99,8 +99,8 @@ CASES = [
     "L*.? /U /N",
     "*.* /Z /F",
     "README",
-    "C:\\SRC\\*.C",
-    "\\DOCS\\*.* /F",
+    "C:\\src\\*.C",  # a typed directory shows as typed on Linux, lower case on DOS
+    "\\docs\\*.* /F",
     "*.C *.H /U",
 ]
 

@@ -53,6 +53,26 @@ TEST(DriveTable, MalformedEntryIsRefusedWithItsText) {
 
 class DrivesTest : public TreeTest {};
 
+TEST_F(DrivesTest, AMapThatCannotBeSearchedIsNamedBeforeAnySearch) {
+    makeDir("a");
+    makeDir("b");
+    makeFile("file");
+    std::string problem;
+    EXPECT_TRUE(drivesChecked(nullptr, problem));
+    EXPECT_TRUE(drivesChecked(("C=" + at("a") + ";d=" + at("b") + ";;").c_str(), problem)) << problem;
+    const std::pair<std::string, std::string> cases[] = {
+        {"C=" + at("nonexistent"), "\"C=" + at("nonexistent") + "\": no such directory"},
+        {"C=" + at("a") + ";D=relative/dir", "\"D=relative/dir\": the directory must be an absolute path"},
+        {"C=" + at("file"), "\"C=" + at("file") + "\": not a directory"},
+        {"C=" + at("a") + ";c=" + at("b"), "\"c=" + at("b") + "\": the letter is mapped twice"},
+    };
+    for (const auto &c : cases) {
+        problem.clear();
+        EXPECT_FALSE(drivesChecked(c.first.c_str(), problem)) << c.first;
+        EXPECT_EQ(problem, "VESKO_DRIVES: " + c.second);
+    }
+}
+
 TEST_F(DrivesTest, LongestRootHoldingTheWorkingDirectoryIsCurrent) {
     makeDir("sub");
     makeDir("sub/deep");
@@ -249,13 +269,18 @@ TEST_F(DrivesTest, HostSearchPathInDosForm) {
     makeDir("tools");
     makeLink("sub", "alias");
     mapDrives("C=@;D=@/sub");
-    std::string list = at("tools") + ":" + at("sub/bin/") + "::relative:" + at("sub") + ":/nowhere/else:" +
-                       at("alias/bin");
-    EXPECT_EQ(dosSearchPathOf(list.c_str()), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("alias/bin");
+    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    // As the shell reads PATH: empty items and "." are the working
+    // directory, a relative item lies below it; off the drives, nothing.
+    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":").c_str(), at("sub").c_str()),
+              "D:\\;D:\\;D:\\bin;D:\\;C:\\tools;D:\\");
+    EXPECT_EQ(dosSearchPathOf("relative:.", "/nowhere/else"), ";");
+    EXPECT_EQ(dosSearchPathOf("relative:.", nullptr), ";");
     std::string problem;
     ASSERT_TRUE(drivesSetUp(nullptr, "/", problem));
-    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin"), "C:\\usr\\bin;C:\\bin");
-    EXPECT_EQ(dosSearchPathOf(""), "");
+    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin", "/"), "C:\\usr\\bin;C:\\bin");
+    EXPECT_EQ(dosSearchPathOf("", "/"), "");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/namematch.h"
 
@@ -71,6 +73,41 @@ TEST(NameMatch, WhatUsersType) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(matches(std::get<0>(c), std::get<1>(c)), std::get<2>(c)) << std::get<0>(c) << " " << std::get<1>(c);
+}
+
+// Over one folder of everyday names, each pattern finds exactly these: a
+// short extension keeps to short extensions, a `*` before a dot stops at
+// the name's last dot, and an 8.3 name keeps DOS's answer.
+TEST(NameMatch, EverydayFolder) {
+    const std::vector<std::string> folder = {
+        "main.c", "util.h", "a.b", "ab.c.d", "Makefile", "README", "abc", "my_long_notes.txt", "photo.jpeg",
+        "archive.tar.gz", ".bashrc", "README.md", "notes.txt.bak", "file.txt", "file1.txt", "main.c.orig",
+        "report.tmpl", "x.tmp", "readme2", "main.cpp", "café.txt", "cafe.txt", "résumé.pdf", "old report.txt"};
+    const std::pair<const char *, std::set<std::string>> cases[] = {
+        {"*.?", {"main.c", "util.h", "a.b", "ab.c.d", "Makefile", "README", "abc", "readme2"}},
+        {"*.??", {"main.c", "util.h", "a.b", "ab.c.d", "Makefile", "README", "abc", "readme2", "README.md",
+                  "archive.tar.gz"}},
+        {"?*.?", {"main.c", "util.h", "a.b", "ab.c.d", "Makefile", "README", "abc", "readme2"}},
+        {"a*.?", {"a.b", "ab.c.d", "abc"}},
+        {"*.???", {"main.c", "util.h", "a.b", "ab.c.d", "Makefile", "README", "abc", "readme2", "README.md",
+                   "archive.tar.gz", "my_long_notes.txt", "notes.txt.bak", "file.txt", "file1.txt", "x.tmp",
+                   "main.cpp", "café.txt", "cafe.txt", "résumé.pdf", "old report.txt"}},
+        {"*.*.*", std::set<std::string>(folder.begin(), folder.end())},
+        {"*.txt", {"my_long_notes.txt", "file.txt", "file1.txt", "café.txt", "cafe.txt", "old report.txt"}},
+        {"readme.*", {"README", "README.md"}},
+        {"main.c.*", {"main.c", "main.c.orig"}},
+        {"?????.txt", {"file.txt", "file1.txt", "cafe.txt", "café.txt"}},
+        {"*.tar.*", {"archive.tar.gz"}},
+        {"*.tmp", {"x.tmp"}},
+        {"*.bashrc", {".bashrc"}},
+    };
+    for (const auto &c : cases) {
+        std::set<std::string> got;
+        for (const std::string &name : folder)
+            if (matches(c.first, name))
+                got.insert(name);
+        EXPECT_EQ(got, c.second) << c.first;
+    }
 }
 
 // Bytes that are not UTF-8 compare as they are: equal bytes match, a `?`

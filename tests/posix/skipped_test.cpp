@@ -149,11 +149,11 @@ TEST_F(SkipTest, DrivesSearchedApartNeverMeetTwice) {
 TEST_F(SkipTest, APathOutsideEveryDriveNamesNothingButIsSet) {
     makeDir("bin");
     mapDrives("C=@");
-    EXPECT_EQ(dosSearchPathOf("/nowhere/bin:/usr/games"), ";");
-    EXPECT_EQ(dosSearchPathOf("relative:"), ";");
-    EXPECT_EQ(dosSearchPathOf(""), "");
-    EXPECT_EQ(dosSearchPathOf(nullptr), "");
-    EXPECT_EQ(dosSearchPathOf(("/nowhere:" + at("bin")).c_str()), "C:\\bin");
+    EXPECT_EQ(dosSearchPathOf("/nowhere/bin:/usr/games", "/nowhere"), ";");
+    EXPECT_EQ(dosSearchPathOf("relative:", "/nowhere"), ";"); // the working directory is on no drive
+    EXPECT_EQ(dosSearchPathOf("", "/nowhere"), "");
+    EXPECT_EQ(dosSearchPathOf(nullptr, "/nowhere"), "");
+    EXPECT_EQ(dosSearchPathOf(("/nowhere:" + at("bin")).c_str(), "/nowhere"), "C:\\bin");
 }
 
 TEST_F(SkipTest, AttributesArePutBackExactly) {

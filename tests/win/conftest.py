@@ -38,6 +38,23 @@ def tree(wine):
 
 
 @pytest.fixture
+def term(wine):
+    """term(args, cwd, rows=25, shared=False, argv=None, columns=80) starts
+    vesko.exe (or `argv`) in a pseudo-terminal, Wine's console drawn in it."""
+    runs = []
+
+    def start(args, cwd, rows=25, shared=False, argv=None, columns=80):
+        run = harness.TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, columns=columns,
+                                  timeout=60, stdout_to_terminal=shared)
+        runs.append(run)
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
+
+
+@pytest.fixture
 def permissions():
     """For a test of what file permissions refuse: skipped where they do
     not hold (root unable to give up passing over them)."""

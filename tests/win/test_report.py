@@ -238,7 +238,7 @@ def test_each_drive_keeps_the_directory_cmd_left_it_in(wine, tree):
     script = wine.batch("drivedir.cmd", "@echo off\nT:\ncd \\SUB\nC:\nS:\\vesko.exe /N T:DEEP\\*.TXT\n")
     status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
     lines = [l for l in out.decode().splitlines() if l]
-    assert lines == ["Searching for *.txt in T:DEEP\\", "t:deep\\C.TXT", "1 file(s) found occupying 100 byte(s)"]
+    assert lines == ["Searching for *.txt in T:DEEP\\", "t:DEEP\\C.TXT", "1 file(s) found occupying 100 byte(s)"]
     assert status == 0
 
 

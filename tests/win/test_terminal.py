@@ -13,21 +13,6 @@ ABORTED = "--- Search Aborted ---"
 DELETED = "----> File Deleted"
 
 
-@pytest.fixture
-def term(wine):
-    runs = []
-
-    def start(args, cwd, rows=25, shared=False, argv=None, columns=80):
-        run = TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, columns=columns, timeout=60,
-                          stdout_to_terminal=shared)
-        runs.append(run)
-        return run
-
-    yield start
-    for run in runs:
-        run.close()
-
-
 def test_banner_and_its_colours(term, tree):
     tree.file("A.TXT", size=6)
     tree.finish()

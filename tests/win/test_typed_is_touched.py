@@ -1,0 +1,88 @@
+"""vesko.exe deletes only what was named and shown: cmd's quotes group a
+name with blanks, the file standard error goes to is kept, and a file
+replaced while its question waits is kept. The prefix's only drives are S:
+(the helpers) and T: (the fixture tree)."""
+
+import os
+
+from harness import files_in
+
+DELETED = "----> File Deleted"
+
+
+def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
+    tree.file("Saved Game Data/slot1.sav", size=3)
+    tree.file("Saved Game Data/notes.txt", size=1)
+    tree.file("game.txt", size=4)
+    tree.file("game.ini", size=5)
+    tree.file("saved.doc", size=6)
+    tree.file("Data/x.sav", size=7)
+    tree.finish()
+    script = wine.batch("quoted.cmd", "@echo off\nT:\ncd \\\n"
+                        "S:\\vesko.exe \"T:\\Saved Game Data\\*.sav\" /dy\necho code=%ERRORLEVEL%\n")
+    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    text = out.decode()
+    assert "code=0" in text, (out, err)
+    assert "Searching for *.sav in T:\\Saved Game Data\\" in text.splitlines(), text
+    assert "1 file(s) deleted for 3 total byte(s)" in text.splitlines(), text
+    assert files_in(tree.root) == {"Saved Game Data/notes.txt", "game.txt", "game.ini",
+                                   "saved.doc", "Data/x.sav"}
+
+
+def test_the_file_standard_error_goes_to_is_kept(wine, tree):
+    tree.file("old.log", size=3)
+    tree.file("SUB/b.log", size=4)
+    tree.finish()
+    script = wine.batch("stderr.cmd", "@echo off\nT:\ncd \\\n"
+                        "S:\\vesko.exe *.log /DY > report.txt 2> errors.log\necho code=%ERRORLEVEL%\n")
+    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    assert "code=0" in out.decode(), (out, err)
+    with open(tree.path("errors.log"), "rb") as f:
+        messages = f.read().decode()
+    assert "errors.log kept: it holds this run's messages" in messages, messages
+    with open(tree.path("report.txt"), "rb") as f:
+        report = f.read().decode().splitlines()
+    assert report[-1] == "2 file(s) deleted for 7 total byte(s)", report
+    assert files_in(tree.root) == {"report.txt", "errors.log"}
+
+
+def test_a_file_replaced_during_the_question_is_kept(term, tree):
+    tree.file("c.txt", data=b"shown\n")
+    tree.finish()
+    run = term(["C.TXT", "/D"], tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    with open(tree.path("c.new"), "wb") as f:
+        f.write(b"x" * 800)
+    os.rename(tree.path("c.new"), tree.path("c.txt"))
+    run.send(b"y")
+    run.wait_for_text("c.txt kept: it changed since it was listed")
+    assert run.wait_exit() == 0
+    assert DELETED not in run.text()
+    assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
+    assert files_in(tree.root) == {"c.txt"}
+    assert os.path.getsize(tree.path("c.txt")) == 800
+
+
+def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
+    tree.file("Saved Games/Deep/c.txt", size=1)
+    tree.file("Saved Games/a.txt", size=2)
+    tree.finish()
+    status, out, err = wine.run(["t:\\saved games\\*.txt", "/N"], tree.root)
+    assert status == 0, err
+    lines = out.decode().splitlines()
+    assert lines[0] == "Searching for *.txt in t:\\Saved Games\\"
+    assert sorted(lines[2:-2]) == ["t:\\Saved Games\\Deep\\c.txt", "t:\\Saved Games\\a.txt"]
+    status, out, err = wine.run(["t:\\saved games\\*.txt", "/N", "/U"], tree.root)
+    assert sorted(out.decode().splitlines()[2:-2]) == ["T:\\SAVED GAMES\\A.TXT", "T:\\SAVED GAMES\\DEEP\\C.TXT"]
+
+
+def test_control_characters_in_names_reach_the_console_as_question_marks(wine, term, tree):
+    tree.file("b\x1b[31mred.txt", size=1)
+    tree.finish()
+    run = term(["*.txt"], tree.root, shared=True)
+    assert run.wait_exit() == 0
+    assert b"b\x1b[31mred" not in run.raw
+    assert any(line.startswith("b?[31mred.txt ") for line in run.lines()), run.text()
+    # Sent to a pipe, the report keeps the name byte for byte.
+    status, out, _ = wine.run(["*.txt"], tree.root)
+    assert status == 0 and b"b\x1b[31mred.txt " in out
