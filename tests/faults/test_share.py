@@ -166,9 +166,12 @@ def test_report_through_a_share_changing_under_the_walk(vesko, scratch, mount, t
         return ([(i - lead, remove(i)) for i in removed] +
                 [(i + 30, touch_behind(i)) for i in range(0, walk_tests.FOLDERS - 30, 4) if i not in removed])
 
+    # Two trees alike, times included (a copy: made apart, a minute may turn).
+    first = walk_tests.make_tree(os.path.join(scratch, "t0"))
+    sources = {"0": first, None: shutil.copytree(first, os.path.join(scratch, "tNone"))}
     results = {}
     for mode in ("0", None):
-        source = walk_tests.make_tree(os.path.join(scratch, "t%s" % mode))
+        source = sources[mode]
         share = mount(source, typed)
         status, out, err, during = walk_tests.paced_run(vesko, share, order, changes(source), mode)
         assert status == 0, err
