@@ -1,5 +1,7 @@
 #include "cmdline/cmdline.h"
 
+#include "common/run_end.h"
+#include "common/screen.h"
 #include "common/state.h"
 
 // True when the name occurs an odd number of times in the table.
@@ -16,10 +18,35 @@ static bool given(const Text (&options)[kSlotCount], const char *dashForm, const
     return optionGiven(options, dashForm) || optionGiven(options, slashForm);
 }
 
+// --null counts on the command line alone, and once is enough: it is no
+// DOS option, and a default in the variable would break every listing.
+static bool namesForProgramsAsked(const Text (&options)[kSlotCount]) {
+    for (uint16_t i = 0; i < kSlotCount; ++i)
+        if (textEquals(options[i].view(), "--NULL"))
+            return true;
+    return false;
+}
+
+// The reader of --null is a program: nothing may wait for an answer or a
+// key, and the names must reach standard output.
+static void refuseWithNamesForPrograms(const RunOptions &o, bool pageAsked) {
+    const char *option = o.deleteAsk ? "/D" : o.deleteNoAsk ? "/DY" : o.chdirEach ? "/CD" : pageAsked ? "/B"
+                                                                   : o.logToFile ? "/L" : nullptr;
+    if (option == nullptr)
+        return;
+    conLineEnd();
+    conText("--null gives the names to a program, which cannot answer or page: ");
+    conText(option);
+    conText(" cannot be used with it.");
+    conLineEnd();
+    terminate(1);
+}
+
 void resolveOptions(Text (&options)[kSlotCount]) {
     RunOptions &o = runOptions;
     o = RunOptions();
     tokenizeCommandLine(specTable, options);
+    o.namesForPrograms = namesForProgramsAsked(options);
     o.ignoreEnv = given(options, "-I", "/I");
     if (!o.ignoreEnv)
         loadEnvOptions(options);
@@ -37,7 +64,12 @@ void resolveOptions(Text (&options)[kSlotCount]) {
     o.archiveOnly = given(options, "-Z", "/Z");
     o.namesOnly = given(options, "-N", "/N");
     o.compressedOnly = given(options, "-K", "/K");
-    if (given(options, "-B", "/B") && !o.logToFile) {
+    bool pageAsked = given(options, "-B", "/B");
+    if (o.namesForPrograms) {
+        refuseWithNamesForPrograms(o, pageAsked);
+        o.namesOnly = true;
+    }
+    if (pageAsked && !o.logToFile) {
         pageState.pageLimit = 50;
         o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
         pageState.lineCount = 1;

@@ -59,6 +59,8 @@ static void dropLeadingSeparators(Text &tail, char separator) {
 bool isValidOption(TextView token) {
     if (token.length < 2)
         return false;
+    if (kLongNames && textEquals(token, "--NULL"))
+        return true;
     char letter = token.data[1];
     switch (letter) {
     case 'A': case 'B': case 'F': case 'I': case 'K': case 'L': case 'N': case 'P': case 'U': case 'Z':

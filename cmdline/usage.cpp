@@ -2,6 +2,7 @@
 
 #include "common/run_end.h"
 #include "common/screen.h"
+#include "platform/platform.h"
 
 // Left cells are 39 characters wide, right cells 37; the blanks are part of
 // the screen as it has always looked.
@@ -39,6 +40,11 @@ void showUsage() {
     conLineEnd();
     conLineEnd();
     conLineEnd();
+    const char *const *help = platformHelpLines();
+    for (; help != nullptr && *help != nullptr; ++help) {
+        conText(*help);
+        conLineEnd();
+    }
     terminate(0);
 }
 

@@ -26,6 +26,9 @@ enum CompressionKind : uint16_t { kCompressionNone = 0, kCompressionPkLite = 1, 
 struct RunOptions {
     bool upperCase, allDrives, includeDirs, searchPath, archiveOnly, ignoreEnv, namesOnly, pageBreak,
         logToFile, chdirEach, chdirFirst, compressedOnly, deleteAsk, deleteNoAsk;
+    // --null (long names only): the report is the matches' paths for a
+    // program, each ended by a NUL, and nothing else.
+    bool namesForPrograms;
 };
 
 struct PageState {

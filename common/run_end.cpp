@@ -2,6 +2,7 @@
 
 #include "common/report_stream.h"
 #include "common/screen.h"
+#include "common/state.h"
 #include "common/text.h"
 
 // Builds the line piece by piece in one buffer; the message must get out even
@@ -71,9 +72,14 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
         reportFlushQuietly(reportStream);
     FileHandle out = platformStdout();
     conDropProgress();
-    platformWrite(out, failureLine.text, failureLine.length);
-    platformWrite(out, "\r\n", 2);
-    if (!platformIsConsole(out)) {
+    // The reader of --null takes every text as a name: the message is for
+    // the person at the screen alone.
+    bool forPrograms = runOptions.namesForPrograms;
+    if (!forPrograms) {
+        platformWrite(out, failureLine.text, failureLine.length);
+        platformWrite(out, "\r\n", 2);
+    }
+    if (forPrograms || !platformIsConsole(out)) {
         // Redirected output would hide the message from the person at the screen.
         consoleClearToEol();
         consoleWrite(failureLine.view());

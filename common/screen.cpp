@@ -100,6 +100,8 @@ void conMoveCursor(uint16_t column, uint16_t row) {
 }
 
 void conProgress(TextView text) {
+    if (!consoleShowsProgress())
+        return;
     conText(text);
     conClearToEol();
     conChar('\r');
@@ -137,7 +139,7 @@ static void showAgain(const char *promptLine) {
 
 static const char kReadKeyPlace[] = "reading a key (a question needs a person at a terminal)";
 
-uint8_t conReadKey(const char *promptLine) {
+uint8_t conReadKey(const char *promptLine, bool &resumed) {
     conClearProgress(); // a question shorter than the path must not wait beside its rest
     uint8_t key = 0;
     for (;;) {
@@ -146,8 +148,14 @@ uint8_t conReadKey(const char *promptLine) {
             return key;
         if (status != kIoResumed)
             ioFailure(status, kReadKeyPlace);
+        resumed = true;
         showAgain(promptLine);
     }
+}
+
+uint8_t conReadKey(const char *promptLine) {
+    bool resumed = false;
+    return conReadKey(promptLine, resumed);
 }
 
 uint8_t conTakeKey() {

@@ -41,6 +41,10 @@ void conDropProgress();
 // with `promptLine`, that line and a line end.
 uint8_t conReadKey(const char *promptLine = nullptr);
 
+// The same, and `resumed` set when the wait was broken by a stop and a
+// continue (the line was shown again, lower down).
+uint8_t conReadKey(const char *promptLine, bool &resumed);
+
 // Reads a key code that is waiting (the abort poll): nothing is shown.
 uint8_t conTakeKey();
 

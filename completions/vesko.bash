@@ -6,9 +6,14 @@ _vesko() {
   local options='/A /B /C1 /CD /D /DY /F /I /K /L /N /P /U /Z'
   local prefix option
   COMPREPLY=()
-  # The two long options of Linux stand alone, as the first argument.
+  # Of the long options, --help and --version stand alone, as the first
+  # argument; --null goes anywhere.
   if [[ $cur == --* ]]; then
-    ((COMP_CWORD == 1)) && COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+    if ((COMP_CWORD == 1)); then
+      COMPREPLY=($(compgen -W '--help --null --version' -- "$cur"))
+    else
+      COMPREPLY=($(compgen -W '--null' -- "$cur"))
+    fi
     return 0
   fi
   case $cur in

@@ -3,9 +3,11 @@
 # no file names are offered for them.
 
 complete -c vesko -f
-# The two long options of Linux stand alone, as the first argument.
+# Of the long options, --help and --version stand alone, as the first
+# argument; --null goes anywhere.
 complete -c vesko -n __fish_is_first_arg -l help -d 'Show the usage screen'
 complete -c vesko -n __fish_is_first_arg -l version -d 'Print the version'
+complete -c vesko -l null -d 'Only the paths of the matches, each ended by a NUL'
 
 begin
     for option in \

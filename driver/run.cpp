@@ -41,14 +41,16 @@ void runMain() {
     openReport();
     prepareSpecs();
     conLineEnd();
-    writeSearchHeaders();
+    if (!runOptions.namesForPrograms)
+        writeSearchHeaders();
     runTotals.foundCount = 0;
     for (uint16_t slot = 0; slot < kSlotCount && !specTable[slot].raw.empty(); ++slot) {
         currentPattern.assign(specTable[slot].pattern);
         searchSpecScope(specTable[slot].dir.view());
         conClearToEol();
     }
-    writeSummary();
+    if (!runOptions.namesForPrograms)
+        writeSummary();
     reportClose(reportStream);
     showSkipped();
     if (runOptions.chdirFirst && chdirTarget.firstTaken)

@@ -20,9 +20,12 @@ struct TailModel {
 
 // The option forms: a letter standing alone, C followed by D or 1, D alone
 // or followed by Y; anything behind the third character is not looked at.
+// With long names, --NULL as well.
 inline bool modelValidOption(const std::string &t) {
     if (t.size() < 2)
         return false;
+    if (kLongNames && t == "--NULL")
+        return true;
     const std::string alone = "ABFIKLNPUZ";
     if (alone.find(t[1]) != std::string::npos)
         return t.size() == 2;

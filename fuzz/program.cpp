@@ -4,6 +4,7 @@
 // value, the screen's height and the keys. Every run must end through the
 // exit routine with a known code, write whole CR LF lines, count in its
 // summary the match lines it wrote, and lose no file it was not told to delete.
+#include <algorithm>
 #include <set>
 
 #include "common/state.h"
@@ -128,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expectEqual("the cursor shape is given back", std::to_string(scripted::savedShapeAtStart()),
                 std::to_string(scripted::cursorShape()));
     std::string report = runOptions.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
+    if (runOptions.namesForPrograms) {
+        // --null: one name a match, each ended by a NUL, and nothing else.
+        long names = static_cast<long>(std::count(report.begin(), report.end(), '\0'));
+        expectTrue("the names end in a NUL", report.empty() || report.back() == '\0');
+        expectTrue("no line end among the names", report.find("\r\n") == std::string::npos);
+        if (code == 0)
+            expectEqual("a name a match", std::to_string(runTotals.foundCount), std::to_string(names));
+        checkFiles();
+        return 0;
+    }
     checkLineEnds(scripted::stdoutText());
     checkLineEnds(report);
     checkSummary(lines(report));

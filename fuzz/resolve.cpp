@@ -2,6 +2,8 @@
 // input is a command tail, optionally followed by a newline and the value
 // of VESKO; the OptionTable, RunOptions and PageState must be what the
 // model of the parity and precedence rules says.
+#include <algorithm>
+
 #include "cmdline/cmdline.h"
 #include "common/state.h"
 #include "fuzz/cmdline_model.h"
@@ -41,8 +43,10 @@ void appendEnvTokens(std::vector<std::string> &slots, std::string value) {
     }
 }
 
-Expected modelResolve(const TailModel &m, bool envSet, const std::string &env) {
+Expected modelResolve(const TailModel &m, bool envSet, const std::string &env, bool &refused) {
     Expected e{};
+    // --null counts among the command line's options only.
+    bool namesForPrograms = kLongNames && std::find(m.options.begin(), m.options.end(), "--NULL") != m.options.end();
     e.slots = m.options;
     e.slots.resize(kSlotCount);
     RunOptions &o = e.options;
@@ -63,6 +67,10 @@ Expected modelResolve(const TailModel &m, bool envSet, const std::string &env) {
     o.archiveOnly = either(s, "Z");
     o.namesOnly = either(s, "N");
     o.compressedOnly = either(s, "K");
+    // Its reader is a program: questions, pauses and the log are refused.
+    refused = namesForPrograms && (o.deleteAsk || o.deleteNoAsk || o.chdirEach || either(s, "B") || o.logToFile);
+    if (namesForPrograms)
+        o.namesOnly = true;
     if (either(s, "B") && !o.logToFile) {
         e.page.pageLimit = 50;
         e.page.lineCount = 1;
@@ -98,10 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int code = scripted::runRoutine(resolveRoutine);
 
     TailModel m = modelTokenize(tail);
-    expectEqual("exit code", m.ended ? "1" : "-1", std::to_string(code));
-    if (m.ended)
-        return 0; // what the tokenizer target checks
-    Expected e = modelResolve(m, envSet, env);
+    bool refused = false;
+    Expected e{};
+    if (!m.ended)
+        e = modelResolve(m, envSet, env, refused);
+    expectEqual("exit code", m.ended || refused ? "1" : "-1", std::to_string(code));
+    if (m.ended || refused)
+        return 0; // what the tokenizer target checks, or --null refusing an option
     for (uint16_t i = 0; i < kSlotCount; ++i)
         expectEqual("OptionTable slot", e.slots[i], str(optionTable[i]));
     expectEqual("RunOptions (U A F P Z I N B L CD C1 K D DY)", switches(e.options), switches(runOptions));

@@ -56,6 +56,11 @@ void platformGetEnv(const char *name, Text &value);
 // Ends the process. Never returns.
 [[noreturn]] void platformExit(uint8_t code);
 
+// Lines the usage screen adds when it was asked for as help (--help on
+// Linux and Windows, /? on Windows), on a host with more to say than its
+// options: a list ended by a null pointer, or null for none.
+const char *const *platformHelpLines();
+
 // The host's own words for the last failure an operation reported (such as
 // "/tmp/x: Permission denied"); empty where the host has none.
 TextView platformErrorDetail();
@@ -136,6 +141,12 @@ FileHandle platformStderr();
 // True when the handle writes to the screen the Console uses.
 bool platformIsConsole(FileHandle handle);
 
+// The path of the entry just returned by a search as the host's own
+// programs name it, where that differs from the DOS path (`dirPath` and the
+// name): on Linux the host path. False where the DOS path is the host's.
+// The text lives until the next call.
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path);
+
 // Sets the attribute byte of the entry just returned by a search. The
 // outcome is not reported.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr);
@@ -200,6 +211,11 @@ IoStatus consoleWrite(TextView text);      // at the cursor, wrapping at the edg
 IoStatus consoleWriteChar(char c);         // 13 is a carriage return
 IoStatus consoleLineEnd();                 // column 1 of the next row, scrolling
 IoStatus consoleClearToEol();              // the cursor does not move
+
+// True when a progress line may be drawn now: the screen can write over a
+// line in place, and no other program is writing on it (a pager holding
+// the terminal, the reader of a pipe printing what it reads).
+bool consoleShowsProgress();
 
 // The cursor's row, 1 for the top row.
 uint16_t consoleCursorRow();

@@ -49,9 +49,18 @@ static void pauseFor(int16_t &lineCount, uint16_t row, bool lineHeld = false) {
         uint16_t below = consoleCursorRow();
         row = below > 1 ? static_cast<uint16_t>(below - 1) : 1;
     }
-    lastKey = conReadKey(kPausePrompt);
+    uint16_t rows = consoleScreenRows(), columns = consoleScreenColumns();
+    bool resumed = false;
+    lastKey = conReadKey(kPausePrompt, resumed);
     if (lastKey == 0)
-        lastKey = conReadKey(kPausePrompt);
+        lastKey = conReadKey(kPausePrompt, resumed);
+    // The screen changed under the prompt (resized, or written on during a
+    // stop, after which the prompt was shown again): it stands on the row
+    // above the cursor, wherever that row is now.
+    if (resumed || consoleScreenRows() != rows || consoleScreenColumns() != columns) {
+        uint16_t below = consoleCursorRow();
+        row = below > 1 ? static_cast<uint16_t>(below - 1) : 1;
+    }
     conMoveCursor(1, row);
     conClearToEol();
     if (lastKey == kKeyEsc) {

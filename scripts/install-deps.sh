@@ -13,6 +13,7 @@ test_packages=(
   mount e2fsprogs                               # a file system keeping user xattrs
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
+  less                                          # the pager that shares the terminal
   lintian                                       # the .deb as Debian checks it
   fuse3 libfuse3-dev pkgconf                    # a FUSE share the read-ahead's tests mount (bench/sharefs.c)
 )
@@ -39,5 +40,7 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}" >&2
+# Another installation may hold the lock for a while: wait for it.
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+  --no-install-recommends "${missing[@]}" >/dev/null

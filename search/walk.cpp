@@ -94,6 +94,25 @@ static void subdirectoryPass(const WalkMode &mode) {
     }
 }
 
+// --null: the path as the host's programs name it, ended by a NUL; no tag,
+// no line end, no pause.
+static void listForPrograms(const DirEntry &entry) {
+    ReportStream &out = reportStream;
+    addCount(runTotals.foundCount, 1);
+    addBytes(runTotals.foundBytes, entry.size);
+    TextView path;
+    if (platformEntryHostPath(entry, hostDir.view(), path)) {
+        reportText(out, path);
+    } else {
+        static NameText shownName;
+        shownName.assign(entry.name);
+        applyRunCase(shownName);
+        reportText(out, shownDir.view());
+        reportText(out, shownName.view());
+    }
+    reportChar(out, '\0');
+}
+
 // Writes the report line of a match and, in deletion mode, hands a file on.
 static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     static DirEntry shown;
@@ -101,6 +120,10 @@ static void listMatch(const WalkMode &mode, const DirEntry &entry) {
     applyRunCase(shown.name);
     maskControls(shown.name);
     ReportStream &out = reportStream;
+    if (runOptions.namesForPrograms) {
+        listForPrograms(entry);
+        return;
+    }
     if (runOptions.compressedOnly)
         reportText(out, compressionKind == kCompressionPkLite ? "(PK-Lite) " : "(LZ-Exe)  ");
     addCount(runTotals.foundCount, 1);

@@ -61,27 +61,57 @@ __vesko_glob_restore() {
 __vesko_prompt_hook() {
   local __vesko_last=$?
   __vesko_glob_restore
+  ((${#__vesko_pending[@]} == 0)) || __vesko_take_up
   return "$__vesko_last"
+}
+
+# The files of runs not yet taken up. A stop (Ctrl-Z) ends the function but
+# not its run, which holds its file locked until it ends: the prompt after
+# that end (after "fg", or a kill) takes the file up.
+__vesko_pending=()
+
+# True while the run that holds the file goes on.
+__vesko_running() {
+  command -v flock >/dev/null 2>&1 && ! command flock -n "$1" true 2>/dev/null
+}
+
+# Takes up the files of runs that have ended: each is removed, and the shell
+# goes to the directory the last of them holds, if any.
+__vesko_take_up() {
+  local __vesko_f __vesko_dir __vesko_to= __vesko_keep=()
+  for __vesko_f in "${__vesko_pending[@]}"; do
+    if [[ -e $__vesko_f ]] && __vesko_running "$__vesko_f"; then
+      __vesko_keep+=("$__vesko_f")
+      continue
+    fi
+    # The file holds the new directory and a newline, or nothing.
+    __vesko_dir=
+    [[ -s $__vesko_f ]] && IFS= read -r -d '' __vesko_dir <"$__vesko_f"
+    __vesko_dir=${__vesko_dir%$'\n'}
+    command rm -f -- "$__vesko_f"
+    [[ -n $__vesko_dir ]] && __vesko_to=$__vesko_dir
+  done
+  __vesko_pending=("${__vesko_keep[@]}")
+  [[ -n $__vesko_to ]] && CDPATH='' builtin cd -- "$__vesko_to"
 }
 
 __vesko() {
   __vesko_glob_restore
-  local __vesko_int_trap __vesko_file __vesko_dir= __vesko_status=0
+  local __vesko_int_trap __vesko_file __vesko_status=0
   # While a trap is set, bash finishes this function even when Ctrl-C kills
   # the program, so the file is always removed and the user's trap restored.
   __vesko_int_trap=$(trap -p INT)
   trap : INT
   if __vesko_file=$(mktemp "${TMPDIR:-/tmp}/vesko-cd.XXXXXXXX"); then
+    __vesko_pending+=("$__vesko_file")
     if [[ -n ${VESKO_BIN:-} ]]; then
       VESKO_CDFILE=$__vesko_file "$VESKO_BIN" "$@" || __vesko_status=$?
     else
       VESKO_CDFILE=$__vesko_file command vesko "$@" || __vesko_status=$?
     fi
-    # The file holds the new directory and a newline, or nothing.
-    [[ -s $__vesko_file ]] && IFS= read -r -d '' __vesko_dir <"$__vesko_file"
-    __vesko_dir=${__vesko_dir%$'\n'}
-    command rm -f -- "$__vesko_file"
-    [[ -n $__vesko_dir ]] && CDPATH='' builtin cd -- "$__vesko_dir"
+    # Here also after a stop (status 148): a run that goes on is left for
+    # a later prompt.
+    __vesko_take_up
   else
     __vesko_status=1
   fi

@@ -17,38 +17,50 @@ function vesko --description 'Find files; stay in the directory VESKO changes to
     if set -q TMPDIR[1]; and test -n "$TMPDIR"
         set tmp $TMPDIR
     end
-    # Global, so that __vesko_forget_cdfile still finds it when Ctrl-C
-    # cancels this function.
-    set -g __vesko_cdfile (mktemp $tmp/vesko-cd.XXXXXXXX); or return 1
+    set -l file (mktemp $tmp/vesko-cd.XXXXXXXX); or return 1
+    # Global, so that the file is still taken up when Ctrl-C cancels this
+    # function, or a stop (Ctrl-Z) lets it go on while the run is stopped.
+    set -ga __vesko_pending $file
     if set -q VESKO_BIN[1]; and test -n "$VESKO_BIN"
-        VESKO_CDFILE=$__vesko_cdfile $VESKO_BIN $argv
+        VESKO_CDFILE=$file $VESKO_BIN $argv
     else
-        VESKO_CDFILE=$__vesko_cdfile command vesko $argv
+        VESKO_CDFILE=$file command vesko $argv
     end
     set -l ret $status
-    # The file holds the new directory and a newline, or nothing.
-    set -l dir
-    if test -s $__vesko_cdfile
-        read -z dir <$__vesko_cdfile
-        set dir (string replace -r '\n$' '' -- $dir)
-    end
-    __vesko_forget_cdfile
-    if test -n "$dir"
-        cd $dir
-    end
+    __vesko_take_up
     return $ret
 end
 
-function __vesko_forget_cdfile
-    if set -q __vesko_cdfile
-        command rm -f -- $__vesko_cdfile
-        set -e __vesko_cdfile
+# Takes up the files of runs that have ended: each is removed, and the shell
+# goes to the directory the last of them holds, if any. A run holds its
+# file locked until it ends: after a stop it is left for later.
+function __vesko_take_up
+    set -l keep
+    set -l to
+    for f in $__vesko_pending
+        if test -e $f; and command -q flock; and not command flock -n $f true 2>/dev/null
+            set -a keep $f
+            continue
+        end
+        # The file holds the new directory and a newline, or nothing.
+        set -l dir
+        if test -s $f
+            read -z dir <$f
+            set dir (string replace -r '\n$' '' -- $dir)
+        end
+        command rm -f -- $f
+        test -n "$dir"; and set to $dir
+    end
+    set -g __vesko_pending $keep
+    if test -n "$to"
+        cd $to
     end
 end
 
-# After every command line, even one that Ctrl-C cancelled.
+# After every command line, even one that Ctrl-C cancelled, and after the
+# "fg" that lets a stopped run end.
 function __vesko_postexec --on-event fish_postexec
-    __vesko_forget_cdfile
+    set -q __vesko_pending[1]; and __vesko_take_up
 end
 
 # The abbreviation's expansion: the word quoted, on a vesko command line only.

@@ -13,34 +13,70 @@
 alias vesko='noglob __vesko'
 
 __vesko() {
-  local __vesko_dir=
-  integer __vesko_status=0
+  integer __vesko_status=0 __vesko_level=$ZSH_SUBSHELL
   __vesko_run "$@"
-  # Outside the emulation, so the user's own cd options (auto_pushd, ...)
-  # and chpwd hooks apply.
-  [[ -n $__vesko_dir ]] && builtin cd -- "$__vesko_dir"
+  # A stop (Ctrl-Z) suspends the whole function, and "fg" goes on with it in
+  # a subshell, where a change of directory would be lost: there the file is
+  # left for the shell's next prompt.
+  (( ZSH_SUBSHELL == __vesko_level )) && __vesko_take_up
   return __vesko_status
 }
 
-# Runs the program; sets __vesko_dir and __vesko_status of the caller.
+# Runs the program; sets __vesko_status of the caller.
 __vesko_run() {
   emulate -L zsh
   setopt local_traps
   # While a trap is set, zsh finishes this function even when Ctrl-C kills
-  # the program, so the file is always removed.
+  # the program, so the file is always taken up.
   trap : INT
   local __vesko_file
   if ! __vesko_file=$(mktemp "${TMPDIR:-/tmp}/vesko-cd.XXXXXXXX"); then
     __vesko_status=1
     return
   fi
+  __vesko_pending+=("$__vesko_file")
   if [[ -n ${VESKO_BIN-} ]]; then
     VESKO_CDFILE=$__vesko_file "$VESKO_BIN" "$@" || __vesko_status=$?
   else
     VESKO_CDFILE=$__vesko_file command vesko "$@" || __vesko_status=$?
   fi
-  # The file holds the new directory and a newline, or nothing.
-  [[ -s $__vesko_file ]] && IFS= read -r -d '' __vesko_dir <"$__vesko_file"
-  __vesko_dir=${__vesko_dir%$'\n'}
-  command rm -f -- "$__vesko_file"
 }
+
+# The files of runs not yet taken up. A run holds its file locked until it
+# ends, also when a stop has cut its function short.
+typeset -ga __vesko_pending
+
+# Takes up the files of runs that have ended: each is removed, and the shell
+# goes to the directory the last of them holds, if any. The cd is made
+# outside the emulation, so the user's own cd options (auto_pushd, ...)
+# and chpwd hooks apply.
+__vesko_take_up() {
+  local __vesko_to=
+  __vesko_collect
+  [[ -n $__vesko_to ]] && builtin cd -- "$__vesko_to"
+}
+
+__vesko_collect() {
+  emulate -L zsh
+  local f dir
+  local -a keep
+  for f in "${__vesko_pending[@]}"; do
+    if [[ -e $f ]] && (( $+commands[flock] )) && ! command flock -n "$f" true 2>/dev/null; then
+      keep+=("$f")
+      continue
+    fi
+    # The file holds the new directory and a newline, or nothing.
+    dir=
+    [[ -s $f ]] && IFS= read -r -d '' dir <"$f"
+    dir=${dir%$'\n'}
+    command rm -f -- "$f"
+    [[ -n $dir ]] && __vesko_to=$dir
+  done
+  __vesko_pending=("${keep[@]}")
+}
+
+__vesko_precmd() {
+  (( ${#__vesko_pending[@]} == 0 )) || __vesko_take_up
+}
+autoload -Uz add-zsh-hook
+add-zsh-hook precmd __vesko_precmd

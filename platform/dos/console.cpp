@@ -191,3 +191,5 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     int10(r);
     return kIoOk;
 }
+
+bool consoleShowsProgress() { return true; }

@@ -99,3 +99,5 @@ IoStatus platformDeleteEntry(const DirEntry &, TextView path) { return pathCall(
 void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
     pathCall(0x4301, entry.attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive), path);
 }
+
+bool platformEntryHostPath(const DirEntry &, TextView, TextView &) { return false; }

@@ -57,3 +57,5 @@ void platformExit(uint8_t code) {
     for (;;) {
     }
 }
+
+const char *const *platformHelpLines() { return nullptr; }

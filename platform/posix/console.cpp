@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/termmodes.h"
 #include "platform/posix/writeall.h"
 
 enum : uint8_t { kNormalColour = 7 };
@@ -28,8 +29,9 @@ enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
 
 static int tty = -1;
 static bool colours;
-static struct termios savedModes, rawModes;
-static volatile sig_atomic_t rawActive;
+// A terminal that cannot move its cursor (TERM unset, empty or "dumb", as
+// in an editor's shell buffer): text and line ends only, never a sequence.
+static bool plainTerminal;
 static volatile sig_atomic_t cursorHidden;
 static volatile sig_atomic_t colourChanged;
 static volatile sig_atomic_t sizeChanged = 1;
@@ -40,7 +42,10 @@ static uint16_t rows, columns;
 // where the wrapped line began, so that a long progress line is overwritten
 // whole by the next one, and the rows it took below are cleared with it.
 static unsigned lineColumns; // columns written since the line began
+static unsigned lineWraps;   // rows it went down at the edge (a wide character may leave a column)
+static bool wrapsKnown;      // counted from a known column
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
+static volatile sig_atomic_t layoutLost; // resized: rows below may hold what the old width wrapped
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
 
 // Where the cursor stands, followed from what is written (the report on the
@@ -53,6 +58,7 @@ static bool columnKnown = true;
 static volatile sig_atomic_t positionLost = 1; // at the start, after a resize or a stop
 static volatile sig_atomic_t resumedFlag;
 static bool endingBySignal;
+static bool progressStopped; // the report goes to a reader that prints on this terminal
 
 static char output[4096];
 static size_t outputUsed;
@@ -61,6 +67,7 @@ static int outputError; // errno of a failed flush, reported by the next write
 // Without a terminal: the row being written, as it would stand on screen.
 static std::string plainLine;
 static size_t plainColumn;
+static int plainFd = 2;
 enum : size_t { kPlainLineLimit = 65536 };
 
 
@@ -115,7 +122,7 @@ static void plainPut(char c) {
 
 static void plainEndLine() {
     plainLine.push_back('\n');
-    int err = writeAll(2, plainLine.data(), plainLine.size());
+    int err = writeAll(plainFd, plainLine.data(), plainLine.size());
     // Standard error closed or gone: there is nobody to show the text to.
     if (err != 0 && err != EBADF && err != EPIPE && outputError == 0)
         outputError = err;
@@ -214,6 +221,7 @@ static unsigned follow(uint8_t c) {
     if (width > 0 && columns > 0 && cursorColumn + width > columns) {
         rowDown();
         cursorColumn = 0;
+        ++lineWraps;
     }
     cursorColumn = static_cast<uint16_t>(cursorColumn + width);
     return width;
@@ -251,6 +259,20 @@ bool consoleTakeResumed() {
 
 void consoleNoteEndBySignal() { endingBySignal = true; }
 
+bool consoleShowsProgress() { return tty >= 0 && !plainTerminal && !progressStopped && !modesTaken(); }
+
+void consoleShareWithReader() {
+    if (progressStopped || tty < 0)
+        return;
+    progressStopped = true;
+    if (lineLeftBehind && !modesTaken()) {
+        emit("\x1b[J");
+        lineLeftBehind = false;
+        rowsBelow = 0;
+    }
+    consoleFlush();
+}
+
 IoStatus consoleWrite(TextView text) {
     std::string safe = terminalSafe(text.data, text.length, false);
     if (tty >= 0) {
@@ -263,6 +285,10 @@ IoStatus consoleWrite(TextView text) {
             continue;
         }
         emit(&c, 1);
+        if (lineColumns == 0) {
+            lineWraps = 0;
+            wrapsKnown = columnKnown;
+        }
         lineColumns += follow(static_cast<uint8_t>(c));
         lineLeftBehind = false;
     }
@@ -274,6 +300,8 @@ IoStatus consoleWrite(TextView text) {
 static void carriageReturn() {
     refreshSize();
     unsigned up = lineColumns > 0 && columns > 0 ? (lineColumns - 1) / columns : 0;
+    if (lineColumns > 0 && wrapsKnown)
+        up = lineWraps;
     emit("\r");
     forgetPosition();
     cursorColumn = 0;
@@ -292,7 +320,10 @@ static void carriageReturn() {
 
 IoStatus consoleWriteChar(char c) {
     if (c == '\r') {
-        if (tty >= 0)
+        // Nothing is written over on a dumb terminal: a new line instead.
+        if (tty >= 0 && plainTerminal && (!columnKnown || cursorColumn > 0))
+            return consoleLineEnd();
+        if (tty >= 0 && !plainTerminal)
             carriageReturn();
         else
             plainColumn = 0;
@@ -322,10 +353,13 @@ IoStatus consoleLineEnd() {
 }
 
 IoStatus consoleClearToEol() {
-    if (tty >= 0) {
+    if (tty >= 0 && plainTerminal) {
+        // Nothing to clear: nothing is ever written over.
+    } else if (tty >= 0) {
         // A wrapped line overwritten by a shorter one: its rows below go too.
-        emit(rowsBelow > 0 ? "\x1b[J" : "\x1b[K");
+        emit(rowsBelow > 0 || layoutLost ? "\x1b[J" : "\x1b[K");
         rowsBelow = 0;
+        layoutLost = 0;
         lineLeftBehind = false;
     } else if (plainColumn < plainLine.size()) {
         plainLine.resize(plainColumn);
@@ -335,7 +369,10 @@ IoStatus consoleClearToEol() {
 
 IoStatus consoleClearScreen() {
     if (tty >= 0) {
-        emit("\x1b[H\x1b[2J");
+        // A dumb terminal goes on below what it shows: rows are counted from
+        // here as if from the top, so a page never holds more than fits.
+        if (!plainTerminal)
+            emit("\x1b[H\x1b[2J");
         newLine();
         forgetPosition();
         consoleSetKnownPosition(1, 1);
@@ -368,7 +405,7 @@ IoStatus consoleSetColour(uint8_t c) {
 uint16_t consoleCursorShape() { return kVisibleShape; }
 
 IoStatus consoleSetCursorShape(uint16_t shape) {
-    bool hide = (shape & kHiddenBit) != 0;
+    bool hide = (shape & kHiddenBit) != 0 && !plainTerminal;
     if (tty >= 0 && hide != (cursorHidden != 0))
         emit(hide ? "\x1b[?25l" : "\x1b[?25h");
     cursorHidden = hide;
@@ -386,7 +423,7 @@ uint16_t consoleCursorRow() {
     if (consoleTerminal() < 0 || !rowAnswers)
         return 0;
     uint16_t known = consoleKnownRow();
-    if (known != 0)
+    if (known != 0 || modesTaken() || plainTerminal) // another program's keys, or a terminal that cannot answer
         return known;
     consoleSend("\x1b[6n");
     consoleFlush();
@@ -431,7 +468,7 @@ uint16_t consoleScreenColumns() {
 }
 
 IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
-    if (tty < 0)
+    if (tty < 0 || plainTerminal)
         return outputStatus();
     refreshSize();
     if (column < 1 || row < 1 || row > rows || (columns > 0 && column > columns))
@@ -451,27 +488,33 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
 void consoleStart() {
     const char *noColour = getenv("NO_COLOR");
     const char *term = getenv("TERM");
-    colours = (noColour == nullptr || noColour[0] == '\0') && term != nullptr && strcmp(term, "dumb") != 0;
+    plainTerminal = term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0;
+    colours = (noColour == nullptr || noColour[0] == '\0') && !plainTerminal;
     tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return;
-    if (tcgetattr(tty, &savedModes) != 0) {
+    if (!modesStart(tty)) {
         close(tty);
         tty = -1;
         return;
     }
-    rawModes = savedModes;
-    rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN); // ISIG stays: Ctrl-C
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
-    if (tcsetattr(tty, TCSANOW, &rawModes) == 0)
-        rawActive = 1;
     keyboardStart();
 }
 
+void consoleToStandardOutput() { plainFd = 1; }
+
 bool consoleIsTerminal(int fd) {
     return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
+// Colour and cursor as the run found them.
+static void emitNormal() {
+    if (colourChanged)
+        emit("\x1b[39m");
+    if (cursorHidden)
+        emit("\x1b[?25h");
+    colourChanged = 0;
+    cursorHidden = 0;
 }
 
 void consoleFinish() {
@@ -480,22 +523,31 @@ void consoleFinish() {
             plainEndLine();
         return;
     }
+    if (!modesInForeground()) {
+        // Ended in the background (killed while stopped): the terminal is
+        // the shell's, and writing to it could stop the process again.
+        outputUsed = 0;
+        return;
+    }
+    modesLook();
+    if (modesTaken()) {
+        // The screen is another program's (a pager): what is still to be
+        // shown (a message, no progress) waits until it has ended, and so
+        // do colour and cursor.
+        modesEnd();
+        emitNormal();
+        consoleFlush();
+        return;
+    }
     if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
         emit("\x1b[J");
     // Ended by a signal in the middle of a line (at a question): the shell's
     // prompt belongs at the start of a fresh one.
     else if (endingBySignal && (!columnKnown || cursorColumn > 0))
         emit("\r\n");
-    if (colourChanged)
-        emit("\x1b[39m");
-    if (cursorHidden)
-        emit("\x1b[?25h");
-    colourChanged = 0;
-    cursorHidden = 0;
+    emitNormal();
     consoleFlush();
-    if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
-    rawActive = 0;
+    modesEnd();
 }
 
 // Only async-signal-safe calls from here on.
@@ -503,29 +555,37 @@ void consoleFinish() {
 static void restoreFromSignal(bool forget) {
     if (tty < 0)
         return;
+    if (modesTaken()) { // another program's screen and modes
+        modesGiveBack();
+        return;
+    }
     if (forget && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
     }
     if (colourChanged && write(tty, "\x1b[39m", 5) < 0) {
     }
     if (cursorHidden && write(tty, "\x1b[?25h", 6) < 0) {
     }
-    if (rawActive)
-        tcsetattr(tty, TCSANOW, &savedModes);
-    if (forget)
-        rawActive = 0;
+    modesGiveBack();
 }
 
 void consoleEmergencyRestore() { restoreFromSignal(true); }
 
-void consoleSuspend() { restoreFromSignal(false); }
+// A stop: the job-control shell writes its line next, which belongs at the
+// start of a fresh one (the cursor may stand after a question).
+void consoleSuspend() {
+    if (tty >= 0 && !modesTaken() && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
+    }
+    restoreFromSignal(false);
+}
 
-// Back in the foreground: raw again, the cursor hidden again if it was.
-// In the background the terminal is left alone until the next SIGCONT.
+// Back in the foreground: raw again if the modes were the run's at the
+// stop, the cursor hidden again if it was. In the background the terminal
+// is left alone until the next SIGCONT.
 void consoleResume() {
-    if (tty < 0 || !rawActive || tcgetpgrp(tty) != getpgrp())
+    if (tty < 0 || tcgetpgrp(tty) != getpgrp())
         return;
-    tcsetattr(tty, TCSANOW, &rawModes);
-    if (cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
+    modesTakeAgain();
+    if (!modesTaken() && cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
     positionLost = 1; // the shell wrote on the screen meanwhile
@@ -534,5 +594,6 @@ void consoleResume() {
 
 void consoleNoteResize() {
     sizeChanged = 1;
+    layoutLost = 1;
     positionLost = 1;
 }

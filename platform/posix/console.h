@@ -11,6 +11,10 @@
 // Ctrl-C still a signal).
 void consoleStart();
 
+// Instead of consoleStart: the screen's text goes to standard output as
+// plain lines (help asked for with --help), and there is no keyboard.
+void consoleToStandardOutput();
+
 // Writes what is buffered, restores colour, cursor and terminal modes.
 void consoleFinish();
 
@@ -45,6 +49,11 @@ void consoleFollowOutput(const char *data, size_t length);
 uint16_t consoleKnownRow();
 void consoleSetKnownPosition(uint16_t row, uint16_t column);
 void consoleForgetRow();
+
+// The report is about to go into a pipe or socket, whose reader may print
+// on this terminal at any time: a progress line still standing is erased,
+// and none is drawn from now on, so that no path is left among its lines.
+void consoleShareWithReader();
 
 // True once after the process was stopped and continued.
 bool consoleTakeResumed();

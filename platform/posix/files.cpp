@@ -165,8 +165,14 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         consoleFlush();
     }
     static int stdoutOnTerminal = -1;
-    if (handle == kStdout && stdoutOnTerminal < 0)
+    static bool stdoutToReader;
+    if (handle == kStdout && stdoutOnTerminal < 0) {
         stdoutOnTerminal = consoleIsTerminal(kStdout);
+        struct stat st;
+        stdoutToReader = fstat(kStdout, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
+    if (handle == kStdout && stdoutToReader)
+        consoleShareWithReader();
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
         text = terminalSafe(data, count, true);
@@ -184,6 +190,23 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
 FileHandle platformStdout() { return kStdout; }
 
 FileHandle platformStderr() { return STDERR_FILENO; }
+
+bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &path) {
+    static std::string hostPath;
+    std::string full(dirPath.data, dirPath.length);
+    full.append(entry.name.view().data, entry.name.view().length);
+    if (full.size() > UINT16_MAX)
+        return false;
+    EntryPlace place;
+    if (placeOf(entry, TextView{full.data(), static_cast<uint16_t>(full.size()), dirPath.cut}, place) != kIoOk)
+        return false;
+    hostPath = place.hostPath;
+    release(place);
+    if (hostPath.size() > UINT16_MAX)
+        return false;
+    path = TextView{hostPath.data(), static_cast<uint16_t>(hostPath.size()), false};
+    return true;
+}
 
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
 

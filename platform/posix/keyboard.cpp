@@ -12,8 +12,9 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/process.h"
+#include "platform/posix/termmodes.h"
 
-enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50 };
+enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kTakenLookMs = 100 };
 
 static uint8_t input[256];     // bytes read from the terminal, not yet decoded
 static size_t inputUsed;
@@ -125,8 +126,26 @@ static void decodeInput(bool final) {
 // Reads and decodes until a key code is there, or, with `waitMs` >= 0,
 // until nothing more arrives within that time. An escape sequence that
 // has begun is given a short while to complete.
+// While another program holds the terminal its keys are its own: a wait
+// for a key lasts until the terminal comes back (or a signal ends it).
+static IoStatus waitWhileTaken() {
+    while (modesTaken()) {
+        struct pollfd p = {signalWakeDescriptor(), POLLIN, 0};
+        poll(&p, p.fd >= 0 ? 1 : 0, kTakenLookMs);
+        takePendingSignal();
+        if (p.revents & POLLIN)
+            drainSignalWake();
+        if (consoleTakeResumed())
+            return kIoResumed;
+        modesLook();
+    }
+    return kIoOk;
+}
+
 static IoStatus fillKeys(int waitMs) {
     while (keyCount == 0) {
+        if (waitMs < 0 && waitWhileTaken() != kIoOk)
+            return kIoResumed;
         if (waitMs < 0 && consoleTakeResumed())
             return kIoResumed;
         bool sequence = inputUsed > 0;
@@ -150,6 +169,9 @@ bool consoleKeyWaiting() {
         return false;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
     consoleFlush(); // the progress line reaches the screen at the same pace
+    modesLook();
+    if (modesTaken())
+        return false;
     return fillKeys(0) == kIoOk && keyCount > 0;
 }
 

@@ -60,6 +60,40 @@ static uint8_t altScanOf(uint8_t c) {
     return 0;
 }
 
+// Alt with a key that is neither a letter nor a digit: the PC's code where
+// it has one for that key, else one code for them all (never 27, the Esc
+// that ends the run: the PC's Alt+] would be that).
+static uint8_t altScanOfOther(uint8_t c) {
+    switch (c) {
+    case '`': return 41;
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case '\\': return 43;
+    case ';': return 39;
+    case '\'': return 40;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case '\r': case '\n': return 28; // Enter
+    case 127: case 8: return 14;      // Backspace
+    case '\t': return 165;
+    default: return kScanAltOther;
+    }
+}
+
+// The bytes of the UTF-8 character that begins with `c` (1 for any other).
+static size_t characterLength(uint8_t c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1; }
+
+// Esc with the key that came with it in one read: Alt with that key.
+static DecodedKey altKey(const uint8_t *bytes, size_t length, bool final) {
+    size_t n = 1 + characterLength(bytes[1]);
+    if (n > length)
+        return final ? extended(length, kScanAltOther) : pending();
+    uint8_t scan = altScanOf(bytes[1]);
+    return extended(n, scan ? scan : altScanOfOther(bytes[1]));
+}
+
 static DecodedKey known(size_t consumed, uint8_t scan) { return scan ? extended(consumed, scan) : dropped(consumed); }
 
 // "ESC [ params final": parameters are digits and ';', the final byte ends it.
@@ -103,15 +137,20 @@ DecodedKey decodeKey(const uint8_t *bytes, size_t length, bool final) {
     }
     if (length == 1)
         return final ? plain(kEsc) : pending();
-    if (bytes[1] == '[')
+    // "ESC [" and "ESC O" alone, with nothing behind them in time, are Alt+[
+    // and Alt+O (Alt+Shift+O), not sequences that never end.
+    if (bytes[1] == '[') {
+        if (length == 2)
+            return final ? extended(2, altScanOfOther('[')) : pending();
         return decodeCsi(bytes, length, final);
+    }
     if (bytes[1] == 'O') {
         if (length < 3)
-            return final ? dropped(length) : pending();
+            return final ? extended(2, altScanOf('O')) : pending();
         return known(3, scanOfLetter(bytes[2]));
     }
+    if (bytes[1] == kEsc)
+        return plain(kEsc); // Esc twice is two Escs
     // A terminal sends Alt with a key as Esc and that key together.
-    if (uint8_t scan = altScanOf(bytes[1]))
-        return extended(2, scan);
-    return plain(kEsc); // Esc, then whatever followed it on its own
+    return altKey(bytes, length, final);
 }

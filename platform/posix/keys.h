@@ -14,6 +14,7 @@ enum : uint8_t {
     kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
     kScanF11 = 133, kScanF12 = 134,
     kScanAltQ = 16, kScanAltA = 30, kScanAltZ = 44, kScanAlt1 = 120, // Alt+0 is 129
+    kScanAltOther = 240, // Alt with a key the PC gives no code of its own
 };
 
 // One decoded key: the bytes it took and its codes (0, 1 or 2 of them; none

@@ -34,10 +34,18 @@ static bool onlyArgument(int argc, char **argv, const char *word) { return argc 
 int main(int argc, char **argv) {
     if (onlyArgument(argc, argv, "--version"))
         showVersion();
-    if (onlyArgument(argc, argv, "--help"))
+    bool helpAsked = onlyArgument(argc, argv, "--help");
+    if (helpAsked) {
         argc = 1;
+        processNoteHelp();
+    }
     processStart(argc, argv);
-    consoleStart();
+    // Help goes where users look for it: on standard output, as plain text,
+    // with the screen left as it is.
+    if (helpAsked)
+        consoleToStandardOutput();
+    else
+        consoleStart();
     char cwd[PATH_MAX];
     std::string problem;
     if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem) ||

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -65,6 +66,30 @@ void platformGetEnv(const char *name, Text &value) {
     value.assign(TextView{text, static_cast<uint16_t>(length < kTextCapacity ? length : kTextCapacity),
                           length > kTextCapacity});
 }
+
+// What --help adds to the usage screen on Linux.
+static bool helpAsked;
+
+static const char *const kHelpLines[] = {
+    "As the only argument: --help (this text) and --version (VESKO 3.1).",
+    "",
+    "--null  :  Only the paths of the matches, for a program to read: each is the",
+    "           host's own path ended by a NUL byte; no header and no summary.",
+    "           Questions and pauses are refused with it (/B, /CD, /D, /DY; /L).",
+    "           vesko --null '*.tmp' | xargs -0 ls -l --",
+    "",
+    "Pipes and pagers: vesko /n '*.c' | less. While a pager holds the terminal",
+    "its keys are its own, and no progress line is drawn once the report goes",
+    "into a pipe, so the reader's lines never mix with it.",
+    "A dumb terminal (TERM unset, empty or dumb) gets plain lines: no colours,",
+    "no progress line, pauses and questions as lines of their own.",
+    "See man vesko.",
+    nullptr,
+};
+
+void processNoteHelp() { helpAsked = true; }
+
+const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
 
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
@@ -128,9 +153,24 @@ static void handle(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
+// The shell functions name a file in VESKO_CDFILE for the directory to go
+// to. The run holds it locked until it ends, however it ends: a function
+// that a stop (Ctrl-Z) cut short tells by the lock that the run still
+// goes on, and takes the file up at a later prompt.
+static void holdShellFile() {
+    const char *file = getenv("VESKO_CDFILE");
+    if (file == nullptr || file[0] == '\0')
+        return;
+    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd); // held by another run: it is not ours to hold
+    }
+}
+
 void processStart(int argc, char **argv) {
     argCount = argc;
     args = argv;
+    holdShellFile();
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
@@ -156,6 +196,8 @@ void takePendingSignal() {
 }
 
 int signalWakeDescriptor() { return wakePipe[0]; }
+
+int pendingEndSignal() { return pendingSignal; }
 
 void drainSignalWake() {
     char drain[16];

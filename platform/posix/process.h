@@ -7,6 +7,9 @@
 // Keeps the arguments, and installs the signal handlers.
 void processStart(int argc, char **argv);
 
+// Help was asked for (--help): the usage screen adds the host's notes.
+void processNoteHelp();
+
 // The command tail as DOS builds it: each argument behind one blank.
 std::string commandTailOf(int argc, char **argv);
 
@@ -17,6 +20,10 @@ void takePendingSignal();
 // A descriptor that becomes readable when such a signal arrives, so that a
 // wait for a key wakes up.
 int signalWakeDescriptor();
+
+// The signal that has arrived and not yet ended the run, or 0; nothing is
+// taken (async-signal-safe).
+int pendingEndSignal();
 
 // Empties that descriptor once its wake-up has been seen.
 void drainSignalWake();

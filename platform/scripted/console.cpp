@@ -94,3 +94,5 @@ IoStatus consoleSetCursorShape(uint16_t shape) {
     machine.shape = shape;
     return kIoOk;
 }
+
+bool consoleShowsProgress() { return true; }

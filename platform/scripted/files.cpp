@@ -133,3 +133,5 @@ IoStatus platformDeleteEntry(const DirEntry &, TextView path) {
     nodeAt(node).deleted = true;
     return kIoOk;
 }
+
+bool platformEntryHostPath(const DirEntry &, TextView, TextView &) { return false; }

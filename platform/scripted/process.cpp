@@ -33,3 +33,5 @@ void platformExit(uint8_t code) {
     machine.exitCode = code;
     std::longjmp(machine.exitPoint, 1);
 }
+
+const char *const *platformHelpLines() { return nullptr; }

@@ -28,6 +28,7 @@ static uint8_t colour = kNormalColour;
 // the rows it took below are cleared with it.
 static std::vector<uint8_t> lineCells; // the columns of each character written since the line began
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
+static SHORT lowestRow = -1; // the lowest row text of this line reached (-1: none)
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
 static bool endingBySignal;
 
@@ -89,9 +90,13 @@ static void plainWrite(const char *data, size_t length) {
     }
 }
 
+static DWORD plainHandle = STD_ERROR_HANDLE;
+
+void consoleToStandardOutput() { plainHandle = STD_OUTPUT_HANDLE; }
+
 static void plainEndLine() {
     plainLine += "\r\n";
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE err = GetStdHandle(plainHandle);
     DWORD done = 0;
     if (err != INVALID_HANDLE_VALUE && err != nullptr) {
         if (isConsoleHandle(err)) {
@@ -131,6 +136,9 @@ IoStatus consoleWrite(TextView text) {
     if (!safe.empty() && !WriteConsoleW(screen, safe.data(), static_cast<DWORD>(safe.size()), &done, nullptr))
         return screenFailure();
     lineLeftBehind = false;
+    CONSOLE_SCREEN_BUFFER_INFO after;
+    if (screenInfo(after) && after.dwCursorPosition.Y > lowestRow)
+        lowestRow = after.dwCursorPosition.Y;
     for (size_t i = 0; i < safe.size(); ++i) {
         uint32_t code = safe[i];
         if ((code & 0xFC00) == 0xD800 && i + 1 < safe.size() && (safe[i + 1] & 0xFC00) == 0xDC00)
@@ -208,6 +216,7 @@ IoStatus consoleWriteChar(char c) {
 static void newLine() {
     lineCells.clear();
     rowsBelow = 0;
+    lowestRow = -1;
     lineLeftBehind = false;
 }
 
@@ -239,8 +248,11 @@ IoStatus consoleClearToEol() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!screenInfo(info))
         return screenFailure();
-    // A wrapped line overwritten by a shorter one: its rows below go too.
+    // A wrapped line overwritten by a shorter one: its rows below go too,
+    // down to the lowest row any text of the line reached.
     int rows = 1 + static_cast<int>(rowsBelow);
+    if (lowestRow - info.dwCursorPosition.Y + 1 > rows)
+        rows = lowestRow - info.dwCursorPosition.Y + 1;
     if (info.dwCursorPosition.Y + rows > info.dwSize.Y)
         rows = info.dwSize.Y - info.dwCursorPosition.Y;
     DWORD count = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X) +
@@ -397,3 +409,5 @@ void consoleFinish() {
 void consoleNoteEndBySignal() { endingBySignal = true; }
 
 void consoleEmergencyRestore() { restore(); }
+
+bool consoleShowsProgress() { return true; }

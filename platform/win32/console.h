@@ -11,6 +11,10 @@
 
 void consoleStart();
 
+// Instead of consoleStart: the screen's text goes to standard output as
+// plain lines (help asked for), and there is no keyboard.
+void consoleToStandardOutput();
+
 // Restores colour, cursor and input mode; ends a line left open on
 // standard error.
 void consoleFinish();

@@ -377,3 +377,5 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
         return hostFailure(ERROR_ACCESS_DENIED, HostOp::kFile, full);
     return kIoOk;
 }
+
+bool platformEntryHostPath(const DirEntry &, TextView, TextView &) { return false; }

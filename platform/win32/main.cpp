@@ -13,9 +13,35 @@
     platformExit(1);
 }
 
+// What Windows users type for help, as the only argument: /? and --help
+// show the usage screen on standard output; --version prints the version.
+static std::wstring onlyArgument() {
+    std::wstring tail = commandTail();
+    size_t first = tail.find_first_not_of(L" \t");
+    if (first == std::wstring::npos)
+        return std::wstring();
+    size_t last = tail.find_last_not_of(L" \t");
+    return tail.substr(first, last - first + 1);
+}
+
+[[noreturn]] static void showVersion() {
+    DWORD done = 0;
+    bool written = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "VESKO 3.1\r\n", 11, &done, nullptr) && done == 11;
+    ExitProcess(written ? 0 : 1);
+}
+
 int main() {
+    std::wstring only = onlyArgument();
+    if (only == L"--version")
+        showVersion();
+    bool helpAsked = only == L"--help" || only == L"/?";
     processStart();
-    consoleStart();
+    if (helpAsked) {
+        processNoteHelp();
+        consoleToStandardOutput();
+    } else {
+        consoleStart();
+    }
     // The core names every place by a drive letter.
     if (platformCurrentDrive() == 0)
         refuseToStart("The current directory has no drive letter: " + narrow(currentDirectory()) + ".");

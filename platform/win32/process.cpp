@@ -30,8 +30,30 @@ std::wstring commandTail() {
     return line;
 }
 
+// Help was asked for: the core gets an empty tail, as without arguments.
+static bool tailForgotten;
+
+void processNoteHelp() { tailForgotten = true; }
+
+// What /? and --help add to the usage screen on Windows.
+static const char *const kHelpLines[] = {
+    "As the only argument: /? or --help (this text) and --version (VESKO 3.1).",
+    "",
+    "--null  :  Only the paths of the matches, for a program to read, each ended",
+    "           by a NUL character; no header and no summary. Questions and",
+    "           pauses are refused with it (/B, /CD, /D, /DY; /L). In PowerShell:",
+    "           (vesko.exe --null *.tmp | Out-String) -split \"`0\" -ne ''",
+    "",
+    "Pipes: the report can be piped or redirected (vesko *.c | more); the",
+    "banner, the questions and the pause stay on the console.",
+    nullptr,
+};
+
+const char *const *platformHelpLines() { return tailForgotten ? kHelpLines : nullptr; }
+
+
 void platformCommandTail(Text &tail) {
-    std::string text = narrow(commandTail());
+    std::string text = tailForgotten ? std::string() : narrow(commandTail());
     tail.assign(viewOf(text));
 }
 
@@ -39,7 +61,7 @@ void platformCommandTail(Text &tail) {
 // opens or closes a group in which blanks belong to the word, and is
 // removed; a backslash is an ordinary character (a DOS path ends in one).
 bool platformCommandWords(Text &words) {
-    std::wstring line = commandTail(), text;
+    std::wstring line = tailForgotten ? std::wstring() : commandTail(), text;
     bool quoted = false, inWord = false;
     for (wchar_t c : line) {
         if (c == L'"') {

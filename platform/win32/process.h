@@ -13,6 +13,11 @@ void processStart();
 // The text of the command line after the program's name, from its blank on.
 std::wstring commandTail();
 
+// Help was asked for (/? or --help): from now on the core is given an
+// empty command tail (the usage screen is what it shows without arguments),
+// and the usage screen adds the host's notes.
+void processNoteHelp();
+
 // Ends the run through the core's exit routine when Ctrl-C, Ctrl-Break or
 // the closing of the console came in. Called at each platform operation.
 void takePendingSignal();

@@ -57,10 +57,9 @@ def assert_cursor_restored(run):
     assert not run.cursor_hidden(), "cursor still hidden at the end"
 
 
-# --help alone is what a Linux user types for the same screen.
-@pytest.mark.parametrize("args", [[], ["--help"]])
-def test_usage_screen(term, tree, args):
-    run = term(args, tree.root)
+# (--help writes the same screen to standard output: test_shared_terminal.)
+def test_usage_screen(term, tree):
+    run = term([], tree.root)
     assert run.wait_exit() == 0
     assert_screen(run, banner() + USAGE)
     assert_banner_colours(run)

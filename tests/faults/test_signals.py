@@ -191,9 +191,11 @@ def test_ctrl_z_at_a_delete_question(job, scratch, doomed):
     assert len(left(doomed)) == 4
     run.resume()
     run.wait_event("continued")
-    # Raw again: one key, no Enter, answers the question still open.
-    run.send(b"y")
+    # The stop left a fresh line for the shell: the question is shown again
+    # below. Raw again: one key, no Enter, answers it.
     wait_questions(run, 2)
+    run.send(b"y")
+    wait_questions(run, 3)
     assert len(left(doomed)) == 3
     run.send(b"\x1b")
     assert run.ended() == ("exit", 0)

@@ -63,9 +63,9 @@ def test_bash_registers_the_function_without_file_name_completion():
     (["vesko", "/x"], []),
     (["vesko", "fo"], []),
     (["vesko", "/cd", "*."], []),
-    (["vesko", "--"], ["--help", "--version"]),
+    (["vesko", "--"], ["--help", "--null", "--version"]),
     (["vesko", "--v"], ["--version"]),
-    (["vesko", "*.c", "--"], []),
+    (["vesko", "*.c", "--"], ["--null"]),
 ])
 def test_bash_offers_matching_options_only(cwd, words, expected):
     assert bash_complete(words, cwd) == expected
@@ -95,7 +95,10 @@ def fish_complete(line, cwd):
 @pytest.mark.parametrize("line, form", [("vesko /", lambda o: o), ("vesko ", lambda o: o),
                                         ("vesko *.c -", dash)])
 def test_fish_offers_every_option_with_its_description(cwd, usage_options, line, form):
-    assert fish_complete(line, cwd) == {form(o): d for o, d in usage_options}
+    expected = {form(o): d for o, d in usage_options}
+    if line.endswith("-"):  # a dash begins the long option too
+        expected["--null"] = "Only the paths of the matches, each ended by a NUL"
+    assert fish_complete(line, cwd) == expected
 
 
 @pytest.mark.parametrize("line, expected", [
@@ -103,8 +106,8 @@ def test_fish_offers_every_option_with_its_description(cwd, usage_options, line,
     ("vesko -d", ["-D", "-DY"]),
     ("vesko fo", []),
     ("vesko /cd *.", []),
-    ("vesko --", ["--help", "--version"]),
-    ("vesko *.c --", []),
+    ("vesko --", ["--help", "--null", "--version"]),
+    ("vesko *.c --", ["--null"]),
 ])
 def test_fish_offers_matching_options_only(cwd, line, expected):
     assert sorted(fish_complete(line, cwd)) == expected
@@ -167,9 +170,9 @@ def test_zsh_completes_the_word_the_command_then_gets(zsh, typed, runs):
 
 def test_the_long_options_offered_are_the_programs(cwd, vesko_bin):
     offered = bash_complete(["vesko", "--"], cwd)
-    assert offered == ["--help", "--version"]
+    assert offered == ["--help", "--null", "--version"]
     for option in offered:
-        run = run_without_terminal([vesko_bin, option])
+        run = run_without_terminal([vesko_bin, option] + (["*.none"] if option == "--null" else []))
         assert run.returncode == 0, (option, run.stderr)
     # And nothing else long: the program refuses it like a DOS option.
     assert run_without_terminal([vesko_bin, "--verbose"]).returncode == 1

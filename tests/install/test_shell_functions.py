@@ -235,3 +235,67 @@ def test_bash_keeps_the_users_debug_trap_and_runs_it_meanwhile(shell, place):
     assert re.findall(r"N=\[(\d+)\]", out)[-1] == "5", out
     assert sh.run("trap -p DEBUG").count("((++n))") >= 1
     assert "__vesko" not in sh.run("trap -p DEBUG")
+
+
+# ---- Stops: Ctrl-Z at a question or at the pause, then fg or a kill --------------
+
+KILL_STOPPED = {
+    "bash": "kill %1; wait",
+    "zsh": "kill %1; wait",
+    "fish": "kill -TERM (jobs -p); kill -CONT (jobs -p); wait",
+}
+
+
+def stop_at(session, command, shown):
+    """Types `command`, waits for `shown`, and stops the run with Ctrl-Z;
+    returns the output up to the shell's prompt."""
+    session.sendline(command)
+    seen = session.wait_for(re.escape(shown.encode()))
+    session.send("\x1a")
+    seen += session.wait_prompt()
+    return plain_text(seen)
+
+
+def assert_fresh_line(out, shown):
+    # The job-control message starts a line of its own, not the question's.
+    line = [line for line in out.split("\n") if shown in line][-1]
+    assert line.rstrip().endswith(shown.rstrip()), out
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+@pytest.mark.parametrize("end", ["yes", "esc", "kill"])
+def test_stop_and_fg_at_the_question(shell, place, name, end):
+    sh = shell(name)
+    out = stop_at(sh, "vesko /cd '*.c'", "(Y/N/Esc)? ")
+    assert_fresh_line(out, "CHANGE TO DIR (Y/N/Esc)?")
+    assert sh.value("$PWD") == place.root
+    if end == "kill":
+        sh.run(KILL_STOPPED[name])
+        sh.run("true")
+        assert sh.value("$PWD") == place.root
+    else:
+        sh.sendline("fg")
+        sh.wait_for(rb"\(Y/N/Esc\)\? ")
+        sh.send("y" if end == "yes" else ESC)
+        sh.wait_prompt()
+        sh.finish()
+        expected = os.path.join(place.root, DEEP) if end == "yes" else place.root
+        assert sh.value("$PWD") == expected
+    assert place.leftovers() == []
+    assert sh.expand("*.c") == ("x.c" if end == "yes" else "here.c")
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+def test_stop_and_fg_at_the_pause_keeps_the_change_to_the_first_match(shell, place, name):
+    for i in range(40):
+        with open(os.path.join(place.root, "deep", "m%02d.c" % i), "w") as f:
+            f.write("x\n")
+    sh = shell(name)
+    stop_at(sh, "vesko /c1 /b /n '*.c'", "Pause / Esc quits")
+    sh.sendline("fg")
+    sh.wait_for(rb"Pause / Esc quits")
+    sh.send(" ")
+    sh.wait_prompt()
+    sh.finish()
+    assert sh.value("$PWD") == os.path.join(place.root, DEEP)
+    assert place.leftovers() == []

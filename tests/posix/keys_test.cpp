@@ -60,8 +60,26 @@ TEST(KeyDecoder, LoneEscWaitsThenIsEsc) {
     Decoded twice = decode("\x1b\x1b[A");
     EXPECT_EQ(twice.consumed, 1u);
     EXPECT_EQ(twice.codes, std::vector<int>{27});
-    EXPECT_EQ(decode("\x1b,").codes, std::vector<int>{27});
-    EXPECT_EQ(decode("\x1b,").consumed, 1u);
+}
+
+// Alt with any other key, also in the same read: one extended key, never
+// the Esc that ends the run; "ESC [" and "ESC O" alone are Alt+[ and Alt+O.
+TEST(KeyDecoder, EscWithAnyOtherKeyIsAlt) {
+    const std::pair<const char *, int> cases[] = {
+        {"\x1b,", 51}, {"\x1b.", 52}, {"\x1b[", 26}, {"\x1bO", 24}, {"\x1b]", 240}, {"\x1b!", 240},
+        {"\x1b\r", 28}, {"\x1b\x7f", 14}, {"\x1b\xc3\xa9", 240}, {"\x1b-", 130},
+    };
+    for (const auto &c : cases) {
+        Decoded d = decode(c.first, true);
+        EXPECT_EQ(d.consumed, strlen(c.first)) << c.first + 1;
+        EXPECT_EQ(d.codes, (std::vector<int>{0, c.second})) << c.first + 1;
+    }
+    // Behind the key, what follows stays for the next.
+    EXPECT_EQ(decode("\x1b,y").consumed, 2u);
+    EXPECT_EQ(decode("\x1b\xc3\xa9y").consumed, 3u);
+    // Arrows stay arrows.
+    EXPECT_EQ(decode("\x1bOA").codes, (std::vector<int>{0, 72}));
+    EXPECT_EQ(decode("\x1b[A").codes, (std::vector<int>{0, 72}));
 }
 
 // Alt with a key arrives as Esc and the key in one go: the extended key of
@@ -85,7 +103,7 @@ TEST(KeyDecoder, EscWithALetterOrDigitIsAlt) {
 }
 
 TEST(KeyDecoder, UnfinishedSequenceWaitsThenIsDropped) {
-    for (const char *part : {"\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[["}) {
+    for (const char *part : {"\x1b[1", "\x1b[1;5", "\x1b[["}) {
         EXPECT_EQ(decode(part).consumed, 0u) << part + 1;
         Decoded late = decode(part, true);
         EXPECT_EQ(late.consumed, strlen(part)) << part + 1;

@@ -1,0 +1,106 @@
+"""A stop and "fg" at the pause with the report on the terminal: Space then
+goes on with the page as before the stop, the prompt shown again is erased
+where it stands, and no match line scrolls away unseen. The pager's case:
+a program that takes the terminal's modes keeps them through the run's end."""
+
+import os
+
+import pyte
+import pytest
+
+PROMPT = "Pause / Esc quits"
+# What a job-control shell writes while the job is stopped and on "fg".
+SHELL_LINES = b"\r\n[1]+  Stopped                 vesko\r\n$ fg\r\nvesko\r\n"
+
+
+class ErasingScreen(pyte.Screen):
+    """Keeps what each erase found on the cursor's row."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.erased = []
+
+    def erase_in_line(self, how=0, private=False):
+        self.erased.append((self.cursor.y, self.row_text()))
+        super().erase_in_line(how, private)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        self.erased.append((self.cursor.y, self.row_text()))
+        super().erase_in_display(how, *args, **kwargs)
+
+    def row_text(self):
+        line = self.buffer[self.cursor.y]
+        return "".join(line[x].data for x in range(self.columns)).rstrip()
+
+
+def watched(run):
+    """The run's screen made an ErasingScreen that answers the cursor query,
+    fed again with what has come so far."""
+    run.screen = ErasingScreen(run.screen.columns, run.screen.lines)
+    run.stream = pyte.ByteStream(run.screen)
+    run.stream.feed(bytes(run.raw))
+    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
+    return run
+
+
+def settle(run, quiet=0.2):
+    while True:
+        before = len(run.raw)
+        if not run.pump(quiet) or len(run.raw) == before:
+            return
+
+
+def names_on(run):
+    return {row.rstrip() for row in run.screen.display if row.startswith("\\m\\")}
+
+
+@pytest.mark.parametrize("report", ["terminal", "file"])
+def test_space_after_a_stop_goes_on_with_the_page(job, scratch, report):
+    root = os.path.join(scratch, "c")
+    os.makedirs(os.path.join(root, "m"))
+    names = set()
+    for i in range(70):
+        open(os.path.join(root, "m", "f%03d.txt" % i), "w").close()
+        names.add("\\m\\f%03d.txt" % i)
+    output = "/dev/tty" if report == "terminal" else os.path.join(scratch, "report")
+    run = watched(job(["*.txt", "/B", "/N"], root, output))
+    run.wait_text(PROMPT)
+    settle(run)
+    seen = names_on(run)
+    run.send(b"\x1a")
+    assert run.wait_event("stopped", timeout=10) in ("19", "20")
+    settle(run)
+    run.stream.feed(SHELL_LINES)
+    run.resume()
+    run.wait_event("continued")
+    run.wait_text_count(PROMPT, 2)
+    settle(run)
+    erased = len(run.screen.erased)
+    shown_again = run.screen.cursor.y - 1
+    assert run.screen.display[shown_again].rstrip() == PROMPT, run.text()
+    run.send(b" ")
+    run.wait_text_count(PROMPT, 3)
+    settle(run)
+    # The prompt shown again was erased where it stood, and the new page
+    # stands below what was there.
+    assert (shown_again, PROMPT) in run.screen.erased[erased:], run.screen.erased[erased:]
+    lines = [row.rstrip() for row in run.screen.display]
+    assert lines[run.screen.cursor.y - 1] == PROMPT, run.text()
+    if report == "file":
+        assert lines.count(PROMPT) == 2, run.text()  # the first, above the shell's lines, and this one
+        while run.event("exit") is None:
+            count = run.raw.count(PROMPT.encode())
+            run.send(b" ")
+            run.drain(lambda: run.raw.count(PROMPT.encode()) > count or run.event("exit") is not None)
+        assert run.ended() == ("exit", 0)
+        return
+    assert lines.count(PROMPT) == 1, run.text()
+    seen |= names_on(run)
+    while b"file(s) found" not in run.raw:
+        count = run.raw.count(PROMPT.encode())
+        run.send(b" ")
+        run.drain(lambda: run.raw.count(PROMPT.encode()) > count or b"file(s) found" in run.raw)
+        seen |= names_on(run)
+    assert run.ended() == ("exit", 0)
+    seen |= names_on(run)
+    assert seen == names, sorted(names - seen)
