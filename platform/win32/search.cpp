@@ -206,7 +206,7 @@ static bool advance(DirEntry &entry) {
         const Entry &e = l.entries[r.index++];
         if (!nameMatches(*pattern, e.name))
             continue;
-        bool fullDetail = r.full != kFindNameAndKind;
+        bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
         uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
         if (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
             continue;
