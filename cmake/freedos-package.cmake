@@ -1,16 +1,18 @@
-# cmake -DVERSION=3.1 -DCOM=VESKO.COM -DSOURCE_DIR=<sources> -DZIP=zip
-#       -DWORK=<scratch dir> -DOUT=VESKO.ZIP -P freedos-package.cmake
+# cmake -DVERSION=3.1 -DCOM=VESKO.COM -DMAP=vesko_dos.map -DSOURCE_DIR=<sources>
+#       -DZIP=zip -DWORK=<scratch dir> -DOUT=VESKO.ZIP -P freedos-package.cmake
 # Writes the FreeDOS package of VESKO.COM:
 #   APPINFO/VESKO.LSM   the package description
 #   BIN/VESKO.COM       the program
 #   DOC/VESKO/          its manual, license and changes, DOS text
-# Reproducible: every file gets the date of the version in CHANGES.md and
-# mode 644, the entries stand in sorted order without directory entries, and
-# zip -X leaves out the host's owners and time stamps.
+# The manual and CHANGES.TXT give the program's size, from the file, and
+# the memory it needs, from its linker map (image, zeroed data and stack,
+# which its start-up checks that DOS gave it). Reproducible: every file
+# gets the date of the version in CHANGES.md (reproducible-zip.cmake).
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
 
-foreach(required VERSION COM SOURCE_DIR ZIP WORK OUT)
+foreach(required VERSION COM MAP SOURCE_DIR ZIP WORK OUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "freedos-package.cmake: ${required} is not given")
   endif()
@@ -41,6 +43,46 @@ function(vesko_dos_text out text)
   file(WRITE "${out}" "${text}")
 endfunction()
 
+# 27499 as 27,499.
+function(vesko_grouped number out)
+  set(text "")
+  while(number GREATER_EQUAL 1000)
+    math(EXPR rest "${number} % 1000")
+    math(EXPR number "${number} / 1000")
+    string(LENGTH "${rest}" length)
+    if(length LESS 3)
+      math(EXPR pad "3 - ${length}")
+      string(REPEAT "0" ${pad} zeros)
+      set(rest "${zeros}${rest}")
+    endif()
+    set(text ",${rest}${text}")
+  endwhile()
+  set(${out} "${number}${text}" PARENT_SCOPE)
+endfunction()
+
+file(SIZE "${COM}" com_bytes)
+file(STRINGS "${MAP}" paragraphs_line REGEX "^ +0x[0-9a-f]+ +__image_paragraphs = ")
+if(NOT paragraphs_line MATCHES "0x([0-9a-f]+) +__image_paragraphs")
+  message(FATAL_ERROR "${MAP} gives no __image_paragraphs")
+endif()
+math(EXPR memory_bytes "0x${CMAKE_MATCH_1} * 16")
+math(EXPR memory_kb "(${memory_bytes} + 1023) / 1024")
+vesko_grouped(${com_bytes} com_size)
+vesko_grouped(${memory_bytes} memory)
+set(com_size "${com_size} bytes")
+set(memory "${memory} bytes (${memory_kb} KB)")
+
+# The figures in a text; no placeholder may be left.
+function(vesko_figures out text)
+  string(REPLACE "@VESKO_VERSION@" "${VERSION}" text "${text}")
+  string(REPLACE "@VESKO_COM_SIZE@" "${com_size}" text "${text}")
+  string(REPLACE "@VESKO_COM_MEMORY@" "${memory}" text "${text}")
+  if(text MATCHES "@VESKO_[A-Z_]+@")
+    message(FATAL_ERROR "an unknown placeholder: ${CMAKE_MATCH_0}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(stage "${WORK}/stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/APPINFO" "${stage}/BIN" "${stage}/DOC/VESKO")
@@ -59,34 +101,31 @@ End
 ")
 
 file(READ "${SOURCE_DIR}/man/vesko-dos.txt" manual)
-string(REPLACE "@VESKO_VERSION@" "${VERSION}" manual "${manual}")
+vesko_figures(manual "${manual}")
 vesko_dos_text("${stage}/DOC/VESKO/VESKO.TXT" "${manual}")
 file(READ "${SOURCE_DIR}/LICENSE" license)
 vesko_dos_text("${stage}/DOC/VESKO/LICENSE.TXT" "${license}")
+# CHANGES.TXT: the version's entries end with the figures of the
+# VESKO.COM packaged beside it.
 file(READ "${SOURCE_DIR}/CHANGES.md" changes)
+string(FIND "${changes}" "## ${VERSION} (" start)
+string(SUBSTRING "${changes}" 0 ${start} head)
+string(SUBSTRING "${changes}" ${start} -1 section)
+string(FIND "${section}" "\n## " next)
+set(rest "")
+if(NOT next EQUAL -1)
+  string(SUBSTRING "${section}" ${next} -1 rest)
+  string(SUBSTRING "${section}" 0 ${next} section)
+endif()
+string(REGEX REPLACE "\n+$" "" section "${section}")
+vesko_figures(changes "${head}${section}
+- VESKO.COM as packaged here: a file of @VESKO_COM_SIZE@ that needs
+  @VESKO_COM_MEMORY@ of free conventional memory.
+${rest}")
 vesko_dos_text("${stage}/DOC/VESKO/CHANGES.TXT" "${changes}")
 configure_file("${COM}" "${stage}/BIN/VESKO.COM" COPYONLY)
 
 set(files APPINFO/VESKO.LSM BIN/VESKO.COM DOC/VESKO/CHANGES.TXT DOC/VESKO/LICENSE.TXT
           DOC/VESKO/VESKO.TXT)
 list(SORT files)
-list(TRANSFORM files PREPEND "${stage}/" OUTPUT_VARIABLE paths)
-# zip keeps local time: the same zone for the dates set and the dates read.
-set(ENV{TZ} UTC)
-execute_process(COMMAND chmod 0644 ${paths} RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND touch -d "${date} 00:00:00" ${paths} RESULT_VARIABLE failed)
-endif()
-if(failed)
-  message(FATAL_ERROR "could not set the mode and date of the package's files")
-endif()
-
-string(REPLACE ";" "\n" list "${files}\n")
-file(WRITE "${WORK}/files" "${list}")
-file(REMOVE "${OUT}.new")
-execute_process(COMMAND "${ZIP}" -X -D -9 -q "${OUT}.new" -@
-                INPUT_FILE "${WORK}/files" WORKING_DIRECTORY "${stage}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "zip failed on ${OUT}")
-endif()
-file(RENAME "${OUT}.new" "${OUT}")
+vesko_reproducible_zip("${stage}" "${date}" "${ZIP}" "${WORK}" "${OUT}" ${files})

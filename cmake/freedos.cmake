@@ -1,5 +1,5 @@
-# The FreeDOS package build/dos/VESKO.ZIP, made whenever VESKO.COM, its
-# documentation or CHANGES.md change. Included where VESKO.COM is built.
+# The FreeDOS package build/dos/VESKO.ZIP, made whenever VESKO.COM (and its
+# linker map), its documentation or CHANGES.md change. Included where VESKO.COM is built.
 find_program(VESKO_ZIP zip REQUIRED)
 
 # The script with this build's settings, so that the package can be made
@@ -9,6 +9,7 @@ set(VESKO_FREEDOS_SCRIPT ${VESKO_DOS_OUT}/freedos-package.cmake)
 file(WRITE ${VESKO_FREEDOS_SCRIPT}.new
 "set(VERSION \"${PROJECT_VERSION}\")
 set(COM \"${VESKO_DOS_OUT}/VESKO.COM\")
+set(MAP \"${VESKO_DOS_OUT}/vesko_dos.map\")
 set(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
 set(ZIP \"${VESKO_ZIP}\")
 if(NOT DEFINED OUT)
@@ -27,6 +28,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -P ${VESKO_FREEDOS_SCRIPT}
   DEPENDS ${VESKO_DOS_OUT}/VESKO.COM ${VESKO_FREEDOS_SCRIPT}
           ${PROJECT_SOURCE_DIR}/cmake/freedos-package.cmake ${PROJECT_SOURCE_DIR}/cmake/changes.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/reproducible-zip.cmake
           ${PROJECT_SOURCE_DIR}/man/vesko-dos.txt ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/CHANGES.md
   COMMENT "Writing the FreeDOS package VESKO.ZIP"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds VESKO into build/: the Linux program at build/vesko, its Debian
 # package build/vesko_VERSION_ARCH.deb, VESKO.COM at build/dos/VESKO.COM, its
-# FreeDOS package build/dos/VESKO.ZIP and vesko.exe for Windows at
-# build/win/vesko.exe. With VESKO_DEPS=test the tests are built as well.
+# FreeDOS package build/dos/VESKO.ZIP, vesko.exe for Windows at
+# build/win/vesko.exe and its zip build/win/vesko-VERSION-win64.zip. With
+# VESKO_DEPS=test the tests are built as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # VESKO_SKIP_DEPS=1 leaves the check of the installed packages out (scripts/vesko
@@ -28,8 +29,8 @@ if [[ ! -f "$deb" ]] || [[ -n "$(find "$root/build/vesko" "$root/build/man" "$ro
     "$root/build/CPackConfig.cmake" "$root/shell" "$root/completions" -newer "$deb" -print -quit)" ]]; then
   cmake --build "$root/build" --target package >&2
 fi
-# vesko.exe has a build of its own, with the mingw-w64 cross compiler
-# (configured once; the build itself notices a changed CMakeLists).
+# vesko.exe and its zip have a build of their own, with the mingw-w64 cross
+# compiler (configured once; the build itself notices a changed CMakeLists).
 if command -v x86_64-w64-mingw32-g++ >/dev/null; then
   if [[ ! -f "$root/build/win/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKO_PLATFORM=win32 \

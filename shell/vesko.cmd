@@ -20,6 +20,15 @@ if defined vesko_cp chcp %vesko_cp% >nul 2>&1
 del "%VESKO_CDFILE%" >nul 2>&1
 rem Expanded before endlocal runs, so the values reach the caller's cmd.
 endlocal & set "__vesko_dir=%vesko_dir%" & set "__vesko_status=%vesko_status%"
-if defined __vesko_dir cd /d "%__vesko_dir%"
+if not defined __vesko_dir goto vesko_done
+rem A change of directory that fails (a path too long for cmd, a directory
+rem gone meanwhile) ends the command with error level 1, not vesko's 0. cd
+rem leaves the error level as it was when it succeeds ("(call )" clears it
+rem first), and not every cmd sets it when it fails: where cmd stands counts.
+(call )
+cd /d "%__vesko_dir%"
+if errorlevel 1 set "__vesko_status=1"
+if /i not "%CD%"=="%__vesko_dir%" set "__vesko_status=1"
+:vesko_done
 set "__vesko_dir="
 set "__vesko_status=" & exit /b %__vesko_status%

@@ -104,13 +104,19 @@ void platformSetEntryAttributes(const DirEntry &, TextView path, uint8_t attr) {
     }
 }
 
-void platformRestoreEntryAttributes(const DirEntry &, TextView path) {
+void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
     std::string p = str(path);
     record("restoreattr " + p);
     int node = resolveNode(p);
     auto saved = machine.attrBeforeChange.find(node);
-    if (node >= 0 && saved != machine.attrBeforeChange.end())
+    if (node >= 0 && saved != machine.attrBeforeChange.end()) {
+        // DOS puts back the byte its search returned, which the entry
+        // carries: an entry that no longer holds it would lose the bits.
+        const uint8_t kept = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+        if ((entry.attr & kept) != (saved->second & kept))
+            record("restoreattr from a changed entry " + p);
         nodeAt(node).attr = saved->second;
+    }
 }
 
 bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle) {

@@ -1,10 +1,11 @@
 // Files: the entry just found opened for reading (files only, never through
 // a link), read, closed, its attributes set and the entry deleted; the log
 // file created; standard output written, through the console when it is
-// one, so that every name shows as it is.
+// one, so that every name shows as it is, else in the console's code page.
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/process.h"
@@ -194,6 +195,15 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         if (!text.empty() && !WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
             return writeFailure(handle, GetLastError());
         return kIoOk;
+    }
+    std::string encoded;
+    if (handle == kStdout) {
+        unsigned cp = reportCodePage();
+        if (cp != 0) {
+            encodeReport(cp, data, count, encoded);
+            data = encoded.data();
+            count = static_cast<uint32_t>(encoded.size());
+        }
     }
     while (count > 0) {
         DWORD done = 0;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
 #include "platform/win32/wtext.h"
 
@@ -104,6 +105,7 @@ void platformGetEnv(const char *name, Text &value) {
 }
 
 [[noreturn]] void platformExit(uint8_t code) {
+    noteReportSubstitutions();
     consoleFinish();
     ExitProcess(code);
 }

@@ -23,6 +23,7 @@ struct Entry {
     std::string name; // as the core sees it
     std::wstring host;
     uint8_t attr;
+    bool link; // a directory reached through a reparse point: never walked
     uint32_t time;
     FileSize size;
     uint64_t written; // the last write time, whole
@@ -86,15 +87,25 @@ static uint32_t packDosTime(const FILETIME &written) {
     return date << 16 | clock;
 }
 
-// The DOS attributes straight from the directory entry. A reparse point (a
-// junction, a symbolic link) is listed but never walked: it is not shown
-// as a directory.
-static uint8_t dosAttributes(DWORD a, bool dots) {
-    uint8_t attr = static_cast<uint8_t>(a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
-    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && !dots)
-        attr &= static_cast<uint8_t>(~kAttrDirectory);
-    return attr;
+// The DOS attributes straight from the directory entry. A link to a
+// directory (a symbolic link, a junction, a mounted volume) is a directory
+// as dir shows it; a link to a file is a file.
+static uint8_t dosAttributes(DWORD a) {
+    return static_cast<uint8_t>(a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+// A directory that stands for another named one (a symbolic link, a
+// junction, a mounted volume: its reparse tag has the name surrogate bit;
+// a tag of 0, which the system never gives, is taken for one as well). The
+// walk never goes through it, so that a tree is walked once and a link
+// never leads it elsewhere. Other directory reparse points (cloud files'
+// placeholders) hold their own entries and are walked as directories.
+static bool isDirectoryLink(const WIN32_FIND_DATAW &data, bool dots) {
+    DWORD a = data.dwFileAttributes;
+    if (dots || !(a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 // What was passed over unseen: each directory counted once for the run,
@@ -141,7 +152,8 @@ static bool readListing(Listing &l) {
             e.name.find('\\') != std::string::npos)
             continue;
         bool dots = e.host == L"." || e.host == L"..";
-        e.attr = dosAttributes(data.dwFileAttributes, dots);
+        e.attr = dosAttributes(data.dwFileAttributes);
+        e.link = isDirectoryLink(data, dots);
         e.time = packDosTime(data.ftLastWriteTime);
         e.written = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
         e.size = (e.attr & kAttrDirectory) ? 0
@@ -208,6 +220,10 @@ static bool advance(DirEntry &entry) {
             continue;
         bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
         uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
+        // A walk that looks only for directories to enter is not shown a
+        // directory link as one; the report (a full search) is.
+        if (!fullDetail && e.link)
+            attr &= static_cast<uint8_t>(~kAttrDirectory);
         if (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
             continue;
         entry.attr = attr;

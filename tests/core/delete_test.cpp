@@ -238,6 +238,10 @@ TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
     }
 }
 
+// VESKO.COM puts back the attribute byte its search returned, from the entry
+// it is handed. DOSBox cannot show that on its drives (they keep no
+// read-only bit, and ATTRIB changes none), so the scripted DOS checks it:
+// the attributes come back, and the entry still held them.
 TEST(DeleteSafety, AFailedDeletionPutsTheAttributesBack) {
     const uint8_t attrs[] = {kAttrArchive, kAttrReadOnly | kAttrArchive, kAttrReadOnly | kAttrHidden | kAttrSystem};
     for (uint8_t attr : attrs) {

@@ -182,9 +182,10 @@ class DosRun:
             return f.read().decode("cp437")
 
 
-def run_dosbox(work, mounts, cases, com, scrdump):
+def run_dosbox(work, mounts, cases, com, scrdump, helpers=()):
     """Lays out drive D: (the programs, the batch files, OUT for the
-    results), runs the emulator once and returns what it left."""
+    results; `helpers`, more programs), runs the emulator once and returns
+    what it left."""
     drive_d = os.path.join(work, "d")
     out_dir = os.path.join(drive_d, "OUT")
     home = os.path.join(work, "home")
@@ -192,6 +193,8 @@ def run_dosbox(work, mounts, cases, com, scrdump):
     os.makedirs(home)
     shutil.copy(com, os.path.join(drive_d, "VESKO.COM"))
     shutil.copy(scrdump, os.path.join(drive_d, "SCRDUMP.COM"))
+    for helper in helpers:
+        shutil.copy(helper, os.path.join(drive_d, os.path.basename(helper)))
     write_dos_text(os.path.join(drive_d, "EL.BAT"), errorlevel_batch())
     write_dos_text(os.path.join(drive_d, "RUN.BAT"), run_batch(cases))
     conf = os.path.join(work, "dosbox.conf")

@@ -3,7 +3,10 @@ invocations on fixture drives; each leaves its report, its exit code and its
 text screen. The tests compare them with what the program must give and,
 for the cases that fit the Linux build, with that build run on the same
 tree. Nothing here waits for a key: questions and pauses are covered by the
-scripted and POSIX suites."""
+scripted and POSIX suites. Nor can a read-only bit be shown here: DOSBox's
+drives report none (a host file of mode 444 included) and its ATTRIB sets
+none, so the bit put back after a failed deletion is checked on the scripted
+DOS (DeleteSafety.AFailedDeletionPutsTheAttributesBack in tests/core)."""
 
 import os
 import shutil
@@ -57,6 +60,12 @@ L_FILES = {
     "SUB/B.LOG": (7, T),
     "SUB/VESKO.LOG": (900, T),  # the run's own log, truncated at the start
 }
+# Drive M:, the run's log M:\LOGS\VESKO.LOG and another file of its name
+# whose full name begins with the same 8 characters (M:\LOGS\): it goes.
+M_FILES = {
+    "LOGS/VESKO.LOG": (50, T),
+    "LOGS/OLD/VESKO.LOG": (9, T),
+}
 # Drive X:, a chain of directories D\D\D... 40 deep with F.DAT in each, to
 # the end of what a 79-character path reaches.
 DEEP_LEVELS = 40
@@ -85,6 +94,7 @@ CASES = [
     Case("DEEPN", "/N X:\\*.DAT"),
     Case("DEEPK", "/K X:\\*.*"),
     Case("LOGDEL", "/DY /L *.LOG", before=("L:", "CD \\SUB")),
+    Case("LOGNEAR", "/DY /L VESKO.LOG", before=("M:", "CD \\LOGS")),
     # Last on C:, as it deletes files there.
     Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
 ]
@@ -109,16 +119,18 @@ def run(tmp_path_factory):
         if not os.path.isfile(path):
             pytest.fail("%s is not built" % path)
     work = str(tmp_path_factory.mktemp("dos"))
-    drives = {letter: os.path.join(work, letter.lower()) for letter in "CELRX"}
+    drives = {letter: os.path.join(work, letter.lower()) for letter in "CELMRX"}
     dosbox.build_tree(drives["C"], C_FILES, DIR_TIME)
     dosbox.build_tree(drives["E"], E_FILES, DIR_TIME)
     dosbox.build_tree(drives["X"], X_FILES, DIR_TIME)
     dosbox.build_tree(drives["L"], L_FILES, DIR_TIME)
+    dosbox.build_tree(drives["M"], M_FILES, DIR_TIME)
     os.makedirs(drives["R"])
     # The Linux build sees the tree before the emulator deletes from it.
     linux = {key: linux_report(drives["C"], case.args) for case in CASES
              for key in [case.key] if key in LINUX_CASES}
-    mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None), ("R", drives["R"], "cdrom"),
+    mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None),
+              ("M", drives["M"], None), ("R", drives["R"], "cdrom"),
               ("X", drives["X"], None)]
     result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
     result.linux = linux
@@ -337,6 +349,16 @@ def test_deletion_keeps_its_own_log_file(run):
                   for top, _, names in os.walk(run.drives["L"]) for name in names)
     assert left == ["SUB/VESKO.LOG"]
     assert "VESKO.LOG kept: it holds this report" in run.screen("LOGDEL").lines()
+
+
+def test_deletion_tells_its_log_from_a_file_whose_full_name_starts_alike(run):
+    """M:\\LOGS\\OLD\\VESKO.LOG shares its first 8 characters, and its name,
+    with the run's log: compared whole, it is another file and goes."""
+    assert run.code("LOGNEAR") == 0
+    log = run.text_file_at(os.path.join(run.drives["M"], "LOGS", "VESKO.LOG")).split("\r\n")
+    assert log[-3:] == ["", "1 file(s) deleted for 9 total byte(s)", ""], log
+    assert not os.path.exists(os.path.join(run.drives["M"], "LOGS", "OLD", "VESKO.LOG"))
+    assert "VESKO.LOG kept: it holds this report" in run.screen("LOGNEAR").lines()
 
 
 def test_change_to_the_first_match_outlasts_the_program(run):

@@ -100,10 +100,23 @@ def test_lsm_describes_the_package(package):
     assert "LICENSE.TXT" in values["Copying-policy"]
 
 
+# The entry CHANGES.TXT adds to the newest version: the figures of the
+# VESKO.COM beside it.
+FIGURES_ENTRY = re.compile(r"^- VESKO\.COM as packaged here: .*?memory\.\n", re.M | re.S)
+
+
 @pytest.mark.parametrize("name, source", [("DOC/VESKO/LICENSE.TXT", "LICENSE"),
                                           ("DOC/VESKO/CHANGES.TXT", "CHANGES.md")])
 def test_license_and_changes_are_the_sources_in_dos_form(package, name, source):
-    assert text_of(package, name) == read(os.path.join(REPO, source)).decode("ascii")
+    text = text_of(package, name)
+    if name.endswith("CHANGES.TXT"):
+        added = FIGURES_ENTRY.search(text)
+        assert added, text
+        # The last entry of the newest version.
+        assert text[added.end():].startswith("\n## ") or added.end() == len(text)
+        assert text[:added.start()].count("\n## ") == 1
+        text = text[:added.start()] + text[added.end():]
+    assert text == read(os.path.join(REPO, source)).decode("ascii")
 
 
 def test_program_is_the_built_vesko_com(package):
@@ -204,3 +217,49 @@ def test_packaged_program_finds_its_description_by_name(run, package):
     assert run.report("LSM") == (
         "Searching for *.LSM in all subdirectories\n\n\\APPINFO\\VESKO.LSM\n\n"
         "1 file(s) found occupying {} byte(s)\n".format(package.getinfo("APPINFO/VESKO.LSM").file_size))
+
+
+# ---- The figures the documents give, measured ----------------------------------
+
+LEAVE_COM = os.environ.get("VESKO_LEAVE", os.path.join(BUILD, "dos", "LEAVE.COM"))
+SIZE_TEXT = re.compile(r"a (?:single )?file of\s+([\d,]+) bytes")
+MEMORY_TEXT = re.compile(r"([\d,]+) bytes \((\d+) KB\)\s+of free\s+conventional memory")
+
+
+def figures(package, name):
+    text = text_of(package, name)
+    size, memory = SIZE_TEXT.search(text), MEMORY_TEXT.search(text)
+    assert size and memory, "%s gives no size or memory figure" % name
+    return int(size.group(1).replace(",", "")), int(memory.group(1).replace(",", "")), int(memory.group(2))
+
+
+@pytest.mark.parametrize("name", ["DOC/VESKO/VESKO.TXT", "DOC/VESKO/CHANGES.TXT"])
+def test_the_documents_give_the_packaged_programs_size(package, name):
+    size, memory, kb = figures(package, name)
+    assert size == len(package.read("BIN/VESKO.COM"))
+    assert figures(package, "DOC/VESKO/VESKO.TXT") == (size, memory, kb)
+    assert kb == -(-memory // 1024)  # rounded up: what it needs
+    assert memory % 16 == 0 and size < memory < 65536
+
+
+def test_the_documented_memory_is_what_the_program_needs(package, unpacked, tmp_path):
+    """LEAVE.COM leaves the program run next just so many paragraphs: the
+    documented figure runs a tree 35 levels deep (the deepest a DOS path of
+    79 characters holds with its file), 16 bytes less ends at once with
+    "Not enough memory" (exit code 8)."""
+    _, memory, _ = figures(package, "DOC/VESKO/VESKO.TXT")
+    tree = tmp_path / "tree"
+    deep = tree.joinpath(*["A"] * 35)
+    deep.mkdir(parents=True)
+    (deep / "DEEP.TXT").write_bytes(b"x")
+    com = os.path.join(unpacked, "BIN", "VESKO.COM")
+    results = {}
+    # Each in an emulator of its own: the first helper stays resident.
+    for key, paragraphs in (("FITS", memory // 16), ("SHORT", memory // 16 - 1)):
+        case = Case(key, "DEEP.TXT", before=("C:", "CD \\", "D:\\LEAVE.COM %d" % paragraphs))
+        run = dosbox.run_dosbox(str(tmp_path / key), [("C", str(tree), None)], [case], com, SCRDUMP_COM,
+                                helpers=[LEAVE_COM])
+        results[key] = run.code(key), run.report(key)
+    code, report = results["FITS"]
+    assert code == 0 and "\\a" * 35 + "\\\n" in report and "1 file(s) found" in report, report
+    assert results["SHORT"] == (8, "Not enough memory\n")

@@ -158,6 +158,43 @@ def test_all_drives_find_a_drive_inside_another_once(wine, tree):
     assert status == linux_status == 0
 
 
+def test_a_bare_name_searches_the_drive_and_dot_backslash_below_here(wine, tree):
+    """As README.txt says: from SUB, *.TXT is the whole of T: from its
+    root, .\\*.TXT only SUB and below."""
+    build(tree)
+    script = wine.batch("here.cmd", "@echo off\nT:\ncd \\SUB\nS:\\vesko.exe /N *.TXT\nS:\\vesko.exe /N .\\*.TXT\n")
+    status, out, _ = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    assert status == 0
+    runs = out.decode().split("Searching for ")[1:]
+    everywhere = [l for l in runs[0].splitlines() if l.startswith("\\")]
+    below = [l for l in runs[1].splitlines() if l.startswith(".")]
+    assert "\\A.TXT" in everywhere and "\\SUB\\B.TXT" in everywhere, out
+    assert sorted(below) == [".\\B.TXT", ".\\DEEP\\C.TXT", ".\\日本語.TXT"], out
+
+
+def test_all_drives_search_a_folder_of_two_drives_once(wine, tree):
+    """U: and V: on one folder: each file once, under the first letter, as
+    the Linux build gives it."""
+    build(tree)
+    tree.file("SUB/WQKZ.TXT", size=4)
+    tree.file("WQKZ.TXT", size=3)
+    for letter in "uv":
+        wine.map(letter, tree.path("SUB"))
+    try:
+        args = ["/A", "WQKZ.TXT"]
+        status, out, _ = wine.run(args, tree.root)
+        drives = "C=%s;S=%s;T=%s;U=%s;V=%s" % (wine.drive_c, wine.helpers, tree.root, tree.path("SUB"),
+                                               tree.path("SUB"))
+        linux_status, linux_out, _ = run_linux(args, tree.root, drives)
+    finally:
+        for letter in "uv":
+            os.unlink(os.path.join(wine.prefix, "dosdevices", letter + ":"))
+    lines = same_report(out, linux_out)
+    assert match_dirs(lines, "wqkz.txt") == ["t:\\", "u:\\"], lines
+    assert lines[-1] == "2 file(s) found occupying 7 byte(s)"
+    assert status == linux_status == 0
+
+
 def test_delete_without_question_keeps_read_only_files(wine, tree):
     """/DY deletes without asking, but a read-only file is asked for; with
     no console to answer, the run ends as the Linux build's does."""
@@ -218,7 +255,7 @@ def test_links_are_listed_never_walked_and_their_targets_never_touched(wine, tre
     tree.symlink("linkdir", "SUB")
     tree.symlink("SUB/LINK.TXT", "../OTHER/TARGET.TXT")
     tree.finish()
-    _, out, _ = wine.run(["/N", "*.*"], tree.root)
+    _, out, _ = wine.run(["/N", "/F", "*.*"], tree.root)
     lines = out.decode().splitlines()
     assert "\\linkdir" in lines and "\\SUB\\B.TXT" in lines
     assert not [l for l in lines if l.startswith("\\linkdir\\")], "a link was walked"
@@ -229,6 +266,47 @@ def test_links_are_listed_never_walked_and_their_targets_never_touched(wine, tre
     assert status == 0 and not os.path.lexists(tree.path("SUB/LINK.TXT")) or status == 5, out
     wine.run(["/DY", "LINKDIR"], tree.root)
     assert os.path.isfile(tree.path("SUB/B.TXT"))
+
+
+def link_tree(tree):
+    """DEL holds files on both sides of a link to a directory outside it;
+    FILES a link to a file."""
+    tree.file("KEEP/k.txt", size=3)
+    tree.file("DEL/a.txt", size=1)
+    tree.file("DEL/z.txt", size=2)
+    tree.symlink("DEL/m_link", "../KEEP")
+    tree.symlink("FILES/f_link.txt", "../KEEP/k.txt")
+    return tree.finish()
+
+
+def line_of(lines, name):
+    return next((l.split() for l in lines if l.split()[:1] == [name]), None)
+
+
+def test_a_link_to_a_directory_is_a_directory_to_the_report(wine, tree):
+    """As dir shows it: <DIR> where directories are listed (/F), otherwise
+    neither listed nor counted; a link to a file stays a file."""
+    link_tree(tree)
+    _, out, _ = wine.run(["/F", "T:\\DEL\\*.*"], tree.root)
+    lines = out.decode().splitlines()
+    assert line_of(lines, "m_link")[1] == "<dir>", lines
+    _, out, _ = wine.run(["T:\\DEL\\*.*"], tree.root)
+    lines = out.decode().splitlines()
+    assert line_of(lines, "m_link") is None, lines
+    assert lines[-1] == "2 file(s) found occupying 3 byte(s)", lines
+    _, out, _ = wine.run(["/F", "T:\\FILES\\*.*"], tree.root)
+    assert line_of(out.decode().splitlines(), "f_link.txt")[1:2] == ["3"], out
+
+
+def test_a_deletion_goes_on_past_a_link_to_a_directory(wine, tree):
+    """Never offered for deletion: the files on both sides of it go, the
+    link and what it leads to stay, and the run ends normally."""
+    link_tree(tree)
+    status, out, err = wine.run(["/DY", "T:\\DEL\\*.*"], tree.root)
+    assert status == 0, (out, err)
+    assert out.decode().splitlines()[-1] == "2 file(s) deleted for 3 total byte(s)", out
+    assert sorted(os.listdir(tree.path("DEL"))) == ["m_link"]
+    assert os.path.islink(tree.path("DEL/m_link")) and os.path.isfile(tree.path("KEEP/k.txt"))
 
 
 def test_each_drive_keeps_the_directory_cmd_left_it_in(wine, tree):
@@ -341,3 +419,23 @@ def test_an_unreadable_directory_is_named_after_the_summary(wine, tree, permissi
     os.chmod(tree.path("SHUT"), 0o755)
     _, _, err = wine.run_raw(drop + wine.exe_argv(["*.TXT"]), tree.root)
     assert "Not searched" not in err.decode(), err
+
+
+# ---- vesko.cmd ---------------------------------------------------------------
+
+def test_vesko_cmd_ends_with_the_error_level_of_a_failed_change_of_directory(wine, tree):
+    """vesko.exe changes to a directory of 366 characters, which cmd's cd
+    refuses ("File name is too long"): vesko.cmd ends with error level 1
+    and cmd stays where it was. A short one is changed to, with level 0."""
+    deep = "/".join("directory_with_a_long_name_%02d" % i for i in range(12)) + "/end"
+    assert len("T:\\" + deep) == 366
+    tree.file(deep + "/DEEP.TXT", size=1)
+    tree.file("SUB/NEAR.TXT", size=1)
+    tree.finish()
+    for name, level, now in (("DEEP.TXT", 1, "C:\\windows"), ("NEAR.TXT", 0, "T:\\SUB")):
+        script = wine.batch("cdfail.cmd", "@echo off\nC:\ncd \\windows\ncall S:\\vesko.cmd /C1 /N T:\\%s\n"
+                            "echo level=%%ERRORLEVEL%%\necho now=%%CD%%\n" % name)
+        _, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+        lines = out.decode().splitlines()
+        assert "level=%d" % level in lines, (out, err)
+        assert "now=" + now.lower() in [l.lower() for l in lines], (out, err)

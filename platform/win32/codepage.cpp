@@ -1,0 +1,98 @@
+#include "platform/win32/codepage.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "platform/platform.h"
+
+static std::string heldBack;   // the start of a UTF-8 sequence the last write cut
+static bool lineCounted;       // the current line has been counted already
+static uint32_t linesWithMarks;
+static unsigned markedCodePage;
+
+unsigned reportCodePage() {
+    UINT cp = GetConsoleOutputCP();
+    return cp == CP_UTF8 ? 0 : cp;
+}
+
+// How many bytes at the end of `data` begin a UTF-8 sequence that the
+// following bytes would finish.
+static size_t cutTail(const char *data, size_t length) {
+    size_t back = 0;
+    while (back < length && back < 3 && (static_cast<unsigned char>(data[length - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+    if (back == length)
+        return 0;
+    unsigned char lead = static_cast<unsigned char>(data[length - 1 - back]);
+    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > back + 1 ? back + 1 : 0;
+}
+
+// One piece of a line (no line end inside) in the code page; true when a
+// character had to be written as '?'.
+static bool encodePiece(unsigned cp, const char *data, size_t length, std::string &out) {
+    if (length == 0)
+        return false;
+    int wide = MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(length), nullptr, 0);
+    if (wide <= 0)
+        return false;
+    std::wstring text(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(length), &text[0], wide);
+    BOOL marked = FALSE;
+    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    int n = WideCharToMultiByte(cp, flags, text.data(), wide, nullptr, 0, "?", &marked);
+    if (n <= 0) {
+        // Code pages that take neither the flag nor a default character
+        // (the ISO 2022 and ISCII ones) convert as they can.
+        flags = 0;
+        marked = FALSE;
+        n = WideCharToMultiByte(cp, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+        if (n <= 0)
+            return false;
+    }
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n));
+    if (flags != 0)
+        WideCharToMultiByte(cp, flags, text.data(), wide, &out[at], n, "?", &marked);
+    else
+        WideCharToMultiByte(cp, 0, text.data(), wide, &out[at], n, nullptr, nullptr);
+    return marked != FALSE;
+}
+
+void encodeReport(unsigned cp, const char *data, size_t length, std::string &out) {
+    std::string text = heldBack;
+    text.append(data, length);
+    size_t keep = cutTail(text.data(), text.size());
+    heldBack.assign(text, text.size() - keep, keep);
+    text.resize(text.size() - keep);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        size_t stop = end == std::string::npos ? text.size() : end;
+        if (encodePiece(cp, text.data() + start, stop - start, out) && !lineCounted) {
+            lineCounted = true;
+            markedCodePage = cp;
+            if (linesWithMarks < UINT32_MAX)
+                ++linesWithMarks;
+        }
+        if (end == std::string::npos)
+            break;
+        out.push_back('\n');
+        lineCounted = false;
+        start = end + 1;
+    }
+}
+
+void noteReportSubstitutions() {
+    if (linesWithMarks == 0)
+        return;
+    char note[160];
+    int n = snprintf(note, sizeof note, "%lu name%s in the report with ? for what code page %u cannot hold",
+                     static_cast<unsigned long>(linesWithMarks), linesWithMarks == 1 ? "" : "s", markedCodePage);
+    linesWithMarks = 0;
+    if (n <= 0)
+        return;
+    consoleWrite(TextView{note, static_cast<uint16_t>(n < static_cast<int>(sizeof note) ? n : sizeof note - 1), false});
+    consoleLineEnd();
+}
