@@ -224,6 +224,7 @@ void ReadAhead::work() {
     std::vector<char> block;
     Place batch[kBatch];
     std::string paths[kBatch];
+    unsigned rounds[kBatch]; // the examineAgain round when claimed: what the examiner could know
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
         Place place = nextToRead();
@@ -246,6 +247,7 @@ void ReadAhead::work() {
             --pending_;
             ++inFlight_;
             paths[claimed] = place->path;
+            rounds[claimed] = examineRound_;
             batch[claimed++] = place;
             if (claimed == kBatch || distance < kBatchDistance ||
                 directoriesHeld_ + inFlight_ >= options_.windowDirectories)
@@ -264,7 +266,7 @@ void ReadAhead::work() {
             if (listing.error == 0)
                 subdirectories_(listing, names);
             pthread_mutex_lock(&mutex_);
-            batch[i]->examinedRound = examineRound_;
+            batch[i]->examinedRound = rounds[i];
             finishRead(batch[i], listing, names, true);
             if (stopping_) { // the places not read yet go back to the plan, for the walk to read
                 for (size_t j = i + 1; j < claimed; ++j)
