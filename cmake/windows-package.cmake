@@ -26,6 +26,7 @@ set(date "${changes_${VERSION}_DATE}")
 # A text as Windows keeps it: CR LF line ends, whatever the source has.
 function(vesko_windows_text out source)
   file(READ "${source}" text)
+  string(REPLACE "@VESKO_VERSION@" "${VERSION}" text "${text}") # the version the build hands over
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE "${out}" "${text}")

@@ -17,8 +17,10 @@ bool isValidOption(TextView token);
 // Appends the tokens of the VESKO variable behind the command line's.
 void loadEnvOptions(Text (&options)[kSlotCount]);
 
-// Tokenizes, loads the defaults unless /I, and sets RunOptions and PageState.
-void resolveOptions(Text (&options)[kSlotCount]);
+// Loads the defaults of the VESKO variable behind the tokens of the command
+// line unless /I is given, then sets the switches from the table, and the
+// page's first line and limit with /B.
+void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page);
 
 // The line of the invalid-option screen for an option that is a host path
 // to the user (/usr/include/*.h): how to write it as a file name.

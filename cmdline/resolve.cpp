@@ -2,7 +2,6 @@
 
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 
 // True when the name occurs an odd number of times in the table.
 static bool optionGiven(const Text (&options)[kSlotCount], const char *name) {
@@ -42,10 +41,8 @@ static void refuseWithNamesForPrograms(const RunOptions &o, bool pageAsked) {
     terminate(1);
 }
 
-void resolveOptions(Text (&options)[kSlotCount]) {
-    RunOptions &o = runOptions;
+void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page) {
     o = RunOptions();
-    tokenizeCommandLine(specTable, options);
     o.namesForPrograms = namesForProgramsAsked(options);
     o.ignoreEnv = given(options, "-I", "/I");
     if (!o.ignoreEnv)
@@ -70,8 +67,8 @@ void resolveOptions(Text (&options)[kSlotCount]) {
         o.namesOnly = true;
     }
     if (pageAsked && !o.logToFile) {
-        pageState.pageLimit = 50;
+        page.pageLimit = 50;
         o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
-        pageState.lineCount = 1;
+        page.lineCount = 1;
     }
 }

@@ -5,8 +5,6 @@
 
 #include "platform/direntry.h"
 
-enum : uint16_t { kSlotCount = 22 }; // slots of the SpecTable and of the OptionTable
-
 // One file name as typed, and what the search makes of it. Each
 // field holds the most its preparation can put into it, no more.
 struct SearchSpec {
@@ -31,11 +29,13 @@ struct RunOptions {
     bool namesForPrograms;
 };
 
+// Deletion mode: either delete option is on.
+inline bool deletionMode(const RunOptions &options) { return options.deleteAsk || options.deleteNoAsk; }
+
 struct PageState {
     int16_t lineCount; // counts screen rows: a line wider than the screen takes more than one
     int16_t pageLimit;
-    int16_t rowsCounted; // lineCount as the pager last saw it (0: not yet)
-    bool pageWrapped;    // a line of this page took more than one row
+    bool pageWrapped; // a line of this page took more than one row
 };
 
 struct RunTotals {

@@ -3,25 +3,17 @@
 #include "common/run_end.h"
 #include "common/screen.h"
 
-ReportStream reportStream;
 const char kLogFileName[] = "VESKO.LOG";
 
 static const char *placeOf(const ReportStream &stream) {
     return stream.toLogFile ? "writing VESKO.LOG" : "writing standard output";
 }
 
-static TextView lineInBuffer(const ReportStream &stream, uint32_t end) {
-    return TextView{stream.buffer + stream.lineStart, static_cast<uint16_t>(end - stream.lineStart), false};
-}
-
 static IoStatus writePending(ReportStream &stream) {
     IoStatus status = kIoOk;
     if (stream.used > 0)
         status = platformWrite(stream.handle, stream.buffer, stream.used);
-    uint16_t columns = lineColumns(lineInBuffer(stream, stream.used));
-    stream.columnsBefore = static_cast<uint16_t>(stream.columnsBefore + columns);
     stream.used = 0;
-    stream.lineStart = 0;
     return status;
 }
 
@@ -34,8 +26,6 @@ static void flush(ReportStream &stream) {
 void reportOpen(ReportStream &stream, bool toLogFile) {
     stream.toLogFile = toLogFile;
     stream.used = 0;
-    stream.lineStart = 0;
-    stream.columnsBefore = 0;
     if (toLogFile) {
         IoStatus status = platformCreate(textOf(kLogFileName), stream.handle);
         if (status != kIoOk)
@@ -45,6 +35,7 @@ void reportOpen(ReportStream &stream, bool toLogFile) {
     }
     stream.flushEachLine = platformIsConsole(stream.handle);
     stream.state = kReportOpen;
+    closeAtExit(stream);
 }
 
 void reportChar(ReportStream &stream, char c) {
@@ -69,18 +60,18 @@ void reportBlanks(ReportStream &stream, uint16_t count) {
 }
 
 void reportLineEnd(ReportStream &stream) {
-    uint16_t columns = static_cast<uint16_t>(stream.columnsBefore + lineColumns(lineInBuffer(stream, stream.used)));
-    if (stream.flushEachLine)
-        pageBeforeShownLine(columns);
     reportChar(stream, '\r');
     reportChar(stream, '\n');
-    stream.lineStart = stream.used;
-    stream.columnsBefore = 0;
     if (stream.flushEachLine)
         flush(stream);
 }
 
 void reportEmptyLine(ReportStream &stream) { reportLineEnd(stream); }
+
+void reportFlush(ReportStream &stream) {
+    if (stream.state == kReportOpen)
+        flush(stream);
+}
 
 void reportClose(ReportStream &stream) {
     if (stream.state != kReportOpen)

@@ -2,7 +2,6 @@
 
 #include "common/report_stream.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "common/text.h"
 
 // Builds the line piece by piece in one buffer; the message must get out even
@@ -10,6 +9,14 @@
 static Text failureLine;
 
 RunEnd runEnd;
+static ReportStream *openReport;
+
+void closeAtExit(ReportStream &stream) { openReport = &stream; }
+
+void resetRunEnd() {
+    runEnd = RunEnd();
+    openReport = nullptr;
+}
 
 static uint16_t savedCursorShape;
 enum : uint16_t { kHiddenCursor = 0x2807 };
@@ -22,13 +29,13 @@ void hideCursor() {
 // The exit routine calls nothing that can fail into ioFailure or back into
 // itself: the report is flushed quietly, the cursor set without a check.
 static void closeReportQuietly() {
-    if (reportStream.state != kReportOpen)
+    if (openReport == nullptr || openReport->state != kReportOpen)
         return;
     // Closing may fail (a full disk): what could be written is written.
-    reportFlushQuietly(reportStream);
-    reportStream.state = kReportClosed;
-    if (reportStream.toLogFile)
-        platformClose(reportStream.handle);
+    reportFlushQuietly(*openReport);
+    openReport->state = kReportClosed;
+    if (openReport->toLogFile)
+        platformClose(openReport->handle);
 }
 
 void terminate(uint8_t code) {
@@ -68,13 +75,13 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
     failureLine.append('.');
 
     // Pending report text on standard output comes first, then the message.
-    if (!reportStream.toLogFile)
-        reportFlushQuietly(reportStream);
+    if (openReport != nullptr && !openReport->toLogFile)
+        reportFlushQuietly(*openReport);
     FileHandle out = platformStdout();
     conDropProgress();
     // The reader of --null takes every text as a name: the message is for
     // the person at the screen alone.
-    bool forPrograms = runOptions.namesForPrograms;
+    bool forPrograms = openReport != nullptr && openReport->forPrograms;
     if (!forPrograms) {
         platformWrite(out, failureLine.text, failureLine.length);
         platformWrite(out, "\r\n", 2);

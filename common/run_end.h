@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+struct ReportStream;
+
 // The exit routine, terminate, is declared by the platform interface (the
 // backends call it too) and defined here: it closes the ReportStream quietly
 // if open, restores the cursor, ends the process.
@@ -19,6 +21,14 @@ struct RunEnd {
     uint8_t code;
 };
 extern RunEnd runEnd;
+
+// The report stream that the exit routine closes, and that a failure message
+// follows: the one opened last (reportOpen names it here).
+void closeAtExit(ReportStream &stream);
+
+// Back to the state of a process that has just started, for tests that run
+// the program more than once in one process.
+void resetRunEnd();
 
 // The I/O failure rule: writes "Runtime error NNN at PLACE." to standard
 // output (and to the screen as well when standard output goes elsewhere),

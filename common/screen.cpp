@@ -20,6 +20,8 @@ void conClearProgress() {
     check(consoleClearToEol());
 }
 
+void conFlush() { check(consoleFlushOutput()); }
+
 void conDropProgress() {
     if (conProgressShown)
         consoleClearToEol();
@@ -39,7 +41,7 @@ static void cover(uint16_t columns) {
 // What has been written on the cursor's line since it began, with its
 // colours, to show a question again after a stop. Only the start of a
 // longer line is kept: questions are short.
-static char shownChars[128];
+static char shownChars[kShownLineCapacity];
 static uint8_t shownColours[sizeof shownChars];
 static uint16_t shownCount;
 static uint8_t currentColour = kColourNormal;

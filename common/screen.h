@@ -21,6 +21,9 @@ void conChar(char c);
 void conBlanks(uint16_t count);
 void conLineEnd();
 void conClearToEol();
+// The console's last text is out (a backend may hold some back), by the I/O
+// failure rule.
+void conFlush();
 void conMoveCursor(uint16_t column, uint16_t row);
 
 // The progress line: the text, the rest of its row cleared, the cursor back

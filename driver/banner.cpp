@@ -1,4 +1,4 @@
-#include "driver/driver.h"
+#include "driver/banner.h"
 
 #include "common/screen.h"
 #include "common/text.h"
@@ -11,7 +11,7 @@ void showBanner() {
     conText("VESKO  ");
     conColour(kColourWhite);
     conText("Ver. ");
-    conText("3.1");
+    conText(VESKO_VERSION); // handed over by the build
     conLineEnd();
     conColour(kColourNormal);
     platformGetEnv("VESKO", value);

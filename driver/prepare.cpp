@@ -1,9 +1,7 @@
-#include "driver/driver.h"
+#include "driver/prepare.h"
 
-#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -17,7 +15,7 @@
     terminate(1);
 }
 
-static void prepareSlot(SearchSpec &spec) {
+static void prepareSlot(SearchSpec &spec, bool upperCase) {
     TextView raw = spec.raw.view();
     // On a host with long names a slash separates directories as a backslash
     // does (the first character of a token never reaches here: it makes an
@@ -50,25 +48,24 @@ static void prepareSlot(SearchSpec &spec) {
         spec.dir.append('\\');
     spec.pattern.assign(spec.name);
     spec.pattern.append(spec.ext);
-    applyTypedCase(spec.pattern);
+    applyTypedCase(spec.pattern, upperCase);
 }
 
-void prepareSpecs() {
+void prepareSpecs(SearchSpec (&specs)[kSlotCount], bool upperCase) {
     for (uint16_t slot = 0; slot < kSlotCount; ++slot)
-        prepareSlot(specTable[slot]);
+        prepareSlot(specs[slot], upperCase);
 }
 
-void writeSearchHeaders() {
-    ReportStream &out = reportStream;
+void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount], const RunOptions &options) {
     for (uint16_t slot = 0; slot < kSlotCount; ++slot) {
-        const SearchSpec &spec = specTable[slot];
+        const SearchSpec &spec = specs[slot];
         if (spec.raw.empty())
             continue;
         reportText(out, "Searching for ");
         reportText(out, spec.pattern.view());
-        if (runOptions.allDrives) {
+        if (options.allDrives) {
             reportText(out, " on all hard drives");
-        } else if (runOptions.searchPath) {
+        } else if (options.searchPath) {
             reportText(out, " in the PATH environment variable");
         } else if (textEquals(spec.dir.view(), "\\")) {
             reportText(out, " in all subdirectories");
@@ -84,13 +81,13 @@ void writeSearchHeaders() {
         }
         reportLineEnd(out);
     }
-    if (specTable[0].raw.empty())
+    if (specs[0].raw.empty())
         return;
-    if (runOptions.archiveOnly) {
+    if (options.archiveOnly) {
         reportText(out, "Searching for set archive bit");
         reportLineEnd(out);
     }
-    if (runOptions.compressedOnly) {
+    if (options.compressedOnly) {
         reportText(out, "Searching for compressed files");
         reportLineEnd(out);
     }

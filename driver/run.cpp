@@ -1,12 +1,28 @@
-#include "driver/driver.h"
+#include "driver/run.h"
 
 #include "cmdline/cmdline.h"
-#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
+#include "driver/banner.h"
+#include "driver/prepare.h"
+#include "driver/scope.h"
+#include "driver/summary.h"
 #include "platform/platform.h"
-#include "report/actions.h"
+#include "report/chdir.h"
+
+// The one run of the process. Static: it is too large for the stack of the
+// 16-bit target.
+static Run run;
+
+const Run &lastRun() { return run; }
+
+// Every field zero, as at the start of a process (a test runs the program
+// more than once in one process); no temporary of the record's size is made.
+static void clearRun(Run &r) {
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(&r);
+    for (size_t i = 0; i < sizeof r; ++i)
+        bytes[i] = 0;
+}
 
 // True when the tail holds a character above the blank.
 static bool tailHasArgument() {
@@ -18,8 +34,8 @@ static bool tailHasArgument() {
     return false;
 }
 
-static void openReport() {
-    if (runOptions.logToFile) {
+static void openReport(Run &r) {
+    if (r.options.logToFile) {
         conLineEnd();
         conText("Sending output to ");
         conColour(kColourWhite);
@@ -27,33 +43,35 @@ static void openReport() {
         conLineEnd();
         conColour(kColourNormal);
     }
-    reportOpen(reportStream, runOptions.logToFile);
+    reportOpen(r.stream, r.options.logToFile);
+    r.stream.forPrograms = r.options.namesForPrograms;
 }
 
 void runMain() {
+    clearRun(run);
+    sinkAttach(run.report, run.options, run.stream);
     hideCursor();
     conClear();
     showBanner();
-    resolveOptions(optionTable);
-    runTotals.foundBytes = 0;
+    tokenizeCommandLine(run.specs, run.optionTokens);
+    resolveOptions(run.optionTokens, run.options, run.report.page);
     if (!tailHasArgument())
         showUsage();
-    openReport();
-    prepareSpecs();
+    openReport(run);
+    prepareSpecs(run.specs, run.options.upperCase);
     conLineEnd();
-    if (!runOptions.namesForPrograms)
-        writeSearchHeaders();
-    runTotals.foundCount = 0;
-    for (uint16_t slot = 0; slot < kSlotCount && !specTable[slot].raw.empty(); ++slot) {
-        currentPattern.assign(specTable[slot].pattern);
-        searchSpecScope(specTable[slot].dir.view());
+    if (!run.options.namesForPrograms)
+        writeSearchHeaders(run.stream, run.specs, run.options);
+    for (uint16_t slot = 0; slot < kSlotCount && !run.specs[slot].raw.empty(); ++slot) {
+        searchSpecScope(run.specs[slot], run.options, run.report);
         conClearToEol();
     }
-    if (!runOptions.namesForPrograms)
-        writeSummary();
-    reportClose(reportStream);
+    if (!run.options.namesForPrograms)
+        writeSummary(run.stream, run.options, run.report.totals);
+    reportClose(run.stream);
     showSkipped();
-    if (runOptions.chdirFirst && chdirTarget.firstTaken)
-        changeToTarget();
+    if (run.options.chdirFirst && run.report.chdir.firstTaken)
+        changeToTarget(run.report.chdir);
+    conFlush();
     terminate(0);
 }

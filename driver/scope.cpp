@@ -1,41 +1,26 @@
-#include "driver/driver.h"
+#include "driver/scope.h"
 
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "platform/platform.h"
 #include "search/search.h"
 
-static void walkTree(TextView dir) {
-    if (deletionMode())
-        walkTreeDelete(dir, runTotals.deletedBytes, runTotals.deletedCount);
-    else
-        walkTreeList(dir);
-}
-
-static void scanDir(TextView dir) {
-    if (deletionMode())
-        scanDirDelete(dir, runTotals.deletedBytes, runTotals.deletedCount);
-    else
-        scanDirList(dir);
-}
-
-static void searchAllDrives() {
+static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSink &sink) {
     static Text scopeDir;
     platformSearchDrivesApart(true);
     for (uint8_t drive = 3; drive <= 26; ++drive) {
-        FileSize answer = deletionMode() ? platformDriveSize(drive) : platformDriveFreeSpace(drive);
+        FileSize answer = deletionMode(options) ? platformDriveSize(drive) : platformDriveFreeSpace(drive);
         if (answer == -1)
             continue;
         scopeDir.clear();
         scopeDir.append(static_cast<char>(64 + drive));
         scopeDir.append(":\\");
-        walkTree(scopeDir.view());
+        walkTree(scopeDir.view(), pattern, options, sink);
     }
     platformSearchDrivesApart(false);
 }
 
-static void searchPathItems() {
+static void searchPathItems(TextView pattern, const RunOptions &options, MatchSink &sink) {
     static Text pathList;
     static Text scopeDir;
     platformGetEnv("PATH", pathList);
@@ -54,17 +39,18 @@ static void searchPathItems() {
             scopeDir.assign(textFirst(pathList.view(), n));
             if (scopeDir.last() != '\\')
                 scopeDir.append('\\');
-            scanDir(scopeDir.view());
+            scanDir(scopeDir.view(), pattern, options, sink);
         }
         pathList.dropFirst(n < pathList.length ? static_cast<uint16_t>(n + 1) : n);
     }
 }
 
-void searchSpecScope(TextView dir) {
-    if (runOptions.allDrives)
-        searchAllDrives();
-    else if (runOptions.searchPath)
-        searchPathItems();
+void searchSpecScope(const SearchSpec &spec, const RunOptions &options, MatchSink &sink) {
+    TextView pattern = spec.pattern.view();
+    if (options.allDrives)
+        searchAllDrives(pattern, options, sink);
+    else if (options.searchPath)
+        searchPathItems(pattern, options, sink);
     else
-        walkTree(dir);
+        walkTree(spec.dir.view(), pattern, options, sink);
 }

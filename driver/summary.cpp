@@ -1,8 +1,6 @@
-#include "driver/driver.h"
+#include "driver/summary.h"
 
-#include "common/report_stream.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
@@ -21,15 +19,14 @@ void groupThousands(Text &text) {
         text.append(grouped.at(static_cast<uint16_t>(i - 1)));
 }
 
-void writeSummary() {
+void writeSummary(ReportStream &out, const RunOptions &options, const RunTotals &totals) {
     static Text count;
     static Text bytes;
-    bool deleting = deletionMode();
-    count.assign(decimalText(deleting ? runTotals.deletedCount : runTotals.foundCount).view());
-    bytes.assign(decimalText(deleting ? runTotals.deletedBytes : runTotals.foundBytes).view());
+    bool deleting = deletionMode(options);
+    count.assign(decimalText(deleting ? totals.deletedCount : totals.foundCount).view());
+    bytes.assign(decimalText(deleting ? totals.deletedBytes : totals.foundBytes).view());
     groupThousands(count);
     groupThousands(bytes);
-    ReportStream &out = reportStream;
     reportEmptyLine(out);
     reportText(out, count.view());
     reportText(out, deleting ? " file(s) deleted for " : " file(s) found occupying ");

@@ -7,12 +7,11 @@
 #include <limits>
 
 #include "common/report_stream.h"
-#include "common/state.h"
-#include "driver/driver.h"
+#include "driver/summary.h"
 #include "platform/utf8.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
-#include "report/actions.h"
+#include "report/list.h"
 #include "search/search.h"
 
 using namespace fuzz;
@@ -103,20 +102,38 @@ FileSize modelTotal() {
     return static_cast<FileSize>(c.startBytes + c.entry.size);
 }
 
+// What a run keeps of the report: the options, the stream, the sink.
+RunOptions runOptions;
+ReportStream reportStream;
+MatchSink sink;
+
+void freshRun() {
+    runOptions = RunOptions();
+    reportStream = ReportStream();
+    sink = MatchSink();
+    sinkAttach(sink, runOptions, reportStream);
+}
+
+// The match line as a listing run writes it: the name and directory as the
+// walk hands them over.
 void lineRoutine() {
+    freshRun();
     runOptions.upperCase = c.upperCase;
-    runTotals.foundBytes = c.startBytes;
+    sink.totals.foundBytes = c.startBytes;
     reportOpen(reportStream, false);
-    writeMatchLine(reportStream, viewOf(c.dir), c.when, c.entry);
+    Match match{&c.entry, viewOf(c.dir), viewOf(c.dir), c.entry.name.view(), c.when, kCompressionNone};
+    reportMatch(sink, match);
     reportClose(reportStream);
 }
 
 void summaryRoutine() {
+    freshRun();
     runOptions.deleteAsk = c.deleting;
+    RunTotals &runTotals = sink.totals;
     (c.deleting ? runTotals.deletedCount : runTotals.foundCount) = c.count;
     (c.deleting ? runTotals.deletedBytes : runTotals.foundBytes) = c.bytes;
     reportOpen(reportStream, false);
-    writeSummary();
+    writeSummary(reportStream, runOptions, sink.totals);
     reportClose(reportStream);
 }
 
@@ -157,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line = scripted::stdoutText();
     expectEqual("match line", modelLine(), line);
     checkColumns(line);
-    expectEqual("foundBytes", dec(modelTotal()), dec(runTotals.foundBytes));
+    expectEqual("foundBytes", dec(modelTotal()), dec(sink.totals.foundBytes));
 
     scripted::reset();
     scripted::addDrive('C');

@@ -6,9 +6,8 @@
 #include <algorithm>
 
 #include "common/report_stream.h"
-#include "common/state.h"
 #include "common/text.h"
-#include "driver/driver.h"
+#include "driver/prepare.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 
@@ -35,6 +34,21 @@ std::string hostCase(const std::string &text, bool upperCase) {
     return str(t);
 }
 
+// A letter's other case may be longer (U+0287 is 2 bytes, its upper case
+// U+A7B1 is 3): what no longer fits the pattern is cut at a character's edge.
+std::string fitPattern(const std::string &converted) {
+    TextView v = viewOf(converted);
+    size_t end = 0;
+    while (end < converted.size()) {
+        Utf8Char c = decodeUtf8(v, static_cast<uint16_t>(end));
+        size_t n = c.valid ? c.length : 1;
+        if (end + n > kPatternCapacity)
+            break;
+        end += n;
+    }
+    return converted.substr(0, end);
+}
+
 // DOS cuts the name to 8 and the extension to 3 after its dot; a host with
 // long names keeps both (up to the longest a host name can be), and a slash
 // separates directories there too.
@@ -56,7 +70,7 @@ Prepared modelPrepare(const std::string &raw) {
         p.dir += '\\';
     std::string pattern = (p.name + p.ext).substr(0, kPatternCapacity);
     if (kLongNames)
-        p.pattern = hostCase(pattern, flags.upperCase);
+        p.pattern = fitPattern(hostCase(pattern, flags.upperCase));
     else
         p.pattern = flags.upperCase ? upper(pattern) : lower(pattern);
     return p;
@@ -98,13 +112,18 @@ void checkInvariants(const SearchSpec &s) {
                    (kLongNames || s.pattern.length == s.name.length + s.ext.length));
 }
 
+SearchSpec specTable[kSlotCount];
+ReportStream reportStream;
+
 void prepareRoutine() {
-    runOptions = flags;
+    for (auto &s : specTable)
+        s = SearchSpec();
     for (size_t i = 0; i < typed.size(); ++i)
         specTable[i].raw.assign(viewOf(typed[i]));
+    reportStream = ReportStream();
     reportOpen(reportStream, false);
-    prepareSpecs();
-    writeSearchHeaders();
+    prepareSpecs(specTable, flags.upperCase);
+    writeSearchHeaders(reportStream, specTable, flags);
     reportClose(reportStream);
 }
 

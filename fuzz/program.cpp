@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/state.h"
+#include "driver/run.h"
 #include "fuzz/support.h"
 #include "platform/scripted/scripted.h"
 
@@ -96,9 +96,9 @@ void checkSummary(const std::vector<std::string> &report) {
     long matches = 0;
     for (size_t i = first + 1; i + 2 < report.size(); ++i)
         matches += report[i].compare(0, 18, "----> File Deleted") != 0;
-    long counted = deletionMode() ? runTotals.deletedCount : runTotals.foundCount;
+    long counted = deletionMode(lastRun().options) ? lastRun().report.totals.deletedCount : lastRun().report.totals.foundCount;
     expectEqual("count of the summary", std::to_string(counted), report.back().substr(0, report.back().find(' ')));
-    if (!deletionMode())
+    if (!deletionMode(lastRun().options))
         expectEqual("summary counts the match lines", std::to_string(matches), std::to_string(counted));
 }
 
@@ -108,10 +108,10 @@ void checkFiles() {
         gone += !scripted::exists(f);
     // The log file, once created, is a file of C:\ too, and *.* finds it.
     gone += !scripted::callsStarting("create").empty() && !scripted::exists("C:\\VESKO.LOG");
-    if (!deletionMode())
+    if (!deletionMode(lastRun().options))
         expectEqual("files lost in listing mode", "0", std::to_string(gone));
     else
-        expectEqual("files gone are the files deleted", std::to_string(runTotals.deletedCount), std::to_string(gone));
+        expectEqual("files gone are the files deleted", std::to_string(lastRun().report.totals.deletedCount), std::to_string(gone));
 }
 
 } // namespace
@@ -128,14 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fail("exit code", "0, 1, 2, 3, 15 or 30", std::to_string(code));
     expectEqual("the cursor shape is given back", std::to_string(scripted::savedShapeAtStart()),
                 std::to_string(scripted::cursorShape()));
-    std::string report = runOptions.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
-    if (runOptions.namesForPrograms) {
+    std::string report = lastRun().options.logToFile ? scripted::fileText("C:\\VESKO.LOG") : scripted::stdoutText();
+    if (lastRun().options.namesForPrograms) {
         // --null: one name a match, each ended by a NUL, and nothing else.
         long names = static_cast<long>(std::count(report.begin(), report.end(), '\0'));
         expectTrue("the names end in a NUL", report.empty() || report.back() == '\0');
         expectTrue("no line end among the names", report.find("\r\n") == std::string::npos);
         if (code == 0)
-            expectEqual("a name a match", std::to_string(runTotals.foundCount), std::to_string(names));
+            expectEqual("a name a match", std::to_string(lastRun().report.totals.foundCount), std::to_string(names));
         checkFiles();
         return 0;
     }

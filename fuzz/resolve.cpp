@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "cmdline/cmdline.h"
-#include "common/state.h"
 #include "fuzz/cmdline_model.h"
 #include "platform/scripted/scripted.h"
 
@@ -89,7 +88,21 @@ std::string switches(const RunOptions &o) {
     return out;
 }
 
-void resolveRoutine() { resolveOptions(optionTable); }
+SearchSpec specTable[kSlotCount];
+Text optionTable[kSlotCount];
+RunOptions runOptions;
+PageState pageState;
+
+void resolveRoutine() {
+    for (auto &s : specTable)
+        s = SearchSpec();
+    for (auto &o : optionTable)
+        o.clear();
+    runOptions = RunOptions();
+    pageState = PageState();
+    tokenizeCommandLine(specTable, optionTable);
+    resolveOptions(optionTable, runOptions, pageState);
+}
 
 } // namespace
 

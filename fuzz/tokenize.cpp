@@ -2,13 +2,21 @@
 // is the command tail; the tables, the exit code and the invalid-option
 // screen must be what the model of the rules says.
 #include "cmdline/cmdline.h"
-#include "common/state.h"
 #include "fuzz/cmdline_model.h"
 #include "platform/scripted/scripted.h"
 
 using namespace fuzz;
 
-static void tokenizeRoutine() { tokenizeCommandLine(specTable, optionTable); }
+static SearchSpec specTable[kSlotCount];
+static Text optionTable[kSlotCount];
+
+static void tokenizeRoutine() {
+    for (auto &s : specTable)
+        s = SearchSpec();
+    for (auto &o : optionTable)
+        o.clear();
+    tokenizeCommandLine(specTable, optionTable);
+}
 
 static void checkTables(const TailModel &m) {
     for (uint16_t i = 0; i < kSlotCount; ++i) {

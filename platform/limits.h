@@ -82,6 +82,29 @@ constexpr uint16_t kSpecNameCapacity = kLongNames ? kNameCapacity : 8;
 constexpr uint16_t kSpecExtCapacity = kLongNames ? kNameCapacity + 2 : 4;
 constexpr uint16_t kPatternCapacity = kLongNames ? kNameCapacity + 2 : 12;
 
+// The longest pattern a search keeps: a host name, a leading "*" and ".*"
+// (at least a Linux name's worth, also where the build's names are 8.3).
+constexpr uint16_t kLongPatternCapacity = kNameCapacity + 2 > 257 ? kNameCapacity + 2 : 257;
+
+// The compiled patterns the name matcher keeps, one per pattern text, the
+// one used least recently giving way: room for every file name of a command
+// line (kSlotCount) and the walk's own "*.*".
+constexpr uint16_t kKeptPatterns = 48;
+
+// The longest line of the report that a match makes: the compressed-file
+// tag (10), the name field (12 columns, or the whole name), a blank, the size
+// and attribute letters or the directory marker (26 at most), the date and
+// time (19), two blanks and the directory. The names-only line is shorter.
+constexpr uint16_t kMatchLineCapacity = 10 + 12 + kNameCapacity + 1 + 26 + 19 + 2 + kPathCapacity;
+
+// The start of the cursor's line that the screen keeps, to write a question
+// again after a stop: questions are short.
+constexpr uint16_t kShownLineCapacity = 128;
+
+// The slots of the command line's tables: file names and options, each at
+// most this many (the count DOS has always taken).
+constexpr uint16_t kSlotCount = 22;
+
 // The report's output block: one write per block to a file or a pipe. A
 // host pays a system call per write; the real-mode program pays memory.
 #if defined(VESKO_DOS_LIMITS)

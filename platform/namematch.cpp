@@ -158,7 +158,6 @@ struct Kept {
     uint32_t lastUse;
 };
 
-enum : uint16_t { kKeptPatterns = 48 };
 Kept kept[kKeptPatterns];
 uint32_t serials, uses;
 

@@ -20,10 +20,6 @@
 
 #include "platform/dosmatch.h"
 
-// The longest pattern a search keeps: a host name, a leading "*" and ".*"
-// (at least a Linux name's worth, also where the build's names are 8.3).
-constexpr uint16_t kLongPatternCapacity = kNameCapacity + 2 > 257 ? kNameCapacity + 2 : 257;
-
 // A search pattern, examined once for all the names of a directory.
 struct NamePattern {
     BoundedString<kLongPatternCapacity> text;

@@ -163,8 +163,9 @@ enum : IoStatus { kIoEntryChanged = 0x101 };
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
 // Puts back the attributes that the last platformSetEntryAttributes changed
-// on this entry, after its deletion failed. The outcome is not reported, and
-// the failure's detail (platformErrorDetail) is kept.
+// on this entry, after its deletion failed. The failure's detail
+// (platformErrorDetail) is kept; where the host can say so, it tells also of
+// a read-only file that could not be made read-only again.
 void platformRestoreEntryAttributes(const DirEntry &entry, TextView path);
 
 // True when the entry just returned by a search is the file open as
@@ -214,6 +215,10 @@ IoStatus consoleWrite(TextView text);      // at the cursor, wrapping at the edg
 IoStatus consoleWriteChar(char c);         // 13 is a carriage return
 IoStatus consoleLineEnd();                 // column 1 of the next row, scrolling
 IoStatus consoleClearToEol();              // the cursor does not move
+
+// Sends what the backend still holds of the console's output, so that a
+// failure to write it is known while the run can still end with it.
+IoStatus consoleFlushOutput();
 
 // True when a progress line may be drawn now: the screen can write over a
 // line in place, and no other program is writing on it (a pager holding

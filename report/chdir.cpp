@@ -1,15 +1,19 @@
-#include "report/actions.h"
+#include "report/chdir.h"
 
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "report/paging.h"
 
-void offerChdir(const DirEntry &entry, TextView dirPath) {
+// Records the directory of an offered entry and, with /CD, asks whether to
+// change to it.
+static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
+    const RunOptions &options = *sink.options;
+    ChdirTarget &chdirTarget = sink.chdir;
     dirPath = textFirst(dirPath, kPathCapacity);
     bool directory = (entry.attr & kAttrDirectory) != 0;
-    if (directory && !runOptions.includeDirs)
+    if (directory && !options.includeDirs)
         return;
     static TargetText target;
     target.assign(dirPath);
@@ -23,7 +27,7 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     if (target.length > 1 && target.last() == '\\')
         target.removeLast();
     chdirTarget.dirText.assign(target);
-    if (!runOptions.chdirEach)
+    if (!options.chdirEach)
         return;
 
     conColour(kColourWhite);
@@ -32,7 +36,7 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     conText("(Y/N/Esc)? ");
     uint8_t answer = conReadAnswer();
     if (answer == 'Y') {
-        changeToTarget();
+        changeToTarget(chdirTarget);
         conLineEnd();
         terminate(0);
     }
@@ -42,12 +46,20 @@ void offerChdir(const DirEntry &entry, TextView dirPath) {
     }
     if (answer == kKeyEsc) {
         conLineEnd();
-        abortSearch(false, false);
+        abortSearch(sink, false, false);
     }
 }
 
-void changeToTarget() {
-    const ChdirTarget &t = chdirTarget;
+void offerEntry(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
+    if (sink.options->chdirEach)
+        offerChdir(sink, entry, dirPath);
+    if (sink.options->chdirFirst && !sink.chdir.firstTaken) {
+        offerChdir(sink, entry, dirPath);
+        sink.chdir.firstTaken = true;
+    }
+}
+
+void changeToTarget(const ChdirTarget &t) {
     if (!t.driveText.empty()) {
         char letter = upperAscii(t.driveText.at(0));
         platformSelectDrive(letter);

@@ -1,12 +1,11 @@
-#include "report/actions.h"
+#include "report/delete.h"
 
-#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "common/text.h"
-#include "platform/utf8.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
+#include "report/paging.h"
 
 // Aligned by display columns, so that a name of wide or combining
 // characters lines up like the report's own match line.
@@ -17,8 +16,7 @@ static void conRightAligned(TextView text, uint16_t width) {
 
 // With the log file the match line went there: the person at the screen
 // sees this line instead, day before month.
-static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirEntry &entry) {
-    const FileDateTime &t = fileDateTime;
+static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirEntry &entry, const FileDateTime &t) {
     conRightAligned(shownName, 12);
     conChar(' ');
     conRightAligned(decimalText(entry.size).view(), 8);
@@ -37,7 +35,8 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
     conLineEnd();
 }
 
-static void deleteFile(FileSize &deletedBytes, TextView path, TextView shownName, const DirEntry &entry) {
+static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
+    reportFlush(*sink.stream); // the file's line first: it must outlast the file
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
     if (status == kIoEntryChanged) {
@@ -55,30 +54,30 @@ static void deleteFile(FileSize &deletedBytes, TextView path, TextView shownName
     }
     conText("----> File Deleted");
     conLineEnd();
-    if (runOptions.logToFile) {
-        reportText(reportStream, "----> File Deleted ");
-        reportLineEnd(reportStream);
+    if (sink.options->logToFile) {
+        reportText(*sink.stream, "----> File Deleted ");
+        reportLineEnd(*sink.stream);
     }
-    addBytes(deletedBytes, entry.size);
-    addCount(runTotals.deletedCount, 1);
+    addBytes(sink.totals.deletedBytes, entry.size);
+    addCount(sink.totals.deletedCount, 1);
 }
 
-void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, const DirEntry &entry) {
-    static BoundedString<kPathCapacity + kNameCapacity> path;
-    static NameText shownName;
-    hostDir = textFirst(hostDir, kPathCapacity);
-    path.assign(hostDir);
+void deleteMatch(MatchSink &sink, const Match &match) {
+    const RunOptions &options = *sink.options;
+    const DirEntry &entry = *match.entry;
+    static TargetText path;
+    path.assign(textFirst(match.hostDir, kPathCapacity));
     path.append(entry.name);
-    shownName.assign(entry.name);
-    applyRunCase(shownName);
+    TextView shownName = match.shownName;
     uint8_t answer = 'N';
-    if (runOptions.logToFile)
-        showMatchOnConsole(textFirst(shownDir, kPathCapacity), shownName.view(), entry);
+    if (options.logToFile)
+        showMatchOnConsole(textFirst(match.shownDir, kPathCapacity), shownName, entry, match.when);
     // The file the report is being written to (the log, or a file standard
     // output was sent to) holds this very report: deleting it would lose the
     // report (and, on DOS, damage the disk as the run goes on writing).
-    if (reportStream.state == kReportOpen && platformEntryIsOpenFile(entry, path.view(), reportStream.handle)) {
-        conText(runOptions.logToFile ? textOf(kLogFileName) : shownName.view());
+    const ReportStream &report = *sink.stream;
+    if (report.state == kReportOpen && platformEntryIsOpenFile(entry, path.view(), report.handle)) {
+        conText(options.logToFile ? textOf(kLogFileName) : shownName);
         conText(" kept: it holds this report");
         conLineEnd();
         return;
@@ -86,12 +85,12 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
     // The same holds for the file standard error was sent to: the record of
     // a run without a terminal, its questions and messages.
     if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
-        conText(shownName.view());
+        conText(shownName);
         conText(" kept: it holds this run's messages");
         conLineEnd();
         return;
     }
-    if (runOptions.deleteAsk) {
+    if (options.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");
         conColour(kColourNormal);
@@ -99,7 +98,7 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
         answer = conReadAnswer();
         conLineEnd();
         if (answer == kKeyEsc)
-            abortSearch(runOptions.logToFile, false);
+            abortSearch(sink, options.logToFile, false);
     } else {
         answer = 'Y';
     }
@@ -110,10 +109,10 @@ void deleteMatch(FileSize &deletedBytes, TextView hostDir, TextView shownDir, co
         conText("File...O.K? (Y/N/Esc) ");
         uint8_t readOnlyAnswer = conReadAnswer();
         if (readOnlyAnswer == kKeyEsc)
-            abortSearch(runOptions.logToFile, false);
+            abortSearch(sink, options.logToFile, false);
         if (readOnlyAnswer == 'Y')
-            deleteFile(deletedBytes, path.view(), shownName.view(), entry);
+            deleteFile(sink, path.view(), shownName, entry);
     } else if (answer == 'Y') {
-        deleteFile(deletedBytes, path.view(), shownName.view(), entry);
+        deleteFile(sink, path.view(), shownName, entry);
     }
 }

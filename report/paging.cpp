@@ -1,9 +1,7 @@
-#include "report/actions.h"
+#include "report/paging.h"
 
-#include "common/report_stream.h"
 #include "common/run_end.h"
 #include "common/screen.h"
-#include "common/state.h"
 #include "platform/platform.h"
 
 // Follows the screen: the line count at which the listing pauses.
@@ -23,15 +21,15 @@ static void updatePageLimit(int16_t &pageLimit) {
         pageLimit = static_cast<int16_t>(rows - 1);
 }
 
-void abortSearch(bool alsoToReport, bool overProgress) {
+void abortSearch(MatchSink &sink, bool alsoToReport, bool overProgress) {
     conText("--- Search Aborted ---");
     // Written over the progress line: what is left of the path must go.
     if (overProgress)
         conClearToEol();
     conLineEnd();
     if (alsoToReport) {
-        reportText(reportStream, "--- Search Aborted ---");
-        reportLineEnd(reportStream);
+        reportText(*sink.stream, "--- Search Aborted ---");
+        reportLineEnd(*sink.stream);
     }
     terminate(0);
 }
@@ -39,10 +37,8 @@ void abortSearch(bool alsoToReport, bool overProgress) {
 static const char kPausePrompt[] = "Pause / Esc quits";
 
 // Shows the prompt, waits for a key, erases the prompt on `row` (or, with
-// 0, on the row it was written to), and ends the run at Esc. A report line
-// held back for the pause is then dropped: it was never shown, and must not
-// come after the abort message.
-static void pauseFor(int16_t &lineCount, uint16_t row, bool lineHeld = false) {
+// 0, on the row it was written to), and ends the run at Esc.
+static void pauseFor(MatchSink &sink, uint16_t row) {
     conText(kPausePrompt);
     conLineEnd();
     if (row == 0) {
@@ -51,9 +47,9 @@ static void pauseFor(int16_t &lineCount, uint16_t row, bool lineHeld = false) {
     }
     uint16_t rows = consoleScreenRows(), columns = consoleScreenColumns();
     bool resumed = false;
-    lastKey = conReadKey(kPausePrompt, resumed);
-    if (lastKey == 0)
-        lastKey = conReadKey(kPausePrompt, resumed);
+    sink.lastKey = conReadKey(kPausePrompt, resumed);
+    if (sink.lastKey == 0)
+        sink.lastKey = conReadKey(kPausePrompt, resumed);
     // The screen changed under the prompt (resized, or written on during a
     // stop, after which the prompt was shown again): it stands on the row
     // above the cursor, wherever that row is now.
@@ -63,13 +59,10 @@ static void pauseFor(int16_t &lineCount, uint16_t row, bool lineHeld = false) {
     }
     conMoveCursor(1, row);
     conClearToEol();
-    if (lastKey == kKeyEsc) {
-        if (lineHeld)
-            reportStream.used = reportStream.lineStart;
-        abortSearch(false, false); // the log file never pages
-    }
-    lineCount = 1;
-    pageState.pageWrapped = false;
+    if (sink.lastKey == kKeyEsc)
+        abortSearch(sink, false, false); // the log file never pages
+    sink.page.lineCount = 1;
+    sink.page.pageWrapped = false;
 }
 
 // The rows a line takes at the screen's width; an empty line takes one.
@@ -81,50 +74,44 @@ static int16_t rowsOf(uint16_t columns) {
     return rows > 0x3FFF ? 0x3FFF : static_cast<int16_t>(rows);
 }
 
-// The walkers count a match line as one row before they write it; when it
-// reaches the screen its real height is known. A line that would push rows
-// of its page off the top is held back by a pause first.
-void pageBeforeShownLine(uint16_t columns) {
-    int16_t &lineCount = pageState.lineCount;
-    bool matchLine = runOptions.pageBreak && pageState.rowsCounted != 0 && lineCount == pageState.rowsCounted + 1;
-    if (!matchLine || consoleScreenRows() == 0) {
-        pageState.rowsCounted = lineCount;
+// The match line was counted as one row; its real height is known now.
+void pageBeforeMatchLine(MatchSink &sink, uint16_t columns) {
+    PageState &page = sink.page;
+    if (consoleScreenRows() == 0)
         return;
-    }
     int16_t rows = rowsOf(columns);
     if (rows > 1) {
-        updatePageLimit(pageState.pageLimit);
-        int16_t used = static_cast<int16_t>(lineCount - 2); // rows of this page before the line
-        if (used > 0 && used + rows > pageState.pageLimit - 1) {
-            pauseFor(lineCount, 0, true);
-            lineCount = 2;
+        updatePageLimit(page.pageLimit);
+        int16_t used = static_cast<int16_t>(page.lineCount - 2); // rows of this page before the line
+        if (used > 0 && used + rows > page.pageLimit - 1) {
+            pauseFor(sink, 0);
+            page.lineCount = 2;
         }
-        pageState.pageWrapped = true;
-        int32_t counted = static_cast<int32_t>(lineCount) + rows - 1;
-        lineCount = counted > 0x7FFF ? 0x7FFF : static_cast<int16_t>(counted);
+        page.pageWrapped = true;
+        int32_t counted = static_cast<int32_t>(page.lineCount) + rows - 1;
+        page.lineCount = counted > 0x7FFF ? 0x7FFF : static_cast<int16_t>(counted);
     }
-    pageState.rowsCounted = lineCount;
 }
 
-void pagePause(int16_t &lineCount) {
+void pagePause(MatchSink &sink) {
+    PageState &page = sink.page;
     // Without a screen there is nobody to wait for.
     if (consoleScreenRows() == 0)
         return;
-    updatePageLimit(pageState.pageLimit);
-    if (lineCount >= pageState.pageLimit) {
+    updatePageLimit(page.pageLimit);
+    if (page.lineCount >= page.pageLimit) {
         // Where the report fills the screen and every line took one row, the
         // prompt ends on row lineCount of a full screen; otherwise (lines
         // that wrapped, a report sent elsewhere, which leaves the screen
         // nearly empty) it is erased where it was written.
-        bool fullScreen = reportStream.flushEachLine && !pageState.pageWrapped;
-        pauseFor(lineCount, fullScreen ? static_cast<uint16_t>(lineCount & 0xFF) : 0);
+        bool fullScreen = sink.stream->flushEachLine && !page.pageWrapped;
+        pauseFor(sink, fullScreen ? static_cast<uint16_t>(page.lineCount & 0xFF) : 0);
     }
-    pageState.rowsCounted = lineCount;
 }
 
-void pollAbortKey() {
+void pollAbortKey(MatchSink &sink) {
     if (consoleKeyWaiting())
-        lastKey = conTakeKey();
-    if (lastKey == kKeyEsc)
-        abortSearch(runOptions.logToFile, true);
+        sink.lastKey = conTakeKey();
+    if (sink.lastKey == kKeyEsc)
+        abortSearch(sink, sink.options->logToFile, true);
 }

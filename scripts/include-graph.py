@@ -1,17 +1,28 @@
 #!/usr/bin/env python3
-"""Draws the include graph of the core and the platform layer, and checks it:
+"""Draws the include and call graph of the core and the platform layer, and
+checks that both run down the layers:
 
-- nothing in platform/ includes the core (common/, cmdline/, driver/,
-  search/, report/): the core depends on the platform interface, never the
-  other way; the one exception is the scripted platform's test API, which
-  runs the core in-process and resets its state between runs;
-- common/ includes only common/ and platform/: the run end (terminate,
-  ioFailure) sits below the subsystems, so ending a run never reaches back
-  into the driver;
+- the layers, from the bottom up: platform/; common/; cmdline/ and report/
+  beside each other; search/, which hands its matches to report/; driver/.
+  A file may include a header of, and call a function defined in, its own
+  folder or one below it (MAY_USE), never one above: a lower folder that
+  needs a decision from a higher one takes it as a parameter or a return
+  value, never as a call declared upward;
+- the two exceptions: the core's entry points that the platform interface
+  declares ("Provided by the core" in platform/platform.h: the backends call
+  them), and the scripted platform's test API, which runs the core
+  in-process;
 - no header includes itself through others.
 
+Calls are read from the text: a name followed by "(" outside comments and
+literals (a member call, after "." or "->", is not a call of a free
+function), resolved to the files that define a function of that name at file
+scope. A function that is static in a .cpp file is its file's own; where
+several files define a name, one that the caller may use is enough.
+
     scripts/include-graph.py          check; exit status 1 on any arrow that breaks a rule
-    scripts/include-graph.py --dot    the graph in Graphviz form on standard output
+    scripts/include-graph.py --dot    the graph in Graphviz form on standard output:
+                                      includes solid, calls dashed with the names called
     scripts/include-graph.py --root DIR   the tree at DIR instead of this one
 """
 import pathlib
@@ -21,19 +32,116 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORE = ("common", "cmdline", "driver", "search", "report")
 SCANNED = CORE + ("platform",)
+MAY_USE = {
+    "platform": {"platform"},
+    "common": {"common", "platform"},
+    "cmdline": {"cmdline", "common", "platform"},
+    "report": {"report", "common", "platform"},
+    "search": {"search", "report", "common", "platform"},
+    "driver": {"driver", "search", "report", "cmdline", "common", "platform"},
+}
 # The test API of the scripted platform, not a backend's own code.
 CORE_ALLOWED = {"platform/scripted/testapi.cpp"}
+INTERFACE = "platform/platform.h"
+ENTRY_SECTION = re.compile(r"^//\s*-+\s*Provided by the core.*$", re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# A function defined at file scope: its head starts in the first column.
+DEFINITION = re.compile(
+    r"^(?![\s#}])((?:template\s*<[^>;{}]*>\s*)?[^;{}()=]*?)\b([A-Za-z_]\w*)\s*\(([^;{}]*)\)\s*"
+    r"(?:const\s*)?(?:noexcept\s*)?\{", re.M)
+CALL = re.compile(r"(?<![\w.>:])(?<!->)([A-Za-z_]\w*)\s*\(")
+NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "alignas", "decltype",
+             "static_assert", "defined", "catch", "operator", "noexcept", "asm", "__asm__", "__attribute__"}
+SOURCES = (".h", ".cpp", ".inc", ".S")
 
 
-def graph(root):
-    edges = {}
-    for top in SCANNED:
-        for path in sorted((root / top).rglob("*")):
-            if path.suffix not in (".h", ".cpp", ".inc", ".S"):
+def top(name):
+    return name.split("/")[0]
+
+
+def files(root):
+    for folder in SCANNED:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix in SOURCES and path.is_file():
+                yield path.relative_to(root).as_posix(), path.read_text(errors="replace")
+
+
+def strip(text):
+    """The code without comments, string and character literals (their
+    quotes kept, so that an include's path is gone as well)."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def read_tree(root):
+    """Per file: its includes, the functions it defines (and which of them
+    are its own alone), the names it calls."""
+    tree = {}
+    for name, text in files(root):
+        code = strip(text)
+        defined, private = set(), set()
+        for m in DEFINITION.finditer(code):
+            head, fn = m.group(1), m.group(2)
+            if fn in NOT_CALLS:
                 continue
-            name = path.relative_to(root).as_posix()
-            edges[name] = INCLUDE.findall(path.read_text(errors="replace"))
+            defined.add(fn)
+            if name.endswith(".cpp") and re.search(r"\bstatic\b", head):
+                private.add(fn)
+        calls = {m.group(1) for m in CALL.finditer(code)} - NOT_CALLS - defined
+        entries = set()
+        if name == INTERFACE:
+            m = ENTRY_SECTION.search(text)
+            if m:
+                entries = {c.group(1) for c in CALL.finditer(strip(text[m.end():]))} - NOT_CALLS
+        tree[name] = {"includes": INCLUDE.findall(text), "defines": defined, "private": private,
+                      "calls": calls, "entries": entries}
+    return tree
+
+
+def entry_points(tree):
+    """The core's routines that the platform interface declares."""
+    return tree.get(INTERFACE, {}).get("entries", set())
+
+
+def definers(tree):
+    where = {}
+    for name, info in tree.items():
+        for fn in info["defines"] - info["private"]:
+            where.setdefault(fn, set()).add(name)
+    return where
+
+
+def resolved_calls(tree):
+    """(caller, callee's file, names) for every call that leaves its file."""
+    where = definers(tree)
+    edges = {}
+    for src, info in tree.items():
+        for fn in info["calls"]:
+            targets = where.get(fn, set()) - {src}
+            if not targets:
+                continue
+            interface = INTERFACE if fn in tree.get(INTERFACE, {}).get("calls", set()) else None
+            if len(targets) > 1 and interface:
+                targets = {interface}
+            for dst in targets:
+                edges.setdefault((src, dst), set()).add(fn)
     return edges
 
 
@@ -55,36 +163,69 @@ def cycles(edges):
     return found
 
 
-def problems(edges):
+def layer_problem(src, dst):
+    """Why src may not use dst, or None."""
+    stop, dtop = top(src), top(dst)
+    if stop not in MAY_USE or dtop not in MAY_USE or dtop in MAY_USE[stop]:
+        return None
+    if stop == "platform":
+        return "platform/ must not depend on the core"
+    return f"{stop}/ must not depend on {dtop}/, above it"
+
+
+def problems(tree):
     out = []
-    for src, targets in edges.items():
-        top = src.split("/")[0]
-        for dst in targets:
-            dtop = dst.split("/")[0]
-            if top == "platform" and dtop in CORE and src not in CORE_ALLOWED:
-                out.append(f"{src} includes {dst}: platform/ must not depend on the core")
-            if top == "common" and dtop in CORE and dtop != "common":
-                out.append(f"{src} includes {dst}: common/ must not depend on the subsystems above it")
-    for cycle in cycles(edges):
+    for src, info in tree.items():
+        if src in CORE_ALLOWED:
+            continue
+        for dst in info["includes"]:
+            why = layer_problem(src, dst)
+            if why:
+                out.append(f"{src} includes {dst}: {why}")
+    entries = entry_points(tree)
+    where = definers(tree)
+    for src, info in tree.items():
+        if src in CORE_ALLOWED:
+            continue
+        for fn in sorted(info["calls"] - entries):
+            targets = sorted(where.get(fn, set()) - {src})
+            if not targets or any(layer_problem(src, dst) is None for dst in targets):
+                continue
+            verb = "declares" if src.endswith(".h") else "calls"
+            out.append(f"{src} {verb} {fn}, defined in {targets[0]}: {layer_problem(src, targets[0])}")
+    for cycle in cycles({name: info["includes"] for name, info in tree.items()}):
         out.append("include cycle: " + " -> ".join(cycle))
     return out
+
+
+def dot(tree):
+    lines = ["digraph includes {"]
+    for src, info in tree.items():
+        for dst in info["includes"]:
+            lines.append(f'  "{src}" -> "{dst}";')
+    for (src, dst), names in sorted(resolved_calls(tree).items()):
+        # A header's declarations of its own folder's functions are no arrow worth drawing.
+        if src.endswith(".h") and src.rsplit("/", 1)[0] == dst.rsplit("/", 1)[0]:
+            continue
+        label = ", ".join(sorted(names))
+        lines.append(f'  "{src}" -> "{dst}" [style=dashed, label="{label}"];')
+    lines.append("}")
+    return "\n".join(lines)
 
 
 def main():
     args = sys.argv[1:]
     root = pathlib.Path(args[args.index("--root") + 1]) if "--root" in args else ROOT
-    edges = graph(root)
+    tree = read_tree(root)
     if "--dot" in args:
-        print("digraph includes {")
-        for src, targets in edges.items():
-            for dst in targets:
-                print(f'  "{src}" -> "{dst}";')
-        print("}")
+        print(dot(tree))
         return 0
-    found = problems(edges)
+    found = problems(tree)
     for line in found:
         print(line, file=sys.stderr)
-    print(f"{len(edges)} files, {sum(len(t) for t in edges.values())} includes, {len(found)} problems")
+    includes = sum(len(info["includes"]) for info in tree.values())
+    calls = len(resolved_calls(tree))
+    print(f"{len(tree)} files, {includes} includes, {calls} call arrows between files, {len(found)} problems")
     return 1 if found else 0
 
 

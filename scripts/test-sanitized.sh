@@ -35,7 +35,10 @@ status=0
 tsan=$build/readahead_tsan
 backend=()
 for f in "$root"/platform/posix/*.cpp; do [[ $f == */main.cpp ]] || backend+=("$f"); done
-clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" -DVESKO_DATA_DIR="\"$root/tests/data\"" "${backend[@]}" \
+# The version as the build hands it over (written once, in CMakeLists.txt).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" -DVESKO_DATA_DIR="\"$root/tests/data\"" \
+  -DVESKO_VERSION="\"$version\"" "${backend[@]}" \
   "$root"/platform/*.cpp "$root"/{common,cmdline,driver,search,report}/*.cpp \
   "$root"/tests/posix/{readahead,walkahead,search}_test.cpp -lgtest -lgtest_main -pthread -o "$tsan"
 TSAN_OPTIONS=halt_on_error=1:exitcode=86:log_path=$reports/tsan "$tsan" --gtest_brief=1 >&2 || status=$?

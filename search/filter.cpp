@@ -1,7 +1,5 @@
 #include "search/search.h"
 
-#include "common/state.h"
-
 FileDateTime unpackDateTime(uint32_t packed) {
     FileDateTime t;
     uint16_t time = static_cast<uint16_t>(packed & 0xFFFF);
@@ -15,13 +13,13 @@ FileDateTime unpackDateTime(uint32_t packed) {
     return t;
 }
 
-bool filterAccepts(const DirEntry &entry) {
-    if ((entry.attr & kAttrDirectory) && !runOptions.includeDirs)
+bool filterAccepts(const RunOptions &options, const DirEntry &entry, FileDateTime &when) {
+    if ((entry.attr & kAttrDirectory) && !options.includeDirs)
         return false;
-    fileDateTime = unpackDateTime(entry.time);
+    when = unpackDateTime(entry.time);
     if (entry.attr & kAttrVolume)
         return false;
-    if (runOptions.archiveOnly && !(entry.attr & kAttrArchive))
+    if (options.archiveOnly && !(entry.attr & kAttrArchive))
         return false;
     return true;
 }

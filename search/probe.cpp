@@ -3,7 +3,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "report/actions.h"
+#include "report/paging.h"
 
 enum : uint16_t { kHeaderBytes = 60 };
 
@@ -28,14 +28,14 @@ CompressionKind findCompressionMarker(const uint8_t *bytes, uint16_t count) {
     return kind;
 }
 
-bool probeCompressed(const DirEntry &entry, TextView dirPath, CompressionKind &kind) {
+bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, CompressionKind &kind) {
     kind = kCompressionNone;
     bool skipped = (entry.attr & (kAttrDirectory | kAttrVolume)) || entry.name.at(0) == '.';
     if (!skipped) {
         // Polled before the open and after the close, and once for an entry
         // never opened: a fixed order (each poll takes one typed-ahead
         // code), which the walker's own poll after a positive probe follows.
-        pollAbortKey();
+        pollAbortKey(sink);
         // The directory searched and the name. DOS opens at most 79
         // characters (a longer path is cut, and the open then fails as any
         // open of a missing file); a host with long names has room for a
@@ -57,6 +57,6 @@ bool probeCompressed(const DirEntry &entry, TextView dirPath, CompressionKind &k
         if (status != kIoOk)
             ioFailure(status, "closing", path.view());
     }
-    pollAbortKey();
+    pollAbortKey(sink);
     return kind != kCompressionNone;
 }

@@ -164,6 +164,9 @@ IoStatus consoleClearToEol() {
     return kIoOk;
 }
 
+// Every write has reached the screen already.
+IoStatus consoleFlushOutput() { return kIoOk; }
+
 uint16_t consoleCursorRow() { return static_cast<uint16_t>(readCursor().row + 1); }
 
 uint16_t consoleScreenRows() { return rowCount(); }

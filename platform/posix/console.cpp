@@ -17,10 +17,10 @@
 
 #include <string>
 
-#include "platform/utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
+#include "platform/posix/ttytext.h"
 #include "platform/posix/termmodes.h"
 #include "platform/posix/writeall.h"
 
@@ -73,7 +73,7 @@ enum : size_t { kPlainLineLimit = 65536 };
 
 // ---- Output ------------------------------------------------------------
 
-void consoleFlush() {
+void ttyFlush() {
     if (tty < 0 || outputUsed == 0)
         return;
     int err = writeAll(tty, output, outputUsed);
@@ -84,7 +84,7 @@ void consoleFlush() {
 
 static void emit(const char *data, size_t length) {
     if (outputUsed + length > sizeof output)
-        consoleFlush();
+        ttyFlush();
     if (length > sizeof output) {
         int err = writeAll(tty, data, length);
         if (err != 0 && outputError == 0)
@@ -97,9 +97,9 @@ static void emit(const char *data, size_t length) {
 
 static void emit(const char *literal) { emit(literal, strlen(literal)); }
 
-void consoleSend(const char *sequence) { emit(sequence); }
+void ttySend(const char *sequence) { emit(sequence); }
 
-int consoleTerminal() { return tty; }
+int ttyDescriptor() { return tty; }
 
 // The result of console output so far: a failed flush fails the next write.
 static IoStatus outputStatus() {
@@ -130,41 +130,6 @@ static void plainEndLine() {
     plainColumn = 0;
 }
 
-// The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0.
-static size_t utf8Length(const uint8_t *p, size_t left) {
-    uint8_t c = p[0];
-    size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || n > left)
-        return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
-        (c == 0xF4 && p[1] > 0x8F))
-        return 0; // overlong forms, surrogates, beyond U+10FFFF
-    return n;
-}
-
-std::string terminalSafe(const char *data, size_t length, bool keepLineEnds) {
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(data);
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length;) {
-        size_t n = utf8Length(p + i, length - i);
-        // A line end is CR LF; a pair may be split between two writes.
-        bool lineEnd = keepLineEnds && ((p[i] == '\r' && (i + 1 == length || p[i + 1] == '\n')) ||
-                                        (p[i] == '\n' && (i == 0 || p[i - 1] == '\r')));
-        bool control = n == 1 ? (p[i] < 0x20 || p[i] == 0x7F) : n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0;
-        if (n == 0 || (control && !lineEnd)) {
-            out += '?';
-            i += n == 0 ? 1 : n;
-        } else {
-            out.append(data + i, n);
-            i += n;
-        }
-    }
-    return out;
-}
 
 static void refreshSize();
 
@@ -181,30 +146,6 @@ static void rowDown() {
         ++cursorRow;
 }
 
-// The columns of the character a byte completes: 0 while a UTF-8 sequence
-// is still open and for combining marks, 2 for wide characters. What
-// reaches the terminal was made safe before, so sequences are well formed.
-static unsigned columnsCompleted(uint8_t c) {
-    static char sequence[4];
-    static uint8_t have, want;
-    if ((c & 0xC0) == 0x80) {
-        if (have == 0 || have >= want)
-            return 0;
-        sequence[have++] = static_cast<char>(c);
-        if (have < want)
-            return 0;
-        Utf8Char ch = decodeUtf8(TextView{sequence, have, false}, 0);
-        have = 0;
-        return ch.valid ? codePointColumns(ch.code) : want;
-    }
-    have = 0;
-    if (c < 0xC0)
-        return 1;
-    want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    sequence[have++] = static_cast<char>(c);
-    return 0;
-}
-
 // One byte that reached the terminal, as it moves the cursor; returns the
 // columns it took.
 static unsigned follow(uint8_t c) {
@@ -217,7 +158,7 @@ static unsigned follow(uint8_t c) {
         rowDown();
         return 0;
     }
-    unsigned width = columnsCompleted(c);
+    unsigned width = ttyColumnsCompleted(c);
     if (width > 0 && columns > 0 && cursorColumn + width > columns) {
         rowDown();
         cursorColumn = 0;
@@ -227,7 +168,7 @@ static unsigned follow(uint8_t c) {
     return width;
 }
 
-void consoleFollowOutput(const char *data, size_t length) {
+void ttyFollowOutput(const char *data, size_t length) {
     if (tty < 0)
         return;
     refreshSize();
@@ -236,32 +177,32 @@ void consoleFollowOutput(const char *data, size_t length) {
         follow(static_cast<uint8_t>(data[i]));
 }
 
-uint16_t consoleKnownRow() {
+uint16_t ttyKnownRow() {
     refreshSize();
     forgetPosition();
     return cursorRow;
 }
 
-void consoleSetKnownPosition(uint16_t row, uint16_t column) {
+void ttySetKnownPosition(uint16_t row, uint16_t column) {
     cursorRow = row;
     cursorColumn = column > 0 ? static_cast<uint16_t>(column - 1) : 0;
     columnKnown = true;
 }
 
-void consoleForgetRow() { cursorRow = 0; }
+void ttyForgetRow() { cursorRow = 0; }
 
-bool consoleTakeResumed() {
+bool ttyTakeResumed() {
     if (!resumedFlag)
         return false;
     resumedFlag = 0;
     return true;
 }
 
-void consoleNoteEndBySignal() { endingBySignal = true; }
+void ttyNoteEndBySignal() { endingBySignal = true; }
 
 bool consoleShowsProgress() { return tty >= 0 && !plainTerminal && !progressStopped && !modesTaken(); }
 
-void consoleShareWithReader() {
+void ttyShareWithReader() {
     if (progressStopped || tty < 0)
         return;
     progressStopped = true;
@@ -270,11 +211,11 @@ void consoleShareWithReader() {
         lineLeftBehind = false;
         rowsBelow = 0;
     }
-    consoleFlush();
+    ttyFlush();
 }
 
 IoStatus consoleWrite(TextView text) {
-    std::string safe = terminalSafe(text.data, text.length, false);
+    std::string safe = ttySafeText(text.data, text.length, false);
     if (tty >= 0) {
         refreshSize();
         forgetPosition();
@@ -367,6 +308,11 @@ IoStatus consoleClearToEol() {
     return outputStatus();
 }
 
+IoStatus consoleFlushOutput() {
+    ttyFlush();
+    return outputStatus();
+}
+
 IoStatus consoleClearScreen() {
     if (tty >= 0) {
         // A dumb terminal goes on below what it shows: rows are counted from
@@ -375,7 +321,7 @@ IoStatus consoleClearScreen() {
             emit("\x1b[H\x1b[2J");
         newLine();
         forgetPosition();
-        consoleSetKnownPosition(1, 1);
+        ttySetKnownPosition(1, 1);
     }
     return outputStatus();
 }
@@ -420,17 +366,17 @@ static bool rowAnswers = true; // the terminal answers the cursor-position query
 // The terminal is asked only when the row cannot be known from what was
 // written: at the start, after a resize, a stop or a question.
 uint16_t consoleCursorRow() {
-    if (consoleTerminal() < 0 || !rowAnswers)
+    if (ttyDescriptor() < 0 || !rowAnswers)
         return 0;
-    uint16_t known = consoleKnownRow();
+    uint16_t known = ttyKnownRow();
     if (known != 0 || modesTaken() || plainTerminal) // another program's keys, or a terminal that cannot answer
         return known;
-    consoleSend("\x1b[6n");
-    consoleFlush();
+    ttySend("\x1b[6n");
+    ttyFlush();
     uint16_t column = 0;
-    uint16_t row = keyboardRowAnswer(kRowAnswerWaitMs, column);
+    uint16_t row = ttyRowAnswer(kRowAnswerWaitMs, column);
     if (row != 0) {
-        consoleSetKnownPosition(row, column);
+        ttySetKnownPosition(row, column);
         return row;
     }
     rowAnswers = false; // it will not answer later either: do not wait again
@@ -479,13 +425,13 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     newLine();
     lineColumns = column - 1u;
     forgetPosition();
-    consoleSetKnownPosition(row, column);
+    ttySetKnownPosition(row, column);
     return outputStatus();
 }
 
 // ---- Terminal modes --------------------------------------------------------
 
-void consoleStart() {
+void ttyStart() {
     const char *noColour = getenv("NO_COLOR");
     const char *term = getenv("TERM");
     plainTerminal = term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0;
@@ -498,12 +444,12 @@ void consoleStart() {
         tty = -1;
         return;
     }
-    keyboardStart();
+    ttyKeyboardStart();
 }
 
-void consoleToStandardOutput() { plainFd = 1; }
+void ttyToStandardOutput() { plainFd = 1; }
 
-bool consoleIsTerminal(int fd) {
+bool ttyIsTerminal(int fd) {
     return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
 }
 
@@ -517,7 +463,7 @@ static void emitNormal() {
     cursorHidden = 0;
 }
 
-void consoleFinish() {
+void ttyFinish() {
     if (tty < 0) {
         if (!plainLine.empty())
             plainEndLine();
@@ -536,7 +482,7 @@ void consoleFinish() {
         // do colour and cursor.
         modesEnd();
         emitNormal();
-        consoleFlush();
+        ttyFlush();
         return;
     }
     if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
@@ -546,7 +492,7 @@ void consoleFinish() {
     else if (endingBySignal && (!columnKnown || cursorColumn > 0))
         emit("\r\n");
     emitNormal();
-    consoleFlush();
+    ttyFlush();
     modesEnd();
 }
 
@@ -568,11 +514,11 @@ static void restoreFromSignal(bool forget) {
     modesGiveBack();
 }
 
-void consoleEmergencyRestore() { restoreFromSignal(true); }
+void ttyEmergencyRestore() { restoreFromSignal(true); }
 
 // A stop: the job-control shell writes its line next, which belongs at the
 // start of a fresh one (the cursor may stand after a question).
-void consoleSuspend() {
+void ttySuspend() {
     if (tty >= 0 && !modesTaken() && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
     }
     restoreFromSignal(false);
@@ -581,7 +527,7 @@ void consoleSuspend() {
 // Back in the foreground: raw again if the modes were the run's at the
 // stop, the cursor hidden again if it was. In the background the terminal
 // is left alone until the next SIGCONT.
-void consoleResume() {
+void ttyResume() {
     if (tty < 0 || tcgetpgrp(tty) != getpgrp())
         return;
     modesTakeAgain();
@@ -592,7 +538,7 @@ void consoleResume() {
     resumedFlag = 1;
 }
 
-void consoleNoteResize() {
+void ttyNoteResize() {
     sizeChanged = 1;
     layoutLost = 1;
     positionLost = 1;

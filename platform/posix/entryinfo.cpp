@@ -50,9 +50,16 @@ static bool procPath(int dirfd, const char *name, char (&path)[PATH_MAX]) {
     return n > 0 && static_cast<size_t>(n) < sizeof path;
 }
 
-bool storedAttributes(int dirfd, const char *name, uint8_t &attr) {
+// Errors that mean "no stored byte here", not a failed read.
+static bool meansNoneStored(int err) {
+    return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP || err == ERANGE || err == E2BIG || err == EACCES ||
+           err == EPERM;
+}
+
+bool storedAttributes(int dirfd, const char *name, uint8_t &attr, int &err) {
     char path[PATH_MAX];
     uint8_t value[256];
+    err = 0;
     // Relative to the directory where the kernel can: no path to resolve.
     ssize_t length = getXattrAt(dirfd, name, kDosAttribName, value, sizeof value);
     if (length < 0 && errno == ENOSYS) {
@@ -60,6 +67,8 @@ bool storedAttributes(int dirfd, const char *name, uint8_t &attr) {
             return false;
         length = lgetxattr(path, kDosAttribName, value, sizeof value);
     }
+    if (length < 0 && !meansNoneStored(errno))
+        err = errno;
     return length > 0 && parseDosAttrib(value, static_cast<size_t>(length), attr);
 }
 
@@ -73,10 +82,12 @@ void storeAttributes(int dirfd, const char *name, uint8_t attr) {
         lsetxattr(path, kDosAttribName, value, static_cast<size_t>(length), XATTR_REPLACE);
 }
 
-uint8_t entryAttributes(int dirfd, const char *name, const struct stat &st) {
-    uint8_t attr = hostAttributes(st, name);
+bool entryAttributes(int dirfd, const char *name, const struct stat &st, uint8_t &attr) {
+    attr = hostAttributes(st, name);
     uint8_t stored = 0;
-    if (!isDotEntry(name) && storedAttributes(dirfd, name, stored))
+    int err = 0;
+    if (!isDotEntry(name) && storedAttributes(dirfd, name, stored, err))
         attr = static_cast<uint8_t>((attr & ~kStoredBits) | (stored & kStoredBits));
-    return attr;
+    errno = err;
+    return err == 0;
 }

@@ -22,8 +22,11 @@ uint8_t hostAttributes(const struct stat &st, const char *name);
 
 // The DOS attribute byte kept in the entry's user.DOSATTRIB, if it has a
 // readable one. The entry is `name` in the directory open as `dirfd`; a
-// symbolic link is looked at itself, never followed.
-bool storedAttributes(int dirfd, const char *name, uint8_t &attr);
+// symbolic link is looked at itself, never followed. False when there is
+// none: `err` is then 0, or the errno of a read that failed (an I/O error;
+// not a missing value, a file system without them, or no permission to
+// read them, which all mean the host's rules).
+bool storedAttributes(int dirfd, const char *name, uint8_t &attr, int &err);
 
 // Puts the read-only, hidden, system and archive bits of `attr` into an
 // existing user.DOSATTRIB of the entry; nothing happens without one.
@@ -31,6 +34,8 @@ void storeAttributes(int dirfd, const char *name, uint8_t attr);
 
 // The attribute byte shown for an entry: the stored one's read-only, hidden,
 // system and archive bits where it has one, the host's rules otherwise.
-uint8_t entryAttributes(int dirfd, const char *name, const struct stat &st);
+// False, with errno set, when the stored one could not be read: guessing
+// could show a read-only file as writable, and /DY would not ask for it.
+bool entryAttributes(int dirfd, const char *name, const struct stat &st, uint8_t &attr);
 
 #endif

@@ -67,6 +67,13 @@ IoStatus hostFailure(int err, HostOp op, const char *subject) {
 
 void setErrorDetail(const char *text) { errorDetail.assign(text); }
 
+void addErrorDetail(const char *what, int err) {
+    errorDetail.append("; ");
+    errorDetail.append(what);
+    errorDetail.append(": ");
+    errorDetail.append(strerror(err));
+}
+
 void clearErrorDetail() { errorDetail.clear(); }
 
 TextView platformErrorDetail() { return errorDetail.view(); }

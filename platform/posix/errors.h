@@ -24,6 +24,10 @@ IoStatus hostFailure(int err, HostOp op, const char *subject);
 // Records a detail without an errno (such as a drive that is not mapped).
 void setErrorDetail(const char *text);
 
+// Adds "; what: <host message>" to the detail of the failure being
+// reported: a second failure on the way out of the first.
+void addErrorDetail(const char *what, int err);
+
 // Forgets the detail: an operation that starts has no failure yet.
 void clearErrorDetail();
 

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
+#include "platform/posix/ttytext.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
@@ -162,25 +163,25 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     if (handle == kStdout) {
         if (stdoutGone)
             return kIoOk;
-        consoleFlush();
+        ttyFlush();
     }
     static int stdoutOnTerminal = -1;
     static bool stdoutToReader;
     if (handle == kStdout && stdoutOnTerminal < 0) {
-        stdoutOnTerminal = consoleIsTerminal(kStdout);
+        stdoutOnTerminal = ttyIsTerminal(kStdout);
         struct stat st;
         stdoutToReader = fstat(kStdout, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     }
     if (handle == kStdout && stdoutToReader)
-        consoleShareWithReader();
+        ttyShareWithReader();
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
-        text = terminalSafe(data, count, true);
+        text = ttySafeText(data, count, true);
         data = text.data();
         count = static_cast<uint32_t>(text.size());
     }
     if (handle == kStdout && stdoutOnTerminal)
-        consoleFollowOutput(data, count); // the report moves the console's cursor
+        ttyFollowOutput(data, count); // the report moves the console's cursor
     int err = writeAll(handle, data, count, takePendingSignal);
     if (err != 0)
         return writeFailure(handle, err);
@@ -208,7 +209,7 @@ bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &pa
     return true;
 }
 
-bool platformIsConsole(FileHandle handle) { return handle >= 0 && consoleIsTerminal(handle); }
+bool platformIsConsole(FileHandle handle) { return handle >= 0 && ttyIsTerminal(handle); }
 
 // What the last attribute change did to its file, so that a deletion that
 // fails afterwards leaves the file as it was: its mode, and the byte in its
@@ -224,12 +225,11 @@ struct AttributeChange {
 static AttributeChange lastChange;
 
 // Sets the mode through a descriptor of the entry itself (`fd`, O_PATH), so
-// that no link is followed.
-static void setMode(const EntryPlace &place, int fd, mode_t mode) {
+// that no link is followed. False, with errno set, when neither way could.
+static bool setMode(const EntryPlace &place, int fd, mode_t mode) {
     char self[64];
     snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (chmod(self, mode) != 0)
-        fchmodat(place.dirfd, place.name.c_str(), mode, 0);
+    return chmod(self, mode) == 0 || fchmodat(place.dirfd, place.name.c_str(), mode, 0) == 0;
 }
 
 // The read-only bit as owner write permission.
@@ -262,7 +262,8 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
         return;
     }
     setWritable(place, (attr & kAttrReadOnly) != 0);
-    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
+    int err = 0;
+    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
     storeAttributes(place.dirfd, place.name.c_str(), attr);
     release(place);
 }
@@ -282,8 +283,11 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
         // The stored byte first: a read-only mode would refuse its owner the write.
         if (lastChange.stored)
             storeAttributes(place.dirfd, place.name.c_str(), lastChange.attr);
-        if ((st.st_mode & 07777) != lastChange.mode)
-            setMode(place, fd, lastChange.mode);
+        // A file left writable must not go unsaid: it lost its protection.
+        if ((st.st_mode & 07777) != lastChange.mode && !setMode(place, fd, lastChange.mode))
+            addErrorDetail((st.st_mode & S_IWUSR) && !(lastChange.mode & S_IWUSR) ? "not made read-only again"
+                                                                                  : "its mode not put back",
+                           errno);
     }
     close(fd);
     lastChange = AttributeChange();

@@ -22,7 +22,7 @@ static uint8_t keys[64]; // decoded key codes, oldest first
 static size_t keyCount;
 static struct timespec lastLook;
 
-void keyboardStart() { clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook); }
+void ttyKeyboardStart() { clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook); }
 
 static long millisSince(const struct timespec &then) {
     struct timespec now;
@@ -34,7 +34,7 @@ static long millisSince(const struct timespec &then) {
 // appends them to the input. 1: bytes came, 0: none in time (or a signal
 // that is not the end of the run), -1: the terminal failed (errno set).
 static int readInput(int timeoutMs) {
-    struct pollfd p[2] = {{consoleTerminal(), POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+    struct pollfd p[2] = {{ttyDescriptor(), POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
     int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
     takePendingSignal();
     if (ready <= 0)
@@ -47,7 +47,7 @@ static int readInput(int timeoutMs) {
         return 0;
     if (inputUsed == sizeof input)
         inputUsed = 0; // a flood of bytes nobody asked for: start afresh
-    ssize_t n = read(consoleTerminal(), input + inputUsed, sizeof input - inputUsed);
+    ssize_t n = read(ttyDescriptor(), input + inputUsed, sizeof input - inputUsed);
     if (n < 0)
         return errno == EINTR || errno == EAGAIN ? 0 : -1;
     if (n == 0) {
@@ -92,7 +92,7 @@ static uint16_t takeRowAnswer() {
     return 0;
 }
 
-uint16_t keyboardRowAnswer(int waitMs, uint16_t &column) {
+uint16_t ttyRowAnswer(int waitMs, uint16_t &column) {
     struct timespec asked;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &asked);
     for (;;) {
@@ -135,7 +135,7 @@ static IoStatus waitWhileTaken() {
         takePendingSignal();
         if (p.revents & POLLIN)
             drainSignalWake();
-        if (consoleTakeResumed())
+        if (ttyTakeResumed())
             return kIoResumed;
         modesLook();
     }
@@ -146,7 +146,7 @@ static IoStatus fillKeys(int waitMs) {
     while (keyCount == 0) {
         if (waitMs < 0 && waitWhileTaken() != kIoOk)
             return kIoResumed;
-        if (waitMs < 0 && consoleTakeResumed())
+        if (waitMs < 0 && ttyTakeResumed())
             return kIoResumed;
         bool sequence = inputUsed > 0;
         int got = readInput(sequence ? kSequenceWaitMs : waitMs);
@@ -165,10 +165,10 @@ bool consoleKeyWaiting() {
         return true;
     // Bytes kept from a cursor query are looked at at once; otherwise the
     // terminal is looked at only every few milliseconds.
-    if (consoleTerminal() < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
+    if (ttyDescriptor() < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
         return false;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
-    consoleFlush(); // the progress line reaches the screen at the same pace
+    ttyFlush(); // the progress line reaches the screen at the same pace
     modesLook();
     if (modesTaken())
         return false;
@@ -178,15 +178,15 @@ bool consoleKeyWaiting() {
 IoStatus consoleReadKey(uint8_t &key) {
     takePendingSignal();
     clearErrorDetail();
-    if (consoleTerminal() < 0)
+    if (ttyDescriptor() < 0)
         return kErrInvalidHandle; // the caller's message says why
 
-    consoleFlush();
-    consoleTakeResumed(); // a stop before the wait began needs nothing shown again
+    ttyFlush();
+    ttyTakeResumed(); // a stop before the wait began needs nothing shown again
     IoStatus status = fillKeys(-1);
     if (status != kIoOk)
         return status;
-    consoleForgetRow(); // the answer to a question may be followed by anything
+    ttyForgetRow(); // the answer to a question may be followed by anything
     key = keys[0];
     memmove(keys, keys + 1, --keyCount);
     return kIoOk;

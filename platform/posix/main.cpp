@@ -27,7 +27,7 @@
 static bool onlyArgument(int argc, char **argv, const char *word) { return argc == 2 && strcmp(argv[1], word) == 0; }
 
 [[noreturn]] static void showVersion() {
-    bool written = fputs("VESKO 3.1\n", stdout) >= 0;
+    bool written = fputs("VESKO " VESKO_VERSION "\n", stdout) >= 0;
     exit(fclose(stdout) == 0 && written ? 0 : 1);
 }
 
@@ -43,9 +43,9 @@ int main(int argc, char **argv) {
     // Help goes where users look for it: on standard output, as plain text,
     // with the screen left as it is.
     if (helpAsked)
-        consoleToStandardOutput();
+        ttyToStandardOutput();
     else
-        consoleStart();
+        ttyStart();
     char cwd[PATH_MAX];
     std::string problem;
     if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem) ||

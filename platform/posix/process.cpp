@@ -71,7 +71,7 @@ void platformGetEnv(const char *name, Text &value) {
 static bool helpAsked;
 
 static const char *const kHelpLines[] = {
-    "As the only argument: --help (this text) and --version (VESKO 3.1).",
+    "As the only argument: --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
     "--null  :  Only the paths of the matches, for a program to read: each is the",
     "           host's own path ended by a NUL byte; no header and no summary.",
@@ -93,7 +93,7 @@ const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr
 
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
-    consoleFinish();
+    ttyFinish();
     exit(code);
 }
 
@@ -101,7 +101,7 @@ const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr
 // stuck, so the terminal is put right here and the process ends at once.
 static void onEndSignal(int sig) {
     if (pendingSignal != 0) {
-        consoleEmergencyRestore();
+        ttyEmergencyRestore();
         _exit(128 + sig);
     }
     pendingSignal = sig;
@@ -114,7 +114,7 @@ static void onEndSignal(int sig) {
 
 static void onStop(int) {
     int saved = errno;
-    consoleSuspend();
+    ttySuspend();
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -129,18 +129,18 @@ static void onStop(int) {
 
 static void onContinue(int) {
     int saved = errno;
-    consoleResume();
+    ttyResume();
     // Wakes a wait for a key, which then shows its question again.
     if (wakePipe[1] >= 0 && write(wakePipe[1], "", 1) < 0) {
     }
     errno = saved;
 }
 
-static void onResize(int) { consoleNoteResize(); }
+static void onResize(int) { ttyNoteResize(); }
 
 // A crash must not leave the terminal raw with its cursor hidden.
 static void onFault(int sig) {
-    consoleEmergencyRestore();
+    ttyEmergencyRestore();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -191,7 +191,7 @@ void takePendingSignal() {
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
     pendingSignal = 0; // the exit routine's own calls must not come back here
-    consoleNoteEndBySignal();
+    ttyNoteEndBySignal();
     terminate(static_cast<uint8_t>(128 + sig));
 }
 

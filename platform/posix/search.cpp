@@ -53,6 +53,16 @@ static TextView nameViewAt(const Listing &l, uint32_t i) {
     return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
 }
 
+// An entry listed but not to be examined (no search permission, an I/O
+// error): the directory was not really searched. False, to skip it.
+static bool noteUnexamined(Listing &l, int err) {
+    if (!l.unreadableNoted && err != ENOENT) {
+        l.unreadableNoted = true;
+        noteUnsearchable(err, "\\listing\\" + std::to_string(l.device) + ":" + std::to_string(l.inode));
+    }
+    return false;
+}
+
 // Fills the entry for the name at virtual position `at` (0 and 1 are "."
 // and ".." where the directory has them). False to skip it: it does not
 // match, the mask leaves it out, or it vanished before it was looked at.
@@ -81,24 +91,20 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
         st.st_mtim.tv_sec = known->modified;
         st.st_mtim.tv_nsec = known->modifiedNs;
     } else if (full || kind == DT_UNKNOWN) {
-        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Listed but not to be examined (no search permission): the
-            // directory was not really searched.
-            if (!l.unreadableNoted && errno != ENOENT) {
-                l.unreadableNoted = true;
-                noteUnsearchable(errno, "\\listing\\" + std::to_string(l.device) + ":" + std::to_string(l.inode));
-            }
-            return false;
-        }
+        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return noteUnexamined(l, errno);
         if (kind == DT_UNKNOWN && at >= first) // what a later search needs to know
             l.kinds[at - first] = static_cast<uint8_t>(IFTODT(st.st_mode));
     } else {
         st = {};
         st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
     }
-    entry.attr = known != nullptr          ? known->attr
-                 : full && at >= first ? entryAttributes(l.fd, name, st)
-                                       : hostAttributes(st, name);
+    if (known != nullptr)
+        entry.attr = known->attr;
+    else if (!(full && at >= first))
+        entry.attr = hostAttributes(st, name);
+    else if (!entryAttributes(l.fd, name, st, entry.attr))
+        return noteUnexamined(l, errno);
     if (!full)
         entry.attr &= kAttrDirectory | kAttrHidden;
     if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)

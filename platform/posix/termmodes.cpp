@@ -6,6 +6,7 @@
 #include "platform/posix/termmodes.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +29,25 @@ enum : tcflag_t {
     kInputChanged = ICRNL | INLCR | IGNCR | ISTRIP | IXON,
 };
 
+// A signal (a stop and continue, a resize) may interrupt a change or a look:
+// it is made again, or the terminal would be left as it was.
+// Async-signal-safe.
+static int setModes(const struct termios &modes) {
+    int result;
+    do
+        result = tcsetattr(tty, TCSANOW, &modes);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+static int getModes(struct termios &modes) {
+    int result;
+    do
+        result = tcgetattr(tty, &modes);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 static bool sameModes(const struct termios &a, const struct termios &b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -35,14 +55,14 @@ static bool sameModes(const struct termios &a, const struct termios &b) {
 
 bool modesStart(int fd) {
     tty = fd;
-    if (tcgetattr(tty, &foundModes) != 0)
+    if (getModes(foundModes) != 0)
         return false;
     rawModes = foundModes;
     rawModes.c_lflag &= ~kLocalChanged;
     rawModes.c_iflag &= ~kInputChanged;
     rawModes.c_cc[VMIN] = 1;
     rawModes.c_cc[VTIME] = 0;
-    if (tcsetattr(tty, TCSANOW, &rawModes) == 0 && tcgetattr(tty, &rawModes) == 0)
+    if (setModes(rawModes) == 0 && getModes(rawModes) == 0)
         rawSet = 1; // read back: the driver may not keep every bit asked for
     return true;
 }
@@ -58,7 +78,7 @@ bool modesInForeground() { return tty >= 0 && inForeground(); }
 // 1: the run's raw modes, 0: the modes the run found, -1: another's.
 static int whose() {
     struct termios now;
-    if (tty < 0 || tcgetattr(tty, &now) != 0)
+    if (tty < 0 || getModes(now) != 0)
         return -1;
     if (sameModes(now, rawModes))
         return 1;
@@ -71,7 +91,7 @@ void modesLook() {
     int owner = whose();
     // Given back as the run found them: the other program has ended (or
     // a shell put them right after a stop), so the run takes them again.
-    if (owner == 0 && tcsetattr(tty, TCSANOW, &rawModes) == 0)
+    if (owner == 0 && setModes(rawModes) == 0)
         owner = 1;
     taken = owner < 0;
 }
@@ -87,7 +107,7 @@ void modesGiveBack() {
     back.c_iflag = (back.c_iflag & ~kInputChanged) | (foundModes.c_iflag & kInputChanged);
     back.c_cc[VMIN] = foundModes.c_cc[VMIN];
     back.c_cc[VTIME] = foundModes.c_cc[VTIME];
-    if (tcsetattr(tty, TCSANOW, &back) == 0)
+    if (setModes(back) == 0)
         oursAtStop = 1;
 }
 
@@ -95,7 +115,7 @@ void modesTakeAgain() {
     if (!rawSet || !oursAtStop)
         return;
     oursAtStop = 0;
-    tcsetattr(tty, TCSANOW, &rawModes);
+    setModes(rawModes);
 }
 
 // True while another process of this process group (a program of the same

@@ -128,8 +128,10 @@ bool examineListing(ReadAheadListing &listing) {
                 return;
             if (d.d_type == DT_UNKNOWN)
                 d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
-            bool dots = isDots(d.d_name);
-            addStatus(listing, d, st, dots ? hostAttributes(st, d.d_name) : entryAttributes(listing.fd, d.d_name, st));
+            uint8_t attr = hostAttributes(st, d.d_name);
+            if (!isDots(d.d_name) && !entryAttributes(listing.fd, d.d_name, st, attr))
+                return; // the walk meets the failure itself
+            addStatus(listing, d, st, attr);
         } else if (d.d_type == DT_UNKNOWN && !isDots(d.d_name)) {
             if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
                 d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));

@@ -70,6 +70,8 @@ IoStatus consoleClearToEol() {
     return consoleFailure();
 }
 
+IoStatus consoleFlushOutput() { return kIoOk; }
+
 uint16_t consoleCursorRow() { return static_cast<uint16_t>(machine.row + 1); }
 
 uint16_t consoleScreenRows() { return machine.noScreen ? 0 : machine.rows; }

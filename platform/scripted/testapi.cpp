@@ -8,7 +8,7 @@
 #include <vector>
 
 // The test API runs the core in-process: each run starts from a fresh state.
-#include "common/state.h"
+#include "common/run_end.h"
 #include "platform/platform.h"
 #include "platform/scripted/world.h"
 
@@ -157,7 +157,7 @@ void setStdoutOnScreen(bool onScreen) { machine.stdoutOnScreen = onScreen; }
 void failCall(const std::string &operation, IoStatus code, int after) { machine.failures[operation] = Failure{after, code}; }
 
 int run() {
-    resetRunState();
+    resetRunEnd();
     machine.exitCode = -1;
     if (setjmp(machine.exitPoint) == 0)
         runMain();
@@ -165,7 +165,7 @@ int run() {
 }
 
 int runRoutine(void (*routine)()) {
-    resetRunState();
+    resetRunEnd();
     machine.exitCode = -1;
     if (setjmp(machine.exitPoint) == 0)
         routine();

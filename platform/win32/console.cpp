@@ -37,21 +37,21 @@ static std::string plainLine;
 static size_t plainColumn;
 enum : size_t { kPlainLineLimit = 65536 };
 
-bool isConsoleHandle(HANDLE h) {
+bool winIsConsoleHandle(HANDLE h) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleScreenBufferInfo(h, &info);
 }
 
-HANDLE consoleInput() { return keyboard; }
+HANDLE winConsoleInput() { return keyboard; }
 
 static HANDLE openConsole(const wchar_t *name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        0, nullptr);
 }
 
-void consoleStart() {
+void winConsoleStart() {
     screen = openConsole(L"CONOUT$");
-    if (!isConsoleHandle(screen)) {
+    if (!winIsConsoleHandle(screen)) {
         if (screen != INVALID_HANDLE_VALUE)
             CloseHandle(screen);
         screen = INVALID_HANDLE_VALUE;
@@ -92,14 +92,14 @@ static void plainWrite(const char *data, size_t length) {
 
 static DWORD plainHandle = STD_ERROR_HANDLE;
 
-void consoleToStandardOutput() { plainHandle = STD_OUTPUT_HANDLE; }
+void winConsoleToStandardOutput() { plainHandle = STD_OUTPUT_HANDLE; }
 
 static void plainEndLine() {
     plainLine += "\r\n";
     HANDLE err = GetStdHandle(plainHandle);
     DWORD done = 0;
     if (err != INVALID_HANDLE_VALUE && err != nullptr) {
-        if (isConsoleHandle(err)) {
+        if (winIsConsoleHandle(err)) {
             std::wstring wide = widen(plainLine.data(), plainLine.size());
             WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
         } else {
@@ -110,7 +110,7 @@ static void plainEndLine() {
     plainColumn = 0;
 }
 
-std::wstring consoleSafe(const char *data, size_t length, bool keepLineEnds) {
+std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds) {
     std::wstring wide = widen(data, length);
     for (size_t i = 0; i < wide.size(); ++i) {
         wchar_t c = wide[i];
@@ -126,12 +126,12 @@ static bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO &info) { return GetConsoleScre
 
 IoStatus consoleWrite(TextView text) {
     if (screen == INVALID_HANDLE_VALUE) {
-        std::wstring safe = consoleSafe(text.data, text.length, false);
+        std::wstring safe = winSafeText(text.data, text.length, false);
         std::string back = narrow(safe);
         plainWrite(back.data(), back.size());
         return kIoOk;
     }
-    std::wstring safe = consoleSafe(text.data, text.length, false);
+    std::wstring safe = winSafeText(text.data, text.length, false);
     DWORD done = 0;
     if (!safe.empty() && !WriteConsoleW(screen, safe.data(), static_cast<DWORD>(safe.size()), &done, nullptr))
         return screenFailure();
@@ -264,6 +264,9 @@ IoStatus consoleClearToEol() {
     return kIoOk;
 }
 
+// Every write has reached the console already.
+IoStatus consoleFlushOutput() { return kIoOk; }
+
 IoStatus consoleClearScreen() {
     if (screen == INVALID_HANDLE_VALUE)
         return kIoOk;
@@ -391,7 +394,7 @@ static void restore() {
     inputModeSet = false;
 }
 
-void consoleFinish() {
+void winConsoleFinish() {
     if (screen == INVALID_HANDLE_VALUE) {
         if (!plainLine.empty())
             plainEndLine();
@@ -406,8 +409,8 @@ void consoleFinish() {
     restore();
 }
 
-void consoleNoteEndBySignal() { endingBySignal = true; }
+void winNoteEndBySignal() { endingBySignal = true; }
 
-void consoleEmergencyRestore() { restore(); }
+void winEmergencyRestore() { restore(); }
 
 bool consoleShowsProgress() { return true; }

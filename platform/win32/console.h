@@ -9,31 +9,31 @@
 
 #include <string>
 
-void consoleStart();
+void winConsoleStart();
 
-// Instead of consoleStart: the screen's text goes to standard output as
+// Instead of winConsoleStart: the screen's text goes to standard output as
 // plain lines (help asked for), and there is no keyboard.
-void consoleToStandardOutput();
+void winConsoleToStandardOutput();
 
 // Restores colour, cursor and input mode; ends a line left open on
 // standard error.
-void consoleFinish();
+void winConsoleFinish();
 
 // The run ends on Ctrl-C, Ctrl-Break or a closed console: a line it was
 // writing (a question) is ended, so the shell's prompt starts a fresh one.
-void consoleNoteEndBySignal();
+void winNoteEndBySignal();
 
 // For the control handler's thread: colour, cursor and modes put back.
-void consoleEmergencyRestore();
+void winEmergencyRestore();
 
 // The console's input handle, or INVALID_HANDLE_VALUE without a keyboard.
-HANDLE consoleInput();
+HANDLE winConsoleInput();
 
 // True when the handle is a console screen buffer.
-bool isConsoleHandle(HANDLE h);
+bool winIsConsoleHandle(HANDLE h);
 
 // Text as a console may be given it without acting on any of it: every
 // control character becomes '?'; with `keepLineEnds` CR LF stays.
-std::wstring consoleSafe(const char *data, size_t length, bool keepLineEnds);
+std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds);
 
 #endif

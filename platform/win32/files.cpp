@@ -189,8 +189,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     HANDLE h = hostHandle(handle);
     if (h == INVALID_HANDLE_VALUE || h == nullptr)
         return writeFailure(handle, ERROR_INVALID_HANDLE);
-    if (handle == kStdout && isConsoleHandle(h)) {
-        std::wstring text = consoleSafe(data, count, true);
+    if (handle == kStdout && winIsConsoleHandle(h)) {
+        std::wstring text = winSafeText(data, count, true);
         DWORD done = 0;
         if (!text.empty() && !WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
             return writeFailure(handle, GetLastError());
@@ -221,7 +221,7 @@ FileHandle platformStdout() { return kStdout; }
 
 FileHandle platformStderr() { return kStderr; }
 
-bool platformIsConsole(FileHandle handle) { return handle == kStdout && isConsoleHandle(hostHandle(handle)); }
+bool platformIsConsole(FileHandle handle) { return handle == kStdout && winIsConsoleHandle(hostHandle(handle)); }
 
 // The attributes the last change replaced, to put back when the deletion
 // that followed it failed.

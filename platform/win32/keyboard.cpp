@@ -48,7 +48,7 @@ static void decode(const KEY_EVENT_RECORD &k) {
 
 // Takes the events waiting (all of them, without blocking) into key codes.
 static IoStatus takeEvents() {
-    HANDLE in = consoleInput();
+    HANDLE in = winConsoleInput();
     for (;;) {
         DWORD waiting = 0;
         if (!GetNumberOfConsoleInputEvents(in, &waiting))
@@ -71,22 +71,22 @@ bool consoleKeyWaiting() {
     // The console is looked at only every few milliseconds: each look is a
     // call into the console host.
     ULONGLONG now = GetTickCount64();
-    if (consoleInput() == INVALID_HANDLE_VALUE || now - lastLook < kLookIntervalMs)
+    if (winConsoleInput() == INVALID_HANDLE_VALUE || now - lastLook < kLookIntervalMs)
         return false;
     lastLook = now;
     // A wait on the input, even of no time, is what makes some consoles
     // (Wine's on a terminal) take in the keys typed since the last look.
-    WaitForSingleObject(consoleInput(), 0);
+    WaitForSingleObject(winConsoleInput(), 0);
     return takeEvents() == kIoOk && keyCount > 0;
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
     takePendingSignal();
     clearErrorDetail();
-    if (consoleInput() == INVALID_HANDLE_VALUE)
+    if (winConsoleInput() == INVALID_HANDLE_VALUE)
         return kErrInvalidHandle; // the caller's message says why
     while (keyCount == 0) {
-        HANDLE waits[2] = {consoleInput(), signalWakeEvent()};
+        HANDLE waits[2] = {winConsoleInput(), signalWakeEvent()};
         DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         takePendingSignal();
         if (r == WAIT_FAILED)

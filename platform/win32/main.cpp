@@ -24,9 +24,12 @@ static std::wstring onlyArgument() {
     return tail.substr(first, last - first + 1);
 }
 
+static const char kVersionLine[] = "VESKO " VESKO_VERSION "\r\n"; // the version as the build hands it over
+
 [[noreturn]] static void showVersion() {
     DWORD done = 0;
-    bool written = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "VESKO 3.1\r\n", 11, &done, nullptr) && done == 11;
+    bool written = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), kVersionLine, sizeof kVersionLine - 1, &done, nullptr) &&
+                   done == sizeof kVersionLine - 1;
     ExitProcess(written ? 0 : 1);
 }
 
@@ -38,9 +41,9 @@ int main() {
     processStart();
     if (helpAsked) {
         processNoteHelp();
-        consoleToStandardOutput();
+        winConsoleToStandardOutput();
     } else {
-        consoleStart();
+        winConsoleStart();
     }
     // The core names every place by a drive letter.
     if (platformCurrentDrive() == 0)

@@ -38,7 +38,7 @@ void processNoteHelp() { tailForgotten = true; }
 
 // What /? and --help add to the usage screen on Windows.
 static const char *const kHelpLines[] = {
-    "As the only argument: /? or --help (this text) and --version (VESKO 3.1).",
+    "As the only argument: /? or --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
     "--null  :  Only the paths of the matches, for a program to read, each ended",
     "           by a NUL character; no header and no summary. Questions and",
@@ -106,7 +106,7 @@ void platformGetEnv(const char *name, Text &value) {
 
 [[noreturn]] void platformExit(uint8_t code) {
     noteReportSubstitutions();
-    consoleFinish();
+    winConsoleFinish();
     ExitProcess(code);
 }
 
@@ -118,7 +118,7 @@ static BOOL WINAPI onControl(DWORD event) {
     if (InterlockedCompareExchange(&pendingCode, code, 0) != 0) {
         // A second one before the run could end the first way: the run is
         // stuck, so the console is put right here and the process ends.
-        consoleEmergencyRestore();
+        winEmergencyRestore();
         ExitProcess(static_cast<UINT>(code));
     }
     SetEvent(wakeEvent);
@@ -143,6 +143,6 @@ void takePendingSignal() {
     if (code == 0 || taken)
         return;
     taken = true; // the exit routine's own calls must not come back here
-    consoleNoteEndBySignal();
+    winNoteEndBySignal();
     terminate(static_cast<uint8_t>(code));
 }

@@ -2,7 +2,6 @@
 // the change to the first match's directory at the end of the run.
 #include <gtest/gtest.h>
 
-#include "common/state.h"
 #include "machine.h"
 
 using namespace testing_machine;

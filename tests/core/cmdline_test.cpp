@@ -3,12 +3,32 @@
 #include <gtest/gtest.h>
 
 #include "cmdline/cmdline.h"
-#include "common/state.h"
 #include "machine.h"
 
 using namespace testing_machine;
 
 namespace {
+
+// The tables and records a run keeps, here the test's own: each routine
+// below starts them afresh.
+SearchSpec specTable[kSlotCount];
+Text optionTable[kSlotCount];
+RunOptions runOptions;
+PageState pageState;
+
+void clearTables() {
+    for (auto &s : specTable)
+        s = SearchSpec();
+    for (auto &o : optionTable)
+        o.clear();
+    runOptions = RunOptions();
+    pageState = PageState();
+}
+
+void tokenizeFresh() {
+    clearTables();
+    tokenizeCommandLine(specTable, optionTable);
+}
 
 std::vector<std::string> specsRaw() {
     std::vector<std::string> out;
@@ -30,7 +50,7 @@ std::vector<std::string> optionSlots() {
 
 int tokenize(const std::string &tail) {
     scripted::setCommandTail(tail);
-    return scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); });
+    return scripted::runRoutine(tokenizeFresh);
 }
 
 struct TokenCase {
@@ -80,14 +100,14 @@ TEST(Tokenizer, OneWordIsOneName) {
     for (const auto &c : cases) {
         fresh();
         scripted::setCommandWords(c.words);
-        EXPECT_EQ(scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); }), -1);
+        EXPECT_EQ(scripted::runRoutine(tokenizeFresh), -1);
         EXPECT_EQ(specsRaw(), c.specs) << c.words.size();
         EXPECT_EQ(optionSlots(), c.options) << c.words.size();
     }
     // An option word with a blank in it is one option, and no valid one.
     fresh();
     scripted::setCommandWords({"*.c", "/n /u"});
-    EXPECT_EQ(scripted::runRoutine([] { tokenizeCommandLine(specTable, optionTable); }), 1);
+    EXPECT_EQ(scripted::runRoutine(tokenizeFresh), 1);
     EXPECT_NE(scripted::transcript().find("Invalid Option : /N /U\n"), std::string::npos) << scripted::transcript();
 }
 
@@ -194,6 +214,7 @@ TEST(EnvironmentDefaults, AppendedBehindTheCommandLine) {
             scripted::setEnv("VESKO", c.env);
         scripted::setCommandTail(c.tail);
         scripted::runRoutine([] {
+            clearTables();
             tokenizeCommandLine(specTable, optionTable);
             loadEnvOptions(optionTable);
         });
@@ -209,6 +230,7 @@ TEST(EnvironmentDefaults, NothingAppendedBehind22Options) {
     scripted::setEnv("VESKO", "/A");
     scripted::setCommandTail(" x" + full);
     scripted::runRoutine([] {
+        clearTables();
         tokenizeCommandLine(specTable, optionTable);
         loadEnvOptions(optionTable);
     });
@@ -274,7 +296,12 @@ TEST(OptionResolution, ParityAndPrecedence) {
         if (!c.env.empty())
             scripted::setEnv("VESKO", c.env);
         scripted::setCommandTail(c.tail);
-        EXPECT_EQ(scripted::runRoutine([] { resolveOptions(optionTable); }), -1);
+        EXPECT_EQ(scripted::runRoutine([] {
+                      clearTables();
+                      tokenizeCommandLine(specTable, optionTable);
+                      resolveOptions(optionTable, runOptions, pageState);
+                  }),
+                  -1);
         EXPECT_EQ(switchesOn(), c.on) << c.tail << " | " << c.env;
         EXPECT_EQ(pageState.lineCount, c.lineCount) << c.tail;
         EXPECT_EQ(pageState.pageLimit, c.pageLimit) << c.tail;

@@ -1,9 +1,7 @@
 // The page pause and the abort key.
 #include <gtest/gtest.h>
 
-#include "common/state.h"
 #include "machine.h"
-#include "report/actions.h"
 
 using namespace testing_machine;
 

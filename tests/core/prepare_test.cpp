@@ -1,12 +1,29 @@
 // Preparing the file names and the header lines of the report.
 #include <gtest/gtest.h>
 
-#include "common/state.h"
+#include "cmdline/cmdline.h"
+#include "driver/prepare.h"
 #include "machine.h"
 
 using namespace testing_machine;
 
 namespace {
+
+// The first file name of a command line as the run prepares it.
+SearchSpec specTable[kSlotCount];
+const SearchSpec &preparedSpec(const std::string &typed) {
+    scripted::setCommandTail(" " + typed);
+    scripted::runRoutine([] {
+        static Text options[kSlotCount];
+        for (auto &s : specTable)
+            s = SearchSpec();
+        for (auto &o : options)
+            o.clear();
+        tokenizeCommandLine(specTable, options);
+        prepareSpecs(specTable, false);
+    });
+    return specTable[0];
+}
 
 struct SpecCase {
     const char *typed;
@@ -34,9 +51,10 @@ TEST(SpecPreparation, ExamplesAndHeaderLines) {
     };
     for (const auto &c : cases) {
         fresh();
+        const SearchSpec &spec = preparedSpec(c.typed);
+        EXPECT_EQ(std::string(spec.dir.text, spec.dir.length), c.dir) << c.typed;
+        EXPECT_EQ(std::string(spec.pattern.text, spec.pattern.length), c.pattern) << c.typed;
         runTail(c.typed);
-        EXPECT_EQ(std::string(specTable[0].dir.text, specTable[0].dir.length), c.dir) << c.typed;
-        EXPECT_EQ(std::string(specTable[0].pattern.text, specTable[0].pattern.length), c.pattern) << c.typed;
         auto lines = reportLines(scripted::stdoutText());
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[0], std::string("Searching for ") + c.pattern + c.headerEnd);
@@ -55,8 +73,7 @@ TEST(SpecPreparation, UpperCaseConvertsOnlyThePattern) {
 TEST(SpecPreparation, LongDirectoryIsCutTo67) {
     fresh();
     std::string dir(70, 'D');
-    runTail("C:\\" + dir + "\\X.TXT");
-    const auto &d = specTable[0].dir;
+    const auto &d = preparedSpec("C:\\" + dir + "\\X.TXT").dir;
     EXPECT_EQ(d.length, 68);
     EXPECT_EQ(std::string(d.text, d.length), ("C:\\" + dir).substr(0, 67) + "\\");
 }

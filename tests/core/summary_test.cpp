@@ -1,7 +1,7 @@
 // Grouping digits in threes.
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "driver/summary.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 """Fixtures of the end-to-end tests: the binary, fixture trees, runners."""
 
 import os
+import shutil
 import sys
 import time
 
@@ -74,4 +75,4 @@ def plain(vesko_bin):
 
     yield run
     for where in copies:
-        harness.shutil.rmtree(where, ignore_errors=True)
+        shutil.rmtree(where, ignore_errors=True)

@@ -9,10 +9,12 @@ import random
 import shutil
 import subprocess
 import threading
+import time
 
 import pytest
 
 import faultlib
+import pytest_shared
 
 DIRS = 20
 FILES = 400
@@ -159,6 +161,8 @@ def test_walk_of_a_changing_tree(vesko, changing, scratch, form):
         invented = [p for p in listed if p.lower() not in ever]
         assert not invented, "listed what never existed: %r" % invented[:5]
         assert faultlib.summary_of(run.stdout) == (len(listed), 0)
+        # Folders that vanished were not there to search: nothing was left unread.
+        assert b"Not searched" not in run.stderr, run.stderr.decode("utf-8", "replace")
 
 
 def listed_paths(report, names_only):
@@ -187,7 +191,47 @@ def test_delete_in_a_changing_tree_removes_exactly_what_it_listed(vesko, churn):
             if not os.path.exists(os.path.join(churn.root, rel))}
     assert gone == listed and len(gone) == len(doomed), "deleted %d files, listed %d" % (len(gone), len(listed))
     assert faultlib.summary_of(run.stdout) == (len(listed), 0)
+    assert b"Not searched" not in run.stderr, run.stderr.decode("utf-8", "replace")
     # No other file went: every .txt file the churn left is still there.
     present = {os.path.relpath(os.path.join(d, f), churn.root)
                for d, _, files in os.walk(churn.root) for f in files if f.endswith(".txt")}
     assert present == churn.alive
+
+
+PROMPT = "Pause / Esc quits"
+
+
+def test_a_folder_that_vanishes_before_the_walk_enters_it_is_not_unreadable(job, scratch):
+    # Two folders under the root; the walk pauses (/B) in the first one's
+    # matches, after the root was listed, and the second one goes meanwhile.
+    root = os.path.join(scratch, "c")
+    for name in ("a", "b"):
+        os.makedirs(os.path.join(root, name, "inner"))
+        for i in range(30):
+            open(os.path.join(root, name, "%s%02d.txt" % (name, i)), "w").close()
+        open(os.path.join(root, name, "inner", name + "-inner.txt"), "w").close()
+    first, second = [n for n in os.listdir(root) if n in ("a", "b")]  # the order the walk takes them
+    report = os.path.join(scratch, "report")
+    run = job(["*.txt", "/B", "/N"], root, report)
+    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
+    run.wait_text(PROMPT)
+    shutil.rmtree(os.path.join(root, second))
+    pauses = 1
+    run.send(b" ")
+    deadline = time.monotonic() + 20
+    while run.event("exit") is None and run.event("signal") is None:
+        assert time.monotonic() < deadline, "the run did not end; screen:\n" + run.text()
+        if run.raw.count(PROMPT.encode()) > pauses:
+            pauses += 1
+            run.send(b" ")
+        run.pump(0.05)
+    assert run.ended() == ("exit", 0)
+
+    def take(data):
+        run.raw += data
+        run.stream.feed(data)
+    pytest_shared.read_to_hangup(run.child.child_fd, take, 10)  # the line after the summary included
+    with open(report, "rb") as f:
+        listed = faultlib.names_only(f.read())
+    assert len(listed) == 31 and all(line.startswith(b"\\" + first.encode()) for line in listed), listed
+    assert "Not searched" not in run.text(), "a folder that vanished counted as unreadable:\n" + run.text()

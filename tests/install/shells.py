@@ -52,7 +52,8 @@ class ShellSession:
                                    dimensions=(25, 80), timeout=timeout)
         self.transcript = b""
         self.last_status = None
-        self.run(SET_PROMPT[name])
+        self.sendline(SET_PROMPT[name])
+        self.finish()
 
     def send(self, text):
         self.child.send(text)
@@ -66,23 +67,41 @@ class ShellSession:
         return ("__VESKO_DONE_%d__" % self.count,
                 'echo __VESKO""_DONE_%d__ %s' % (self.count, status))
 
-    def wait_for(self, pattern):
-        """Reads until `pattern` (a regular expression on the raw bytes)."""
+    def wait_for(self, pattern, unless=None):
+        """Reads until `pattern` (a regular expression on the raw bytes).
+        With `unless`, fails at once when that comes first (the shell's
+        prompt: the program ended without writing what was awaited)."""
+        patterns = [pattern] + ([unless] if unless else [])
         try:
-            self.child.expect(pattern)
+            which = self.child.expect(patterns)
         except (pexpect.TIMEOUT, pexpect.EOF):
             raise AssertionError("%s: %r never came; output so far:\n%s" % (
                 self.name, pattern, plain_text(self.transcript + self.child.before)))
         self.transcript += self.child.before + self.child.after
+        if which == 1:
+            raise AssertionError("%s: the program ended before %r; output so far:\n%s" % (
+                self.name, pattern, plain_text(self.transcript)))
         return self.child.before + self.child.after
 
+    def start(self, line):
+        """Types a command line; the prompt before it has been read (by
+        `finish`), so that a prompt read later is the one after it."""
+        self.sendline(line)
+
+    def wait_for_program(self, pattern):
+        """Reads until the program started by `start` writes `pattern`;
+        fails as soon as the shell prompts again instead."""
+        return self.wait_for(pattern, unless=re.escape(PROMPT))
+
     def finish(self):
-        """Waits for the command line in progress to end; returns its output
-        as text and keeps its exit status in `last_status`."""
+        """Waits for the command line in progress to end, and for the
+        prompt after it; returns its output as text and keeps its exit
+        status in `last_status`."""
         done, typed = self._sentinel()
         self.sendline(typed)
         out = self.wait_for(re.escape(done.encode()) + rb" (\d+)\s*\n")
         self.last_status = int(self.child.match.group(1))
+        self.wait_prompt()  # the next command line then starts afresh
         return plain_text(out)
 
     def wait_prompt(self):
@@ -92,9 +111,12 @@ class ShellSession:
         return self.wait_for(re.escape(PROMPT))
 
     def run(self, line):
-        """Runs one command line to its end; returns what it printed."""
-        self.sendline(line)
-        return self.finish()
+        """Runs one command line to its end; returns what it printed. The
+        line that reads its status is typed only once the shell prompts
+        again: vesko reads the keyboard while it runs, and would take it."""
+        self.start(line)
+        out = self.wait_prompt()
+        return plain_text(out) + self.finish()
 
     def value(self, expression):
         """The value of a shell expression, as `echo` prints it."""

@@ -97,8 +97,8 @@ def shell(place):
 def answer_question(session, command, key):
     """Types `command`, waits for vesko's change-of-directory question,
     presses `key` and returns the output once the shell prompts again."""
-    session.sendline(command)
-    seen = session.wait_for(rb"CHANGE TO DIR")
+    session.start(command)
+    seen = session.wait_for_program(rb"CHANGE TO DIR")
     session.send(key)
     seen += session.wait_prompt()
     return plain_text(seen) + session.finish()
@@ -165,8 +165,8 @@ def test_ctrl_c_cleans_up_and_keeps_the_shell_as_it_was(shell, place, name, user
     sh = shell(name)
     if user_trap:
         sh.run("trap 'echo user-trap' INT")
-    sh.sendline("vesko /cd *.c")
-    sh.wait_for(rb"CHANGE TO DIR")
+    sh.start("vesko /cd *.c")
+    sh.wait_for_program(rb"CHANGE TO DIR")
     sh.interrupt()
     sh.wait_prompt()
     sh.finish()
@@ -217,8 +217,8 @@ def test_bash_globbing_is_back_for_the_rest_of_the_line(shell, place, command):
 
 def test_bash_globbing_is_back_after_ctrl_c_on_the_same_line(shell, place):
     sh = shell("bash")
-    sh.sendline('vesko /cd *.c | cat; echo VSK""EXP: *.c')
-    sh.wait_for(rb"CHANGE TO DIR")
+    sh.start('vesko /cd *.c | cat; echo VSK""EXP: *.c')
+    sh.wait_for_program(rb"CHANGE TO DIR")
     sh.interrupt()
     sh.wait_prompt()
     sh.finish()

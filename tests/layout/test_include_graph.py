@@ -1,5 +1,5 @@
-"""The include graph: the tree keeps its layering, and the checker finds an
-arrow from platform/ into the core and an include cycle."""
+"""The include and call graph: the tree keeps its layering, and the checker
+finds an include or a call up the layers and an include cycle."""
 import pathlib
 import re
 import subprocess
@@ -35,6 +35,22 @@ def write(root, files):
      "common/run_end.cpp includes driver/driver.h"),
     ({"common/a.h": '#include "common/b.h"\n', "common/b.h": '#include "common/a.h"\n'},
      "include cycle: common/a.h -> common/b.h -> common/a.h"),
+    # The circle a report line once ran: the stream calling up into the pager.
+    ({"common/report_stream.cpp": "void reportLineEnd(int columns) {\n    pageBeforeShownLine(columns);\n}\n",
+      "report/paging.cpp": "void pageBeforeShownLine(int columns) {\n}\n"},
+     "common/report_stream.cpp calls pageBeforeShownLine, defined in report/paging.cpp"),
+    ({"common/report_stream.h": "void pageBeforeShownLine(int columns);\n",
+      "report/paging.cpp": "void pageBeforeShownLine(int columns) {\n}\n"},
+     "common/report_stream.h declares pageBeforeShownLine, defined in report/paging.cpp"),
+    ({"search/walk.cpp": "static void walk() {\n    searchSpecScope(0);\n}\n",
+      "driver/scope.cpp": "void searchSpecScope(int spec) {\n}\n"},
+     "search/walk.cpp calls searchSpecScope, defined in driver/scope.cpp"),
+    ({"report/delete.cpp": "void deleteMatch() {\n    walkTree();\n}\n",
+      "search/walk.cpp": "void walkTree() {\n}\n"},
+     "report/delete.cpp calls walkTree, defined in search/walk.cpp"),
+    ({"platform/posix/files.cpp": "void platformRead() {\n    writeSummary();\n}\n",
+      "driver/summary.cpp": "void writeSummary() {\n}\n"},
+     "platform/posix/files.cpp calls writeSummary, defined in driver/summary.cpp"),
 ])
 def test_a_broken_rule_is_found(tmp_path, files, problem):
     write(tmp_path, {"platform/platform.h": '#include "platform/text.h"\n', "platform/text.h": "", **files})
@@ -43,17 +59,37 @@ def test_a_broken_rule_is_found(tmp_path, files, problem):
     assert problem in result.stderr
 
 
+# What is no call up the layers: the core's entry points that the interface
+# declares, a static namesake in the caller's own file, a member call, a
+# call in a comment or a literal.
+def test_what_is_no_call_up_the_layers(tmp_path):
+    write(tmp_path, {
+        "platform/platform.h": "void consoleWrite(int text);\n// ---- Provided by the core ----\n"
+                               "[[noreturn]] void terminate(int code);\n",
+        "platform/posix/process.cpp": "void onSignal(int code) {\n    terminate(code);\n}\n",
+        "common/run_end.cpp": "void terminate(int code) {\n    consoleWrite(code);\n}\n",
+        "common/screen.cpp": "static void pagePause() {\n}\nvoid conText(int x) {\n    pagePause();\n"
+                             "    x.flush();\n    // flush();\n    conChar('(');\n    const char *s = \"flush()\";\n}\n",
+        "report/paging.cpp": "void pagePause() {\n}\nvoid flush() {\n}\n",
+    })
+    result = check("--root", str(tmp_path))
+    assert result.returncode == 0, result.stderr
+    assert " 0 problems" in result.stdout
+
+
 def test_the_graph_is_drawn():
     result = check("--dot")
     assert result.returncode == 0
     assert '"platform/platform.h" -> "platform/direntry.h";' in result.stdout
+    # Calls are drawn too, with the names called: the walk hands each match to the report.
+    assert re.search(r'"search/walk.cpp" -> "report/list.cpp" \[style=dashed, label="[^"]*\breportMatch\b', result.stdout)
 
 
 # Sources and test files are listed in the CMake files, never globbed: each
 # must be in its list, or it would silently not be built or run.
 @pytest.mark.parametrize("folder, pattern", [
     ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
-    ("tests/core", "*.cpp"), ("tests/posix", "*.cpp"),
+    ("tests/core", "*.cpp"), ("tests/platform", "*.cpp"), ("tests/posix", "*.cpp"),
     ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
 ])
 def test_every_file_is_listed_in_its_cmake_file(folder, pattern):

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/posix/console.h"
+#include "platform/posix/ttytext.h"
 
 namespace {
 
 std::string safe(const std::string &s, bool keepLineEnds = false) {
-    return terminalSafe(s.data(), s.size(), keepLineEnds);
+    return ttySafeText(s.data(), s.size(), keepLineEnds);
 }
 
 TEST(TerminalSafe, ControlsAndBrokenUtf8BecomeQuestionMarks) {

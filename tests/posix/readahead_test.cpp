@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -456,6 +458,72 @@ TEST_F(ReadAheadTest, AfterStopTheWalkReadsByItself) {
     EXPECT_EQ(visits, expected);
     EXPECT_EQ(ra.counters().threadsRunning, 0u);
     EXPECT_LE(threadsOfProcessSettled(threadsBefore), threadsBefore);
+}
+
+// A worker stopped in the middle of a batch it claimed: the places of the
+// batch it has not read go back to the plan, and the walk reads each of
+// them itself, once. (Left claimed, the walk would wait for them forever.)
+std::atomic<int> batchReads;
+std::atomic<bool> readerHeld, stopAsked;
+
+// The rule of the read-ahead, holding the worker at its tenth listing (by
+// then it reads more than eight places ahead of the walk, in batches) until
+// the walk has asked it to stop.
+void subdirectoriesHeldAtTheTenth(const ReadAheadListing &listing, std::vector<std::string> &names) {
+    readAheadDirectoriesByType(listing, names);
+    if (++batchReads != 10)
+        return;
+    readerHeld = true;
+    for (int i = 0; i < 10000 && !stopAsked; ++i)
+        usleep(1000);
+    usleep(20000); // the stop itself follows the request at once
+}
+
+TEST_F(ReadAheadTest, StoppedInABatchEveryPlaceIsStillReadOnce) {
+    grow("", 4, 3); // 85 directories
+    std::vector<Visit> expected;
+    sequentialWalk(root, expected);
+    batchReads = 0;
+    readerHeld = stopAsked = false;
+    ReadAhead ra(root, subdirectoriesHeldAtTheTenth, options(1, 64, 4 << 20, 1));
+    std::vector<Visit> visits;
+    // The walk runs apart, so that a walk waiting for a place nobody reads
+    // fails here within seconds instead of hanging the suite.
+    std::future<void> walk = std::async(std::launch::async, [&] {
+        readAheadWalk(ra, root, visits, [&](const std::string &path) {
+            if (path != root)
+                return;
+            for (int i = 0; i < 10000 && !readerHeld; ++i)
+                usleep(1000);
+            stopAsked = true;
+            ra.stop();
+        });
+    });
+    if (walk.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the walk still waits after the stop: places claimed by the stopped reader were lost";
+        _exit(1); // the walk's thread cannot be called back
+    }
+    ASSERT_TRUE(readerHeld) << "the reader never got ten listings ahead";
+    EXPECT_EQ(visits, expected);
+    EXPECT_EQ(ra.counters().hostReads, expected.size());
+}
+
+// Places the walk passes over (a subtree it leaves out, a tree that
+// changed) are no longer waiting: they do not count towards starting the
+// workers, so a small walk still starts none.
+TEST_F(ReadAheadTest, PlacesPassedOverDoNotStartWorkers) {
+    for (int i = 0; i < 15; ++i)
+        dir("d" + std::to_string(i)); // 15 waiting: one short of the start
+    for (int i = 0; i < 5; ++i)
+        dir("d14/e" + std::to_string(i));
+    ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, 4 << 20, 16));
+    ReadAheadListing listing;
+    ra.take(root, listing);
+    EXPECT_TRUE(ra.take(join(root, "d14"), listing)); // d0 to d13 passed over
+    close(listing.fd);
+    listing.fd = -1;
+    EXPECT_EQ(entriesOf(listing).size(), 5u);
+    EXPECT_EQ(ra.counters().threadsStarted, 0u) << "6 places wait, yet workers were started";
 }
 
 } // namespace

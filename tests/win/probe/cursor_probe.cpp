@@ -18,7 +18,7 @@ static void expect(bool ok, const char *what) {
 }
 
 int main() {
-    consoleStart();
+    winConsoleStart();
     HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     CONSOLE_CURSOR_INFO info = {50, TRUE};
@@ -43,7 +43,7 @@ int main() {
     expect(info.bVisible && info.dwSize == 100, "lines 0 to 7 fill the cell");
     printf("cursor checks done, %d failed\n", failures);
     fflush(stdout);
-    consoleFinish();
+    winConsoleFinish();
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,13 @@
+// The listing of a match: its line built, paged, written and counted, and
+// in deletion mode the file handed on to be deleted.
+#ifndef VESKO_REPORT_LIST_H
+#define VESKO_REPORT_LIST_H
+
+#include "report/match.h"
+
+// Lists a match: builds its line, lets the pager pause before it, writes
+// and counts it; in deletion mode hands a file on to be deleted. The run may
+// end inside (Esc, an I/O failure).
+void reportMatch(MatchSink &sink, const Match &match);
+
+#endif

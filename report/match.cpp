@@ -1,0 +1,21 @@
+#include "report/match.h"
+
+void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream) {
+    sink.options = &options;
+    sink.stream = &stream;
+}
+
+[[maybe_unused]] static int16_t largestOf(int16_t) { return 0x7FFF; }
+[[maybe_unused]] static int32_t largestOf(int32_t) { return 0x7FFFFFFFL; }
+[[maybe_unused]] static int64_t largestOf(int64_t) { return 0x7FFFFFFFFFFFFFFFLL; }
+
+template <typename T> static void addSaturating(T &total, T amount) {
+    const T top = largestOf(T());
+    if (amount > 0 && total > top - amount)
+        total = top;
+    else
+        total = static_cast<T>(total + amount);
+}
+
+void addCount(MatchCount &count, MatchCount amount) { addSaturating(count, amount); }
+void addBytes(FileSize &total, FileSize amount) { addSaturating(total, amount); }

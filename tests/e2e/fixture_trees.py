@@ -1,0 +1,125 @@
+"""Fixture trees on disk for the tests of the real program: entries with
+chosen sizes, modes and times, deep chains built below PATH_MAX, and a copy
+of the binary that another user can run."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def dos_time(year, month, day, hour=12, minute=0, second=0):
+    """A local time as a timestamp, for the mtime of a fixture entry."""
+    return time.mktime((year, month, day, hour, minute, second, 0, 0, -1))
+
+
+DEFAULT_MTIME = dos_time(2023, 6, 14, 16, 42, 10)
+
+
+class Tree:
+    """A fixture tree in a fresh temporary directory.
+
+    Directory times are applied by `finish`, since creating an entry changes
+    its directory's time.
+    """
+
+    def __init__(self, base=None):
+        self.root = tempfile.mkdtemp(prefix="vesko-e2e-", dir=base)
+        os.chmod(self.root, 0o755)
+        self._dir_times = {}
+
+    def path(self, rel=""):
+        return os.path.join(self.root, rel) if rel else self.root
+
+    def dir(self, rel, mtime=DEFAULT_MTIME, mode=None):
+        os.makedirs(self.path(rel), exist_ok=True)
+        self._dir_times[rel] = (mtime, mode)
+        return self.path(rel)
+
+    def _parent(self, rel):
+        parent = os.path.dirname(rel)
+        if parent and parent not in self._dir_times:
+            self.dir(parent)
+
+    def file(self, rel, size=0, mtime=DEFAULT_MTIME, mode=None, data=None):
+        self._parent(rel)
+        path = self.path(rel)
+        with open(path, "wb") as f:
+            if data is not None:
+                f.write(data)
+            else:
+                f.truncate(size)  # sparse: a large size costs nothing
+        os.utime(path, (mtime, mtime))
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def symlink(self, rel, target, mtime=DEFAULT_MTIME):
+        self._parent(rel)
+        path = self.path(rel)
+        os.symlink(target, path)
+        os.utime(path, (mtime, mtime), follow_symlinks=False)
+        return path
+
+    def fifo(self, rel, mtime=DEFAULT_MTIME):
+        self._parent(rel)
+        path = self.path(rel)
+        os.mkfifo(path)
+        os.utime(path, (mtime, mtime))
+        return path
+
+    def finish(self):
+        """Sets the directories' times and modes, deepest first."""
+        for rel in sorted(self._dir_times, key=lambda r: -r.count("/")):
+            mtime, mode = self._dir_times[rel]
+            os.utime(self.path(rel), (mtime, mtime))
+            if mode is not None:
+                os.chmod(self.path(rel), mode)
+        return self
+
+    def remove(self):
+        # chmod first so a locked directory can go; rm copes with any depth.
+        subprocess.run(["chmod", "-R", "u+rwx", self.root],
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["rm", "-rf", self.root])
+
+
+def files_in(root):
+    """Every file of a tree, as paths relative to its root: what a deleting
+    run left."""
+    out = set()
+    for top, _dirs, names in os.walk(root):
+        for name in names:
+            out.add(os.path.relpath(os.path.join(top, name), root))
+    return out
+
+
+def make_deep_chain(root, name, depth, leaf_files):
+    """Builds root/name/name/.../name `depth` levels deep through directory
+    descriptors, so no path text ever passes PATH_MAX. `leaf_files` maps a
+    level (1 = the first directory) to a file name created at that level."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for level in range(1, depth + 1):
+            os.mkdir(name, dir_fd=fd)
+            sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = sub
+            if level in leaf_files:
+                f = os.open(leaf_files[level], os.O_WRONLY | os.O_CREAT,
+                            0o644, dir_fd=fd)
+                os.write(f, b"x" * level)
+                os.close(f)
+    finally:
+        os.close(fd)
+
+
+def copy_binary_for(binary, uid):
+    """A copy of the binary that user `uid` can run, wherever the build is."""
+    where = tempfile.mkdtemp(prefix="vesko-bin-")
+    os.chmod(where, 0o755)
+    copy = os.path.join(where, "vesko")
+    shutil.copy2(binary, copy)
+    os.chmod(copy, 0o755)
+    return copy
