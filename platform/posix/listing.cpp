@@ -209,7 +209,7 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
 }
 
 static KnownStatus knownOf(uint32_t entry, const ReadAheadStatus &s) {
-    return KnownStatus{entry, s.mode, s.attr, s.modifiedNs, s.modified, s.size, s.device, s.inode};
+    return KnownStatus{entry, s.mode, s.attr, s.modifiedNs, s.error, s.modified, s.size, s.device, s.inode};
 }
 
 // Reads every entry of a freshly opened directory once: names (not "." and

@@ -25,6 +25,7 @@ struct KnownStatus {
     uint32_t mode;
     uint8_t attr;
     int32_t modifiedNs;
+    int32_t error; // the readers' attribute read failed so
     int64_t modified;
     int64_t size;
     uint64_t device, inode;

@@ -52,6 +52,7 @@ struct ReadAheadStatus {
     uint32_t mode;
     uint8_t attr;
     int32_t modifiedNs; // st_mtim: nanoseconds
+    int32_t error;      // the attribute read failed so (0: it did not)
     int64_t modified;   // and seconds
     int64_t size;
     uint64_t device, inode;

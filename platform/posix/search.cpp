@@ -99,6 +99,8 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
         st = {};
         st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
     }
+    if (known != nullptr && known->error != 0)
+        return noteUnexamined(l, known->error);
     if (known != nullptr)
         entry.attr = known->attr;
     else if (!(full && at >= first))

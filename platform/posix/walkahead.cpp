@@ -52,8 +52,9 @@ void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::str
     });
 }
 
-void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct stat &st, uint8_t attr) {
+void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct stat &st, uint8_t attr, int error) {
     ReadAheadStatus s;
+    s.error = error;
     s.record = static_cast<uint32_t>(reinterpret_cast<const char *>(&d) - listing.records.data());
     s.mode = st.st_mode;
     s.attr = attr;
@@ -129,9 +130,9 @@ bool examineListing(ReadAheadListing &listing) {
             if (d.d_type == DT_UNKNOWN)
                 d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
             uint8_t attr = hostAttributes(st, d.d_name);
-            if (!isDots(d.d_name) && !entryAttributes(listing.fd, d.d_name, st, attr))
-                return; // the walk meets the failure itself
-            addStatus(listing, d, st, attr);
+            // A failed read is kept: the walk meets it as if its own.
+            int error = !isDots(d.d_name) && !entryAttributes(listing.fd, d.d_name, st, attr) ? errno : 0;
+            addStatus(listing, d, st, attr, error);
         } else if (d.d_type == DT_UNKNOWN && !isDots(d.d_name)) {
             if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
                 d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
