@@ -18,7 +18,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/cursorplace.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/plainscreen.h"
 #include "platform/posix/process.h"
 #include "platform/posix/ttytext.h"
 #include "platform/posix/termmodes.h"
@@ -48,14 +50,6 @@ static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 static volatile sig_atomic_t layoutLost; // resized: rows below may hold what the old width wrapped
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
 
-// Where the cursor stands, followed from what is written (the report on the
-// terminal included), so the terminal need not be asked after every line:
-// row from 1, 0 when unknown; the columns written on that row (up to the
-// width, where the terminal holds the wrap until the next character).
-static uint16_t cursorRow;
-static uint16_t cursorColumn;
-static bool columnKnown = true;
-static volatile sig_atomic_t positionLost = 1; // at the start, after a resize or a stop
 static volatile sig_atomic_t resumedFlag;
 static bool endingBySignal;
 static bool progressStopped; // the report goes to a reader that prints on this terminal
@@ -64,11 +58,6 @@ static char output[4096];
 static size_t outputUsed;
 static int outputError; // errno of a failed flush, reported by the next write
 
-// Without a terminal: the row being written, as it would stand on screen.
-static std::string plainLine;
-static size_t plainColumn;
-static int plainFd = 2;
-enum : size_t { kPlainLineLimit = 65536 };
 
 
 // ---- Output ------------------------------------------------------------
@@ -110,86 +99,38 @@ static IoStatus outputStatus() {
     return hostFailure(err, HostOp::kWrite, tty >= 0 ? "/dev/tty" : "standard error");
 }
 
-// Standard error as the screen: a line is written when it ends, with what
-// the carriage returns and clearing left of it.
-static void plainPut(char c) {
-    if (plainColumn < plainLine.size())
-        plainLine[plainColumn] = c;
-    else if (plainLine.size() < kPlainLineLimit)
-        plainLine.push_back(c);
-    ++plainColumn;
-}
-
-static void plainEndLine() {
-    plainLine.push_back('\n');
-    int err = writeAll(plainFd, plainLine.data(), plainLine.size());
-    // Standard error closed or gone: there is nobody to show the text to.
-    if (err != 0 && err != EBADF && err != EPIPE && outputError == 0)
+// A line of the screen without a terminal, written as it ends.
+static void endPlainLine() {
+    int err = plainEndLine();
+    if (err != 0 && outputError == 0)
         outputError = err;
-    plainLine.clear();
-    plainColumn = 0;
 }
 
 
 static void refreshSize();
 
-static void forgetPosition() {
-    if (!positionLost)
-        return;
-    positionLost = 0;
-    cursorRow = 0;
-    columnKnown = false;
-}
-
-static void rowDown() {
-    if (cursorRow != 0 && cursorRow < rows)
-        ++cursorRow;
-}
-
 // One byte that reached the terminal, as it moves the cursor; returns the
 // columns it took.
-static unsigned follow(uint8_t c) {
-    if (c == '\r') {
-        cursorColumn = 0;
-        columnKnown = true;
-        return 0;
-    }
-    if (c == '\n') {
-        rowDown();
-        return 0;
-    }
-    unsigned width = ttyColumnsCompleted(c);
-    if (width > 0 && columns > 0 && cursorColumn + width > columns) {
-        rowDown();
-        cursorColumn = 0;
-        ++lineWraps;
-    }
-    cursorColumn = static_cast<uint16_t>(cursorColumn + width);
-    return width;
-}
+static unsigned follow(uint8_t c) { return placeFollow(c, rows, columns, lineWraps); }
 
 void ttyFollowOutput(const char *data, size_t length) {
     if (tty < 0)
         return;
     refreshSize();
-    forgetPosition();
+    placeTakeLoss();
     for (size_t i = 0; i < length; ++i)
         follow(static_cast<uint8_t>(data[i]));
 }
 
 uint16_t ttyKnownRow() {
     refreshSize();
-    forgetPosition();
-    return cursorRow;
+    placeTakeLoss();
+    return placeRow();
 }
 
-void ttySetKnownPosition(uint16_t row, uint16_t column) {
-    cursorRow = row;
-    cursorColumn = column > 0 ? static_cast<uint16_t>(column - 1) : 0;
-    columnKnown = true;
-}
+void ttySetKnownPosition(uint16_t row, uint16_t column) { placeSet(row, column); }
 
-void ttyForgetRow() { cursorRow = 0; }
+void ttyForgetRow() { placeForgetRow(); }
 
 bool ttyTakeResumed() {
     if (!resumedFlag)
@@ -218,7 +159,7 @@ IoStatus consoleWrite(TextView text) {
     std::string safe = ttySafeText(text.data, text.length, false);
     if (tty >= 0) {
         refreshSize();
-        forgetPosition();
+        placeTakeLoss();
     }
     for (char c : safe) {
         if (tty < 0) {
@@ -228,7 +169,7 @@ IoStatus consoleWrite(TextView text) {
         emit(&c, 1);
         if (lineColumns == 0) {
             lineWraps = 0;
-            wrapsKnown = columnKnown;
+            wrapsKnown = placeColumnKnown();
         }
         lineColumns += follow(static_cast<uint8_t>(c));
         lineLeftBehind = false;
@@ -244,11 +185,8 @@ static void carriageReturn() {
     if (lineColumns > 0 && wrapsKnown)
         up = lineWraps;
     emit("\r");
-    forgetPosition();
-    cursorColumn = 0;
-    columnKnown = true;
-    if (cursorRow != 0)
-        cursorRow = static_cast<uint16_t>(cursorRow > up ? cursorRow - up : 1);
+    placeTakeLoss();
+    placeReturn(up);
     if (up > 0) {
         char seq[16];
         int n = snprintf(seq, sizeof seq, "\x1b[%uA", up);
@@ -262,12 +200,12 @@ static void carriageReturn() {
 IoStatus consoleWriteChar(char c) {
     if (c == '\r') {
         // Nothing is written over on a dumb terminal: a new line instead.
-        if (tty >= 0 && plainTerminal && (!columnKnown || cursorColumn > 0))
+        if (tty >= 0 && plainTerminal && placeMidLine())
             return consoleLineEnd();
         if (tty >= 0 && !plainTerminal)
             carriageReturn();
         else
-            plainColumn = 0;
+            plainReturn();
         return outputStatus();
     }
     return consoleWrite(TextView{&c, 1, false});
@@ -283,12 +221,12 @@ IoStatus consoleLineEnd() {
     if (tty >= 0) {
         emit("\r\n");
         refreshSize();
-        forgetPosition();
+        placeTakeLoss();
         follow('\r');
         follow('\n');
         newLine();
     } else {
-        plainEndLine();
+        endPlainLine();
     }
     return outputStatus();
 }
@@ -302,8 +240,8 @@ IoStatus consoleClearToEol() {
         rowsBelow = 0;
         layoutLost = 0;
         lineLeftBehind = false;
-    } else if (plainColumn < plainLine.size()) {
-        plainLine.resize(plainColumn);
+    } else {
+        plainClearToEol();
     }
     return outputStatus();
 }
@@ -320,7 +258,7 @@ IoStatus consoleClearScreen() {
         if (!plainTerminal)
             emit("\x1b[H\x1b[2J");
         newLine();
-        forgetPosition();
+        placeTakeLoss();
         ttySetKnownPosition(1, 1);
     }
     return outputStatus();
@@ -424,7 +362,7 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     emit(seq, static_cast<size_t>(n));
     newLine();
     lineColumns = column - 1u;
-    forgetPosition();
+    placeTakeLoss();
     ttySetKnownPosition(row, column);
     return outputStatus();
 }
@@ -447,7 +385,7 @@ void ttyStart() {
     ttyKeyboardStart();
 }
 
-void ttyToStandardOutput() { plainFd = 1; }
+void ttyToStandardOutput() { plainToStandardOutput(); }
 
 bool ttyIsTerminal(int fd) {
     return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
@@ -465,8 +403,8 @@ static void emitNormal() {
 
 void ttyFinish() {
     if (tty < 0) {
-        if (!plainLine.empty())
-            plainEndLine();
+        if (plainLinePending())
+            endPlainLine();
         return;
     }
     if (!modesInForeground()) {
@@ -489,7 +427,7 @@ void ttyFinish() {
         emit("\x1b[J");
     // Ended by a signal in the middle of a line (at a question): the shell's
     // prompt belongs at the start of a fresh one.
-    else if (endingBySignal && (!columnKnown || cursorColumn > 0))
+    else if (endingBySignal && placeMidLine())
         emit("\r\n");
     emitNormal();
     ttyFlush();
@@ -505,7 +443,7 @@ static void restoreFromSignal(bool forget) {
         modesGiveBack();
         return;
     }
-    if (forget && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
+    if (forget && placeMidLine() && write(tty, "\r\n", 2) < 0) {
     }
     if (colourChanged && write(tty, "\x1b[39m", 5) < 0) {
     }
@@ -519,7 +457,7 @@ void ttyEmergencyRestore() { restoreFromSignal(true); }
 // A stop: the job-control shell writes its line next, which belongs at the
 // start of a fresh one (the cursor may stand after a question).
 void ttySuspend() {
-    if (tty >= 0 && !modesTaken() && (!columnKnown || cursorColumn > 0) && write(tty, "\r\n", 2) < 0) {
+    if (tty >= 0 && !modesTaken() && placeMidLine() && write(tty, "\r\n", 2) < 0) {
     }
     restoreFromSignal(false);
 }
@@ -534,12 +472,12 @@ void ttyResume() {
     if (!modesTaken() && cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
-    positionLost = 1; // the shell wrote on the screen meanwhile
+    placeLose(); // the shell wrote on the screen meanwhile
     resumedFlag = 1;
 }
 
 void ttyNoteResize() {
     sizeChanged = 1;
     layoutLost = 1;
-    positionLost = 1;
+    placeLose();
 }

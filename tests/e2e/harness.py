@@ -227,7 +227,18 @@ class TerminalRun:
             return len(call) > 3 and (
                 (call[0] == "7" and int(call[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF)
                 or (call[0] == "271" and int(call[3], 16) == 0))
-        return self.wait_until(waiting, "a wait for a key", timeout)
+        if not self.wait_until(waiting, "a wait for a key", timeout):
+            return False
+        # What it wrote before it blocked may not all have been read yet.
+        self._drain()
+        return True
+
+    def _drain(self):
+        """Reads everything already written; the program is blocked."""
+        while True:
+            before = len(self.raw)
+            if not self._pump(0) or len(self.raw) == before:
+                return
 
     def settle(self, quiet=0.1):
         """Reads on until the program has written nothing for `quiet`

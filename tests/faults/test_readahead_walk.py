@@ -13,6 +13,7 @@ import pytest
 import faultlib
 
 FOLDERS = 700
+MADE = 1700000000  # 2023-11-14, a time no test run shares
 
 
 def make_tree(root, folders=FOLDERS):
@@ -29,6 +30,10 @@ def make_tree(root, folders=FOLDERS):
         for n in range(2):
             open(os.path.join(folder, "g%d.c" % n), "w").close()
             open(os.path.join(folder, "s", "h%d.txt" % n), "w").close()
+    # One time for every entry: trees made a minute apart still list alike.
+    for where, dirs, files in os.walk(root, topdown=False):
+        for name in files + dirs:
+            os.utime(os.path.join(where, name), (MADE, MADE))
     return root
 
 

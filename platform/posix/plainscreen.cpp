@@ -1,0 +1,42 @@
+// The screen without a terminal, as plain lines on a stream.
+#include "platform/posix/plainscreen.h"
+
+#include <errno.h>
+#include <stddef.h>
+
+#include <string>
+
+#include "platform/posix/writeall.h"
+
+enum : size_t { kPlainLineLimit = 65536 };
+
+static std::string plainLine; // the row being written, as it would stand on screen
+static size_t plainColumn;
+static int plainFd = 2;
+
+void plainPut(char c) {
+    if (plainColumn < plainLine.size())
+        plainLine[plainColumn] = c;
+    else if (plainLine.size() < kPlainLineLimit)
+        plainLine.push_back(c);
+    ++plainColumn;
+}
+
+void plainReturn() { plainColumn = 0; }
+
+void plainClearToEol() {
+    if (plainColumn < plainLine.size())
+        plainLine.resize(plainColumn);
+}
+
+int plainEndLine() {
+    plainLine.push_back('\n');
+    int err = writeAll(plainFd, plainLine.data(), plainLine.size());
+    plainLine.clear();
+    plainColumn = 0;
+    return err == EBADF || err == EPIPE ? 0 : err;
+}
+
+bool plainLinePending() { return !plainLine.empty(); }
+
+void plainToStandardOutput() { plainFd = 1; }
