@@ -36,31 +36,37 @@ def log(*parts):
 
 # ---- Trees ------------------------------------------------------------------
 
-def tree_entries(folders):
+# The share's tree: 10 parents of 100 folders, each with 10 files (file00 and
+# file01 of each extension): 1,010 folders, 10,000 files, 2,000 '*.txt'.
+SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION = 1000, 100, 2
+
+
+def tree_entries(folders, per_parent=FOLDERS_PER_PARENT, per_extension=FILES_PER_EXTENSION):
     """What `find ROOT` lists: the root, the parents, the folders, the files."""
-    parents = (folders + FOLDERS_PER_PARENT - 1) // FOLDERS_PER_PARENT
-    return 1 + parents + folders * (1 + FILES_PER_EXTENSION * len(EXTENSIONS))
+    parents = (folders + per_parent - 1) // per_parent
+    return 1 + parents + folders * (1 + per_extension * len(EXTENSIONS))
 
 
-def make_tree(base, name, folders):
+def make_tree(base, name, folders, per_parent=FOLDERS_PER_PARENT, per_extension=FILES_PER_EXTENSION):
     """The tree's root; made once, reused while its marker says it is whole."""
     root = os.path.join(base, "tree-" + name)
     marker = root + ".complete"
+    shape = f"{folders} {per_parent} {per_extension}" if per_parent != FOLDERS_PER_PARENT else str(folders)
     if os.path.exists(marker):
         with open(marker) as f:
-            if f.read().strip() == str(folders):
+            if f.read().strip() == shape:
                 return root
     if os.path.exists(root):
         shutil.rmtree(root)
-    log(f"making {root}: {folders} folders, {tree_entries(folders)} entries")
-    names = [f"file{n:02d}.{ext}" for n in range(FILES_PER_EXTENSION) for ext in EXTENSIONS]
+    log(f"making {root}: {folders} folders, {tree_entries(folders, per_parent, per_extension)} entries")
+    names = [f"file{n:02d}.{ext}" for n in range(per_extension) for ext in EXTENSIONS]
     for i in range(folders):
-        folder = os.path.join(root, f"p{i // FOLDERS_PER_PARENT:02d}", f"q{i % FOLDERS_PER_PARENT:03d}")
+        folder = os.path.join(root, f"p{i // per_parent:02d}", f"q{i % per_parent:03d}")
         os.makedirs(folder)
         for file_name in names:
             os.close(os.open(os.path.join(folder, file_name), os.O_CREAT | os.O_WRONLY, 0o644))
     with open(marker, "w") as f:
-        f.write(f"{folders}\n")
+        f.write(f"{shape}\n")
     return root
 
 
@@ -152,7 +158,7 @@ def cold(tree, workload, selected, runs, output):
     return {name: statistics.median(t) for name, t in times.items() if t}
 
 
-def warm(tree, workload, selected, runs, rounds, output, base):
+def warm(tree, workload, selected, runs, rounds, output, base, warmup=1):
     """Medians from hyperfine, one invocation per round holding every tool;
     with several rounds, each tool's median over the rounds' medians."""
     env = run_env(tree)
@@ -165,7 +171,7 @@ def warm(tree, workload, selected, runs, rounds, output, base):
     medians = {name: [] for name in names}
     for r in range(rounds):
         export = os.path.join(base, f"hyperfine-{workload}.json")
-        subprocess.run(["hyperfine", "--style", "basic", "--warmup", "1", "--runs", str(runs),
+        subprocess.run(["hyperfine", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
                         "--export-json", export] + commands,
                        env=env, cwd="/", check=True, stdout=sys.stderr)
         with open(export) as f:
@@ -175,9 +181,9 @@ def warm(tree, workload, selected, runs, rounds, output, base):
     return {name: statistics.median(m) for name, m in medians.items()}
 
 
-def check_counts(tree, selected, folders, output):
+def check_counts(tree, selected, folders, output, per_extension=FILES_PER_EXTENSION):
     """One untimed '*.txt' run of each tool: every one must see every match."""
-    expected = folders * FILES_PER_EXTENSION
+    expected = folders * per_extension
     env = run_env(tree)
     ok = True
     for name, argv_of in selected:
@@ -192,6 +198,66 @@ def check_counts(tree, selected, folders, output):
             log(f"{name}: {len(lines)} matches of '*.txt', expected {expected}")
             ok = False
     return ok
+
+
+# ---- The network share ------------------------------------------------------
+
+def build_sharefs(base):
+    source = os.path.join(HERE, "sharefs.c")
+    binary = os.path.join(base, "sharefs")
+    if not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(source):
+        try:
+            flags = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"], check=True,
+                                   capture_output=True, text=True).stdout.split()
+        except (OSError, subprocess.CalledProcessError):
+            sys.exit("fuse3 is not installed (scripts/install-deps.sh bench)")
+        subprocess.run(["gcc", "-O2", "-o", binary, source] + flags, check=True)
+    return binary
+
+
+class Share:
+    """The tree behind sharefs at `mountpoint`, mounted for the with-block."""
+
+    def __init__(self, sharefs, source, mountpoint, delay_us, typed):
+        self.argv = [sharefs, source, mountpoint, "-o", f"delay_us={delay_us}", "-o", "max_threads=64", "-o", "ro"]
+        if not typed:
+            self.argv += ["-o", "notypes"]
+        self.mountpoint = mountpoint
+
+    def __enter__(self):
+        os.makedirs(self.mountpoint, exist_ok=True)
+        subprocess.run(["fusermount3", "-u", "-q", self.mountpoint], stderr=subprocess.DEVNULL)
+        subprocess.run(self.argv, check=True)  # returns once mounted
+        return self.mountpoint
+
+    def __exit__(self, *exc):
+        subprocess.run(["fusermount3", "-u", self.mountpoint], check=False)
+
+
+def share_rows(args, base, selected, output):
+    """The share's tree behind a delay, with and without entry types: no
+    match and full lines, warm (the kernel keeps nothing between requests,
+    so cold and warm differ only in the server's own cache)."""
+    if not os.path.exists("/dev/fuse") or not shutil.which("fusermount3"):
+        sys.exit("FUSE is not available: /dev/fuse and fusermount3 are needed (scripts/install-deps.sh bench)")
+    sharefs = build_sharefs(base)
+    source = make_tree(base, "share", SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
+    delay_us = int(args.delay_ms * 1000)
+    rows, failed = [], False
+    label_of = {"zzq": "no match", "txt": f"{SHARE_FOLDERS * SHARE_FILES_PER_EXTENSION} lines"}
+    for typed in (True, False):
+        kind = "typed" if typed else "untyped"
+        with Share(sharefs, source, os.path.join(base, "mnt-" + kind), delay_us, typed) as tree:
+            if not check_counts(tree, selected, SHARE_FOLDERS, os.path.join(base, "count.out"),
+                                SHARE_FILES_PER_EXTENSION):
+                failed = True
+            for w in args.workloads.split(","):
+                rows.append((f"{kind}, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
+                                                            output, base, warmup=0)))
+    print(f"\nshare of {source}, {args.delay_ms:g} ms a request: {tree_entries(SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)}"
+          f" entries, {os.cpu_count()} CPUs; median seconds, then vesko's time as a multiple of the tool's")
+    print(table(rows, [name for name, _ in selected if name != "floor"]), flush=True)
+    return failed
 
 
 # ---- Table ------------------------------------------------------------------
@@ -234,6 +300,10 @@ def main():
     parser.add_argument("--no-warm", action="store_true", help="cold runs only")
     parser.add_argument("--output", help="where the tools write (default /dev/null)")
     parser.add_argument("--make-only", action="store_true", help="make the trees, print their roots, time nothing")
+    parser.add_argument("--share", action="store_true",
+                        help="the network share instead of the trees: sharefs over a tree of 1,010 folders (root)")
+    parser.add_argument("--delay-ms", type=float, default=1.0, help="the share's delay of every request (default 1)")
+    parser.add_argument("--share-runs", type=int, default=3, help="runs per tool and row on the share (default 3)")
     args = parser.parse_args()
     args.tools = args.tools.split(",") if args.tools else None
 
@@ -251,6 +321,13 @@ def main():
     cold_why_not = None if args.no_cold or args.make_only else can_drop_caches()
     if cold_why_not:
         log(f"cold runs skipped: {cold_why_not} (dropping the page cache needs root)")
+
+    if args.share:
+        if args.make_only:
+            print(make_tree(base, "share", SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION))
+            return 0
+        selected = [(n, a) for n, a in selected if n != "floor"]
+        return 1 if share_rows(args, base, selected, output) else 0
 
     failed = False
     for tree_name in args.trees.split(","):

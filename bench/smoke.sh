@@ -21,4 +21,15 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   # The floor's per-directory calls are exact: openat, getdents64 twice, close.
   grep -q '^  (all)  *4\.000$' <<<"$(sed -n '/^getdents floor/,$p' <<<"$calls")"
 fi
+# The share benchmark, without delay, where FUSE is there: it mounts,
+# every tool sees every match through it, and the table has its rows.
+if [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exists fuse3 2>/dev/null; then
+  share=$("$here/bench.py" --dir "$dir" --share --delay-ms 0 --share-runs 2 --vesko "$vesko")
+  echo "$share"
+  for row in 'typed, no match' 'typed, 2000 lines' 'untyped, no match' 'untyped, 2000 lines'; do
+    grep -q "^$row  *[0-9.]* " <<<"$share"
+  done
+else
+  echo "share benchmark not run: no FUSE here (/dev/fuse, fusermount3, libfuse3-dev)"
+fi
 rm -rf "$dir"

@@ -83,25 +83,19 @@ void tokenize(TextView p, NamePattern &t) {
 // passes just before the step's character is taken. The states in play are
 // few: they are kept as a list, and a stamp per state tells whether it is
 // in the list of this step.
-struct States {
-    uint16_t list[kLongPatternCapacity + 1];
-    uint16_t count;
-};
+typedef NameMatchScratch::States States;
 
-uint16_t seenAt[kLongPatternCapacity + 1];
-uint16_t stamp;
-
-void nextStamp() {
-    if (++stamp == 0) { // wrapped: no old stamp may look current
-        for (uint16_t &s : seenAt)
+void nextStamp(NameMatchScratch &m) {
+    if (++m.stamp == 0) { // wrapped: no old stamp may look current
+        for (uint16_t &s : m.seenAt)
             s = 0;
-        stamp = 1;
+        m.stamp = 1;
     }
 }
 
-void addState(States &states, uint16_t at) {
-    if (seenAt[at] != stamp) {
-        seenAt[at] = stamp;
+void addState(NameMatchScratch &m, States &states, uint16_t at) {
+    if (m.seenAt[at] != m.stamp) {
+        m.seenAt[at] = m.stamp;
         states.list[states.count++] = at;
     }
 }
@@ -109,7 +103,7 @@ void addState(States &states, uint16_t at) {
 enum Ahead : uint8_t { kAheadChar, kAheadDot, kAheadEnd };
 
 // Adds what the states reach without taking a character, before `ahead`.
-void closeStates(const NamePattern &t, States &states, Ahead ahead) {
+void closeStates(const NamePattern &t, NameMatchScratch &m, States &states, Ahead ahead) {
     for (uint16_t k = 0; k < states.count; ++k) {
         uint16_t state = states.list[k];
         if (state == t.tokenCount)
@@ -117,35 +111,34 @@ void closeStates(const NamePattern &t, States &states, Ahead ahead) {
         uint32_t token = t.tokens[state];
         if (token == kStar || token == kStarToDot || (token == kOne && ahead != kAheadChar) ||
             (token == kDotOrEnd && ahead == kAheadEnd))
-            addState(states, static_cast<uint16_t>(state + 1));
+            addState(m, states, static_cast<uint16_t>(state + 1));
     }
 }
 
-bool longMatches(const NamePattern &t, TextView name) {
-    static States a, b;
-    States *now = &a, *next = &b;
+bool longMatches(const NamePattern &t, TextView name, NameMatchScratch &m) {
+    States *now = &m.a, *next = &m.b;
     uint16_t lastDot = UINT16_MAX;
     for (uint16_t i = 0; i < name.length; ++i)
         if (name.data[i] == '.')
             lastDot = i;
     now->count = 0;
-    nextStamp();
-    addState(*now, 0);
+    nextStamp(m);
+    addState(m, *now, 0);
     for (uint16_t at = 0; at < name.length;) {
         uint16_t here = at;
         uint32_t c = foldedAt(name, at);
-        closeStates(t, *now, c == '.' ? kAheadDot : kAheadChar);
+        closeStates(t, m, *now, c == '.' ? kAheadDot : kAheadChar);
         next->count = 0;
-        nextStamp();
+        nextStamp(m);
         for (uint16_t k = 0; k < now->count; ++k) {
             uint16_t state = now->list[k];
             if (state == t.tokenCount)
                 continue;
             uint32_t token = t.tokens[state];
             if (token == kStar || (token == kStarToDot && here != lastDot))
-                addState(*next, state);
+                addState(m, *next, state);
             else if ((token == kOne && c != '.') || (token == kDotOrEnd && c == '.') || token == c)
-                addState(*next, static_cast<uint16_t>(state + 1));
+                addState(m, *next, static_cast<uint16_t>(state + 1));
         }
         if (next->count == 0)
             return false;
@@ -153,9 +146,11 @@ bool longMatches(const NamePattern &t, TextView name) {
         now = next;
         next = swap;
     }
-    closeStates(t, *now, kAheadEnd);
-    return seenAt[t.tokenCount] == stamp;
+    closeStates(t, m, *now, kAheadEnd);
+    return m.seenAt[t.tokenCount] == m.stamp;
 }
+
+NameMatchScratch scratch; // the single-threaded callers'
 
 struct Kept {
     NamePattern pattern;
@@ -184,11 +179,13 @@ bool compileNamePattern(TextView pattern, NamePattern &out) {
     return true;
 }
 
-bool namePatternMatches(const NamePattern &pattern, TextView name) {
+bool namePatternMatches(const NamePattern &pattern, TextView name, NameMatchScratch &m) {
     if (pattern.dosRule && nameFitsDos(name))
         return dosNameMatches(pattern.fields, name);
-    return pattern.matchesAll || longMatches(pattern, name);
+    return pattern.matchesAll || longMatches(pattern, name, m);
 }
+
+bool namePatternMatches(const NamePattern &pattern, TextView name) { return namePatternMatches(pattern, name, scratch); }
 
 uint32_t keepPattern(TextView pattern) {
     Kept *slot = &kept[0];

@@ -37,6 +37,19 @@ bool compileNamePattern(TextView pattern, NamePattern &out);
 
 bool namePatternMatches(const NamePattern &pattern, TextView name);
 
+// The matcher's working state; the call above uses one of its own. A thread
+// of a host backend that matches beside the walk brings its own.
+struct NameMatchScratch {
+    struct States {
+        uint16_t list[kLongPatternCapacity + 1];
+        uint16_t count;
+    };
+    States a, b;
+    uint16_t seenAt[kLongPatternCapacity + 1];
+    uint16_t stamp;
+};
+bool namePatternMatches(const NamePattern &pattern, TextView name, NameMatchScratch &scratch);
+
 // True when a name (not a pattern) fits 8.3 as described above.
 bool nameFitsDos(TextView name);
 

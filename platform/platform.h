@@ -67,14 +67,18 @@ TextView platformErrorDetail();
 
 // ---- Directory search ----------------------------------------------------
 
-// How much of an entry the caller will read. A walk that only looks for
-// subdirectories needs the name and the directory bit, which a host may give
-// without examining each entry. A directory the walk must not enter (on
+// How much of an entry the caller will read, and why. A walk that only looks
+// for subdirectories needs the name and the directory bit, which a host may
+// give without examining each entry. A directory the walk must not enter (on
 // Windows, a link to one) carries the directory bit only where more than
-// the name and kind is asked for.
+// the name and kind is asked for. kFindSubdirectories is name and kind, from
+// a tree walk's subdirectory pass: the walk enters the directories it
+// returns next, in this order, and then searches each of them with the same
+// pattern (a host may read them ahead). Only a tree walk's subdirectory pass
+// says so.
 // A walk that deletes its matches asks for what a host needs besides to
 // tell at the deletion whether the name still holds the same file.
-enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2 };
+enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2, kFindSubdirectories = 3 };
 
 // Find first: the entries of the directory named by the path's last
 // backslash or colon that match its last component by the DOS find-first

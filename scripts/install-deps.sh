@@ -15,8 +15,10 @@ test_packages=(
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
   less                                          # the pager that shares the terminal
   lintian                                       # the .deb as Debian checks it
+  fuse3 libfuse3-dev pkgconf                    # a FUSE share the read-ahead's tests mount (bench/sharefs.c)
 )
-bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils)   # bench/bench.py, bench/syscalls.sh
+bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils   # bench/bench.py, bench/syscalls.sh
+  fuse3 libfuse3-dev pkgconf)                                         # bench.py --share (bench/sharefs.c)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then

@@ -57,7 +57,7 @@ static void subdirectoryPass(Walk &walk) {
     // the recursion needs, lives on the stack.
     static SearchPathText path;
     searchPath(walk, path, textOf("*.*"));
-    bool found = platformFindFirst(path.view(), kSearchAll, kFindNameAndKind, entry);
+    bool found = platformFindFirst(path.view(), kSearchAll, kFindSubdirectories, entry);
     while (found) {
         if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
             TextMark hostMark = walk.hostDir.mark();

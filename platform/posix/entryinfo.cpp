@@ -9,7 +9,7 @@
 #include <sys/xattr.h>
 
 #include "platform/posix/dosattrib.h"
-#include "platform/posix/walkahead.h"
+#include "platform/posix/nolink.h"
 
 enum : uint8_t { kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive };
 

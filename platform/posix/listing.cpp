@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/namematch.h"
@@ -18,6 +20,8 @@
 #include "platform/posix/pseudofs.h"
 #include "platform/posix/readahead.h"
 #include "platform/posix/skipped.h"
+#include "platform/posix/mounttable.h"
+#include "platform/posix/nolink.h"
 #include "platform/posix/walkahead.h"
 
 // Listings nearest the top of the stack that keep their directory open.
@@ -204,26 +208,85 @@ static bool refusedAfterOpen(int fd, const struct stat &st) {
     return onPseudoFileSystem(st, unknown) || (unknown && pseudoFileSystemOfFd(fd));
 }
 
+static KnownStatus knownOf(uint32_t entry, const ReadAheadStatus &s) {
+    return KnownStatus{entry, s.mode, s.attr, s.modifiedNs, s.error, s.modified, s.size, s.device, s.inode};
+}
+
 // Reads every entry of a freshly opened directory once: names (not "." and
-// "..", nor names DOS could not show) and their kinds.
-static void addRecords(Listing &l, const char *records, size_t size) {
-    forEachDirectoryRecord(records, size, [&l](const struct dirent64 &e) {
+// "..", nor names DOS could not show) and their kinds, and the statuses a
+// reader found for them (in the order of their records).
+static void addRecords(Listing &l, const char *records, size_t size,
+                       const std::vector<ReadAheadStatus> *statuses = nullptr) {
+    size_t next = 0;
+    KnownStatus dots[2];
+    bool dotsKnown[2] = {false, false};
+    forEachDirectoryRecord(records, size, [&](const struct dirent64 &e) {
         const char *name = e.d_name;
         size_t length = strlen(name);
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || length > kNameCapacity)
+        const ReadAheadStatus *status = nullptr;
+        if (statuses != nullptr) {
+            uint32_t at = static_cast<uint32_t>(reinterpret_cast<const char *>(&e) - records);
+            while (next < statuses->size() && (*statuses)[next].record < at)
+                ++next;
+            if (next < statuses->size() && (*statuses)[next].record == at)
+                status = &(*statuses)[next];
+        }
+        bool dot = strcmp(name, ".") == 0, dotDot = strcmp(name, "..") == 0;
+        if (dot || dotDot) {
+            if (status != nullptr) {
+                dots[dotDot] = knownOf(dotDot ? kDotDotEntry : kDotEntry, *status);
+                dotsKnown[dotDot] = true;
+            }
+            return;
+        }
+        if (length > kNameCapacity)
             return;
         if (strchr(name, '\\')) {
             ++l.backslashNames;
             return;
         }
+        if (status != nullptr)
+            l.known.push_back(knownOf(static_cast<uint32_t>(l.offsets.size()), *status));
         l.offsets.push_back(static_cast<uint32_t>(l.names.size()));
         l.names.append(name, length + 1);
         l.kinds.push_back(e.d_type);
         l.inodes.push_back(e.d_ino);
     });
+    for (int i = 0; i < 2; ++i)
+        if (dotsKnown[i])
+            l.known.push_back(dots[i]);
 }
 
-static bool readListing(Listing &l) {
+const KnownStatus *knownStatus(const Listing &l, uint32_t entry) {
+    auto at = std::lower_bound(l.known.begin(), l.known.end(), entry,
+                               [](const KnownStatus &k, uint32_t e) { return k.entry < e; });
+    return at != l.known.end() && at->entry == entry ? &*at : nullptr;
+}
+
+// Before the first full enumeration uses the statuses read ahead: the
+// directory must be as it was when they were read (not removed, no entry
+// added, removed or renamed since), else the enumeration asks the host. On
+// a share, as fresh as the host's client keeps a directory's status.
+static void checkKnown(Listing &l) {
+    if (l.known.empty())
+        return;
+    struct stat st;
+    if (fstat(l.fd, &st) != 0 || st.st_nlink == 0 || st.st_mtim.tv_sec != l.knownStamp[0] ||
+        st.st_mtim.tv_nsec != l.knownStamp[1] || st.st_ctim.tv_sec != l.knownStamp[2] ||
+        st.st_ctim.tv_nsec != l.knownStamp[3])
+        l.known.clear();
+}
+
+// shortReadEndsListing, asked once per device.
+static bool shortReadEndsOf(int fd, dev_t device) {
+    static std::map<dev_t, bool> known;
+    auto at = known.find(device);
+    return at != known.end() ? at->second : (known[device] = shortReadEndsListing(fd));
+}
+
+// `shortReadEnds`: the directory's file system is one whose short read
+// ends a listing (shortReadEndsListing).
+static bool readListing(Listing &l, bool shortReadEnds) {
     alignas(struct dirent64) static char buffer[65536];
     ++directoriesRead;
     for (;;) {
@@ -235,6 +298,8 @@ static bool readListing(Listing &l) {
         if (got == 0)
             return true;
         addRecords(l, buffer, static_cast<size_t>(got));
+        if (shortReadEnds && static_cast<size_t>(got) + kLongestDirectoryRecord <= sizeof buffer)
+            return true;
     }
 }
 
@@ -261,12 +326,16 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     if (!relative.empty() && walkAheadTake(relative, ahead)) {
         l.fd = ahead.fd;
         ++directoriesRead;
-        addRecords(l, ahead.records.data(), ahead.records.size());
+        addRecords(l, ahead.records.data(), ahead.records.size(), &ahead.statuses);
+        l.knownStamp[0] = ahead.dirModified[0];
+        l.knownStamp[1] = ahead.dirModified[1];
+        l.knownStamp[2] = ahead.dirChanged[0];
+        l.knownStamp[3] = ahead.dirChanged[1];
     } else {
         l.fd = openBeneath(parent.fd, name);
         if (l.fd < 0)
             return false;
-        if (!readListing(l)) {
+        if (!readListing(l, parent.shortReadEnds)) {
             close(l.fd);
             l = Listing();
             return false;
@@ -279,9 +348,10 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     l.device = parent.device;
     l.inode = static_cast<ino_t>(parent.inodes[i]);
     l.trusted = parent.trusted;
-    if (!l.trusted) { // a subvolume or an overlay: the identity from the directory itself
+    l.shortReadEnds = parent.shortReadEnds; // the same file system: no mount was crossed
+    if (!l.trusted) { // a subvolume, an overlay, a share: the identity from the directory itself
         struct stat st;
-        if (fstat(l.fd, &st) != 0) {
+        if (cachedStatus(l.fd, st) != 0) {
             close(l.fd);
             l = Listing();
             return false;
@@ -324,7 +394,8 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
         err = errno;
     else if (l.fd >= 0)
         refused = refusedAfterOpen(l.fd, st) || heldApartByOtherDrive(drive, st.st_dev, st.st_ino);
-    if (err == 0 && !refused && !readListing(l))
+    bool shortReadEnds = err == 0 && !refused && shortReadEndsOf(l.fd, st.st_dev);
+    if (err == 0 && !refused && !readListing(l, shortReadEnds))
         err = errno != 0 ? errno : EIO;
     if (err != 0 || refused) {
         if (l.fd >= 0)
@@ -337,6 +408,7 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
     l.inode = st.st_ino;
     l.canonical = canonicalPathOfFd(l.fd);
     l.trusted = listingIdentityTrusted(l.fd, l.device);
+    l.shortReadEnds = shortReadEnds;
     pushOnStack(l);
     return true;
 }
@@ -361,7 +433,11 @@ bool listingFor(char drive, const PathParts &parts, bool full) {
     if (!listings.empty() && covered == parts.size()) {
         if (!listings.back().spent) {
             listings.back().spent = full;
-            return ensureOpen(listings.size() - 1);
+            if (!ensureOpen(listings.size() - 1))
+                return false;
+            if (full)
+                checkKnown(listings.back());
+            return true;
         }
         covered -= listings.back().typed.size();
         popListing();
@@ -369,6 +445,8 @@ bool listingFor(char drive, const PathParts &parts, bool full) {
     if (!pushListing(drive, parts, covered))
         return false;
     listings.back().spent = full;
+    if (full)
+        checkKnown(listings.back());
     return true;
 }
 

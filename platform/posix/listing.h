@@ -9,12 +9,28 @@
 #ifndef VESKO_PLATFORM_POSIX_LISTING_H
 #define VESKO_PLATFORM_POSIX_LISTING_H
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/posix/drives.h"
+
+// The status of an entry as a reader of the read-ahead found it, so that
+// the match pass need not ask the host. `entry` is the entry's index, or
+// kDotEntry, kDotDotEntry.
+struct KnownStatus {
+    uint32_t entry;
+    uint32_t mode;
+    uint8_t attr;
+    int32_t modifiedNs;
+    int32_t error; // the readers' attribute read failed so
+    int64_t modified;
+    int64_t size;
+    uint64_t device, inode;
+};
+enum : uint32_t { kDotEntry = UINT32_MAX - 1, kDotDotEntry = UINT32_MAX };
 
 struct Listing {
     uint32_t generation;
@@ -37,6 +53,11 @@ struct Listing {
     bool trusted;
     std::string relative;
     bool spent;                    // a full enumeration has used it
+    bool shortReadEnds;            // of a file system whose short read ends a listing
+    // Statuses read ahead, by entry (sorted); dropped when the directory has
+    // changed since they were read, as its own status from then tells.
+    std::vector<KnownStatus> known;
+    int64_t knownStamp[4];         // st_mtim and st_ctim when they were read
     bool unreadableNoted;          // an entry of it could not be examined
     unsigned backslashNames;       // names left out: no DOS path can show them
     uint32_t lastReturned;         // index of the entry an enumeration returned last
@@ -60,6 +81,10 @@ void popListing();
 // The top listing for a search of `parts`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
 bool listingFor(char drive, const PathParts &parts, bool full);
+
+// The status read ahead of an entry of a listing (index, or kDotEntry,
+// kDotDotEntry); null when there is none.
+const KnownStatus *knownStatus(const Listing &l, uint32_t entry);
 
 // Directories read from the host so far.
 unsigned long listingsRead();

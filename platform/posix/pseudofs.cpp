@@ -1,17 +1,13 @@
-// Pseudo file systems, known by their mounts' device numbers in
-// /proc/self/mountinfo (read once), or by the file system type number when
-// the mount table cannot be read.
+// Pseudo file systems, known by their mounts' device numbers in the mount
+// table, or by the file system type number when the table cannot be read.
 #include "platform/posix/pseudofs.h"
 
+#include "platform/posix/mounttable.h"
+
 #include <linux/magic.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 #include <string>
-#include <vector>
 
 static const char *const kPseudoTypes[] = {
     "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs", "tracefs",
@@ -26,72 +22,25 @@ static bool isPseudoType(const std::string &type) {
     return false;
 }
 
-// One line: "id parent major:minor root mountpoint options [optional...] - type source options".
-static bool parseLine(const std::string &line, dev_t &device, std::string &type) {
-    unsigned major = 0, minor = 0;
-    if (sscanf(line.c_str(), "%*u %*u %u:%u", &major, &minor) != 2)
-        return false;
-    size_t dash = line.find(" - ");
-    if (dash == std::string::npos)
-        return false;
-    size_t start = dash + 3;
-    size_t end = line.find(' ', start);
-    type = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    device = makedev(major, minor);
-    return true;
-}
-
-static void collectPseudo(const std::string &table, std::vector<dev_t> &devices) {
+bool mountTableMarksPseudo(const char *mountinfo, dev_t device) {
+    std::string text(mountinfo);
     size_t at = 0;
-    while (at < table.size()) {
-        size_t end = table.find('\n', at);
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
         if (end == std::string::npos)
-            end = table.size();
-        dev_t device;
-        std::string type;
-        if (parseLine(table.substr(at, end - at), device, type) && isPseudoType(type))
-            devices.push_back(device);
+            end = text.size();
+        MountEntry entry;
+        if (parseMountLine(text.substr(at, end - at), entry) && entry.device == device && isPseudoType(entry.type))
+            return true;
         at = end + 1;
     }
-}
-
-bool mountTableMarksPseudo(const char *mountinfo, dev_t device) {
-    std::vector<dev_t> devices;
-    collectPseudo(mountinfo, devices);
-    for (dev_t d : devices)
-        if (d == device)
-            return true;
     return false;
 }
 
-struct MountTable {
-    bool loaded;
-    bool readable;
-    std::vector<dev_t> pseudo;
-};
-static MountTable mounts;
-
-static void loadMounts() {
-    mounts.loaded = true;
-    FILE *f = fopen("/proc/self/mountinfo", "re");
-    if (f == nullptr)
-        return;
-    std::string table;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        table.append(chunk, n);
-    fclose(f);
-    mounts.readable = !table.empty();
-    collectPseudo(table, mounts.pseudo);
-}
-
 bool onPseudoFileSystem(const struct stat &st, bool &unknown) {
-    if (!mounts.loaded)
-        loadMounts();
-    unknown = !mounts.readable;
-    for (dev_t d : mounts.pseudo)
-        if (d == st.st_dev)
+    unknown = !mountTableReadable();
+    for (const MountEntry &m : mountEntries())
+        if (m.device == st.st_dev && isPseudoType(m.type))
             return true;
     return false;
 }

@@ -9,8 +9,7 @@
 
 #include <iterator>
 
-#include <linux/openat2.h>
-#include <sys/syscall.h>
+#include "platform/posix/nolink.h"
 
 namespace {
 
@@ -27,13 +26,11 @@ struct Lock {
 int openForReading(int rootFd, const std::string &path) {
     if (rootFd < 0)
         return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct open_how how = {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
-    return static_cast<int>(syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how));
+    return openBeneath(rootFd, path.c_str());
 }
 
-void readDirectory(int rootFd, const std::string &path, ReadAheadListing &listing, std::vector<char> &block) {
+void readDirectory(int rootFd, bool shortReadEnds, const std::string &path, ReadAheadListing &listing,
+                   std::vector<char> &block) {
     listing.path = path;
     listing.fd = openForReading(rootFd, path);
     if (listing.fd < 0) {
@@ -52,11 +49,17 @@ void readDirectory(int rootFd, const std::string &path, ReadAheadListing &listin
         if (n == 0)
             break;
         listing.records.insert(listing.records.end(), block.data(), block.data() + n);
+        if (shortReadEnds && static_cast<size_t>(n) + kLongestDirectoryRecord <= block.size())
+            break;
     }
 }
 
 std::string childPath(const std::string &parent, const std::string &name) {
     return !parent.empty() && parent.back() == '/' ? parent + name : parent + "/" + name;
+}
+
+size_t heldBytes(const ReadAheadListing &listing) {
+    return listing.records.size() + listing.statuses.size() * sizeof(ReadAheadStatus);
 }
 
 void closeListing(ReadAheadListing &listing) {
@@ -161,17 +164,56 @@ void *ReadAhead::workerMain(void *self) {
     return nullptr;
 }
 
-// The first place not yet read, if the window allows one more read. Past
-// the window's length every place is held or being read, so the search
-// stops there.
+// The first place not yet read, if the window allows one more read, or the
+// first listing held that the examiner has more to do with. Past the
+// window's length every place is held or being read, so the search stops
+// there.
 ReadAhead::Place ReadAhead::nextToRead() {
-    if (bytesHeld_ >= options_.windowBytes || directoriesHeld_ + inFlight_ >= options_.windowDirectories)
+    bool mayRead = bytesHeld_ < options_.windowBytes && directoriesHeld_ + inFlight_ < options_.windowDirectories;
+    bool mayExamine = examineRound_ > 0 && options_.examine != nullptr;
+    if (!mayRead && !mayExamine)
         return plan_.end();
     size_t seen = 0;
-    for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen)
-        if (place->state == State::kPending)
+    for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen) {
+        if (place->state == State::kPending && mayRead)
             return place;
+        if (place->state == State::kReady && mayExamine && !place->listing.examined &&
+            place->examinedRound < examineRound_ && place->listing.error == 0)
+            return place;
+    }
     return plan_.end();
+}
+
+void ReadAhead::examineAgain() {
+    Lock lock(mutex_);
+    ++examineRound_;
+    if (idle_ > 0)
+        pthread_cond_broadcast(&workReady_);
+}
+
+// With the mutex held, and given back held: a listing held is examined
+// again, out of the lock; the walk waits for it if it gets there meanwhile.
+void ReadAhead::examineHeld(Place place) {
+    place->state = State::kExamining;
+    place->examinedRound = examineRound_;
+    ReadAheadListing &listing = place->listing;
+    pthread_mutex_unlock(&mutex_);
+    listing.examined = options_.examine(listing);
+    size_t held = heldBytes(listing);
+    pthread_mutex_lock(&mutex_);
+    ++counters_.examinedAgain;
+    if (place->dropped) { // the walk went past it: its share of the window was given back then
+        closeListing(listing);
+        dropped_.erase(place);
+        return;
+    }
+    place->state = State::kReady;
+    bytesHeld_ += held - place->held;
+    place->held = held;
+    if (bytesHeld_ > counters_.peakBytesHeld)
+        counters_.peakBytesHeld = bytesHeld_;
+    if (walkWaiting_)
+        pthread_cond_signal(&listingReady_);
 }
 
 // Far enough ahead of the walk, a worker takes a few places at once: the
@@ -182,6 +224,7 @@ void ReadAhead::work() {
     std::vector<char> block;
     Place batch[kBatch];
     std::string paths[kBatch];
+    unsigned rounds[kBatch]; // the examineAgain round when claimed: what the examiner could know
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
         Place place = nextToRead();
@@ -189,6 +232,10 @@ void ReadAhead::work() {
             ++idle_;
             pthread_cond_wait(&workReady_, &mutex_);
             --idle_;
+            continue;
+        }
+        if (place->state == State::kReady) {
+            examineHeld(place);
             continue;
         }
         size_t distance = 0;
@@ -200,6 +247,7 @@ void ReadAhead::work() {
             --pending_;
             ++inFlight_;
             paths[claimed] = place->path;
+            rounds[claimed] = examineRound_;
             batch[claimed++] = place;
             if (claimed == kBatch || distance < kBatchDistance ||
                 directoriesHeld_ + inFlight_ >= options_.windowDirectories)
@@ -211,11 +259,14 @@ void ReadAhead::work() {
         for (size_t i = 0; i < claimed; ++i) {
             pthread_mutex_unlock(&mutex_);
             ReadAheadListing listing;
-            readDirectory(options_.rootFd, paths[i], listing, block);
+            readDirectory(options_.rootFd, options_.shortReadEnds, paths[i], listing, block);
             std::vector<std::string> names;
+            if (listing.error == 0 && options_.examine != nullptr)
+                listing.examined = options_.examine(listing);
             if (listing.error == 0)
                 subdirectories_(listing, names);
             pthread_mutex_lock(&mutex_);
+            batch[i]->examinedRound = rounds[i];
             finishRead(batch[i], listing, names, true);
             if (stopping_) { // the places not read yet go back to the plan, for the walk to read
                 for (size_t j = i + 1; j < claimed; ++j)
@@ -248,7 +299,8 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
     place->state = State::kReady;
     if (byWorker) {
         ++directoriesHeld_;
-        bytesHeld_ += place->listing.records.size();
+        place->held = heldBytes(place->listing);
+        bytesHeld_ += place->held;
         if (directoriesHeld_ > counters_.peakDirectoriesHeld)
             counters_.peakDirectoriesHeld = directoriesHeld_;
         if (bytesHeld_ > counters_.peakBytesHeld)
@@ -278,7 +330,11 @@ void ReadAhead::release(Place place) {
 void ReadAhead::dropBefore(Place place) {
     while (plan_.begin() != place) {
         Place first = plan_.begin();
-        if (first->state == State::kReading) {
+        if (first->state == State::kExamining) {
+            --directoriesHeld_;
+            bytesHeld_ -= first->held;
+        }
+        if (first->state == State::kReading || first->state == State::kExamining) {
             first->dropped = true;
             dropped_.splice(dropped_.end(), plan_, first);
             continue;
@@ -287,7 +343,7 @@ void ReadAhead::dropBefore(Place place) {
             --pending_;
         if (first->state == State::kReady) {
             --directoriesHeld_;
-            bytesHeld_ -= first->listing.records.size();
+            bytesHeld_ -= first->held;
             closeListing(first->listing);
         }
         plan_.erase(first);
@@ -316,7 +372,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         pthread_mutex_unlock(&mutex_);
         ReadAheadListing own;
         std::vector<char> block;
-        readDirectory(options_.rootFd, path, own, block);
+        readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
         std::vector<std::string> names;
         if (own.error == 0)
             subdirectories_(own, names);
@@ -330,7 +386,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         walkWaiting_ = false;
         listing = static_cast<ReadAheadListing &&>(place->listing);
         --directoriesHeld_;
-        bytesHeld_ -= listing.records.size();
+        bytesHeld_ -= place->held;
     }
     plan_.erase(place);
     if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)

@@ -26,6 +26,7 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include <list>
 #include <string>
@@ -44,17 +45,45 @@ template <typename Visit> void forEachDirectoryRecord(const char *records, size_
     }
 }
 
+// What a reader learnt of one entry of a listing by a status call (and, for
+// the DOS side, its attribute byte), so that the walk need not ask.
+struct ReadAheadStatus {
+    uint32_t record; // offset of the entry's record in `records`
+    uint32_t mode;
+    uint8_t attr;
+    int32_t modifiedNs; // st_mtim: nanoseconds
+    int32_t error;      // the attribute read failed so (0: it did not)
+    int64_t modified;   // and seconds
+    int64_t size;
+    uint64_t device, inode;
+};
+
 struct ReadAheadListing {
     std::string path; // as the plan names it
     int fd = -1;
     int error = 0;
     std::vector<char> records;
+    // Filled by the examiner (ReadAheadOptions.examine): the statuses of
+    // entries, in the order of their records, and what the directory's own
+    // status was just before they were read, for the walk to tell whether
+    // the directory changed since.
+    bool examined = false;
+    std::vector<ReadAheadStatus> statuses;
+    int64_t dirModified[2] = {0, 0}; // st_mtim: seconds, nanoseconds
+    int64_t dirChanged[2] = {0, 0};  // st_ctim
 };
 
 // The names of the subdirectories the walk will enter, in its order. Called
 // on a worker thread: it must only read the listing (and may stat through
 // its descriptor, for entries of unknown type).
 typedef void (*ReadAheadSubdirectories)(const ReadAheadListing &listing, std::vector<std::string> &names);
+
+// Examines a listing a worker has read, before its subdirectories are
+// sought: it may write the kind of an entry its record left unknown into the
+// record's d_type, and fill the listing's statuses. True when it has done
+// all it will; false when it could do more later (ReadAhead::examineAgain
+// then has the workers call it again on the listings still held).
+typedef bool (*ReadAheadExamine)(ReadAheadListing &listing);
 
 // The default: entries whose d_type is a directory, without "." and "..".
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names);
@@ -68,6 +97,10 @@ struct ReadAheadOptions {
     // and "./a/b") and are opened without following any link, crossing a
     // mount or climbing above it; the descriptor stays the caller's.
     int rootFd = -1;
+    ReadAheadExamine examine = nullptr; // called on each listing a worker reads
+    // A read that leaves room for the longest record ends the listing (see
+    // shortReadEndsListing): one getdents64 for most directories.
+    bool shortReadEnds = false;
 };
 
 // What a read-ahead has done, for tests and benchmarks.
@@ -75,6 +108,7 @@ struct ReadAheadCounters {
     unsigned long hostReads;       // directories opened and read, by anyone
     unsigned long readAhead;       // of those, by a worker
     unsigned long outOfPlan;       // takes of a directory the plan did not hold
+    unsigned long examinedAgain;   // listings examined after they were read
     unsigned threadsStarted;
     unsigned threadsRunning;
     size_t peakDirectoriesHeld;    // listings read ahead and not yet taken
@@ -98,6 +132,10 @@ public:
     // holds is closed first.
     bool take(const std::string &path, ReadAheadListing &listing);
 
+    // The examiner can do more than before: workers call it again on every
+    // listing held that it did not finish, in the walk's order.
+    void examineAgain();
+
     // Ends the workers and waits for them; `take` then reads by itself.
     void stop();
 
@@ -107,17 +145,20 @@ private:
     // The locks and the window; the public constructors lay out the plan.
     ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
 
-    enum class State { kPending, kReading, kReady };
+    enum class State { kPending, kReading, kReady, kExamining };
     struct Node {
         std::string path;
         State state;
         bool dropped; // left behind by the walk while a worker read it
         ReadAheadListing listing;
+        unsigned examinedRound = 0; // the examineAgain round it was last examined in
+        size_t held = 0;            // its bytes counted in bytesHeld_
     };
     typedef std::list<Node>::iterator Place;
 
     static void *workerMain(void *self);
     void work();
+    void examineHeld(Place place);
     void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
     Place nextToRead();
     void dropBefore(Place place);
@@ -140,6 +181,7 @@ private:
     unsigned idle_ = 0;          // workers waiting for a place to read
     size_t directoriesHeld_ = 0;
     size_t bytesHeld_ = 0;
+    unsigned examineRound_ = 0;  // raised by examineAgain
     ReadAheadCounters counters_{};
 };
 

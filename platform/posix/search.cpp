@@ -78,14 +78,32 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
     bool full = (s.flags & kFlagFull) != 0;
-    if (full || kind == DT_UNKNOWN) {
+    // A status a reader of the read-ahead found serves a full enumeration.
+    const KnownStatus *known =
+        full && !l.known.empty() ? knownStatus(l, at < first ? (at == 0 ? kDotEntry : kDotDotEntry) : at - first)
+                                 : nullptr;
+    if (known != nullptr) {
+        st = {};
+        st.st_dev = static_cast<dev_t>(known->device);
+        st.st_ino = static_cast<ino_t>(known->inode);
+        st.st_mode = known->mode;
+        st.st_size = known->size;
+        st.st_mtim.tv_sec = known->modified;
+        st.st_mtim.tv_nsec = known->modifiedNs;
+    } else if (full || kind == DT_UNKNOWN) {
         if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return noteUnexamined(l, errno);
+        if (kind == DT_UNKNOWN && at >= first) // what a later search needs to know
+            l.kinds[at - first] = static_cast<uint8_t>(IFTODT(st.st_mode));
     } else {
         st = {};
         st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
     }
-    if (!(full && at >= first))
+    if (known != nullptr && known->error != 0)
+        return noteUnexamined(l, known->error);
+    if (known != nullptr)
+        entry.attr = known->attr;
+    else if (!(full && at >= first))
         entry.attr = hostAttributes(st, name);
     else if (!entryAttributes(l.fd, name, st, entry.attr))
         return noteUnexamined(l, errno);
@@ -121,12 +139,12 @@ static bool advance(DirEntry &entry) {
     return false;
 }
 
-// The read-ahead of a tree walk: the walk's root is the directory whose
-// subdirectory pass ("*.*" by name and kind, which a scan of one directory
-// never asks) meets no read-ahead; it ends when the walk leaves that root.
+// The read-ahead of a tree walk starts at the subdirectory pass of the
+// walk's root, the one search that says the walk enters what it returns, and
+// ends when the walk leaves that root.
 static uint32_t aheadRoot; // the root listing's generation
 
-static void followWalk(bool full, TextView pattern) {
+static void followWalk(FindDetail detail) {
     if (walkAheadActive()) {
         bool rootKept = false;
         for (const Listing &l : listings)
@@ -136,15 +154,18 @@ static void followWalk(bool full, TextView pattern) {
         walkAheadStop();
     }
     Listing &top = listings.back();
-    if (full || !textEquals(pattern, textOf("*.*")) || top.canonical.empty())
+    if (detail != kFindSubdirectories || top.canonical.empty())
         return;
     std::vector<std::string> subdirectories;
-    for (uint32_t i = 0; i < top.offsets.size(); ++i)
-        if (walkWouldEnter(top.fd, top.canonical, nameAt(top, i), top.kinds[i]))
+    for (uint32_t i = 0; i < top.offsets.size(); ++i) {
+        unsigned char kind = top.kinds[i];
+        if (walkWouldEnter(top.fd, top.canonical, nameAt(top, i), kind))
             subdirectories.emplace_back(nameAt(top, i));
+        top.kinds[i] = kind;
+    }
     if (subdirectories.empty())
         return;
-    walkAheadStart(top.fd, top.canonical, subdirectories);
+    walkAheadStart(top.fd, top.canonical, subdirectories, top.shortReadEnds);
     if (walkAheadActive()) {
         aheadRoot = top.generation;
         top.relative = ".";
@@ -163,11 +184,12 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     PathParts parts;
     if (!splitDosPath(searchPath.data, start, drive, parts))
         return false;
-    bool full = detail != kFindNameAndKind; // the status read for every match is the identity too
+    // The status read for every match is the identity too.
+    bool full = detail == kFindFull || detail == kFindForDeletion;
     if (!listingFor(drive, parts, full))
         return false;
     TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
-    followWalk(full, pattern);
+    followWalk(detail);
     FindRecord &s = recordOf(entry);
     s = FindRecord();
     s.listing = static_cast<uint32_t>(listings.size() - 1);
@@ -176,7 +198,13 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
                                    (textEquals(pattern, "*.*") ? kFlagEveryName : 0));
     s.pattern = keepPattern(pattern);
-    return s.pattern != 0 && advance(entry);
+    if (s.pattern == 0)
+        return false;
+    // A full search below the root of the walk read ahead: the walk's match
+    // pass, whose pattern the readers then serve.
+    if (full && walkAheadActive() && !listings.back().relative.empty())
+        walkAheadPattern(*keptPattern(s.pattern));
+    return advance(entry);
 }
 
 bool platformFindNext(DirEntry &entry) {

@@ -3,90 +3,24 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <linux/magic.h>
-#include <linux/openat2.h>
 #include <sched.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <map>
-#include <set>
+#include <atomic>
+#include <memory>
 
 #include "platform/limits.h"
-
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464 // one number on every architecture
-#endif
+#include "platform/posix/entryinfo.h"
+#include "platform/posix/mounttable.h"
 
 namespace {
 
 // Listings read ahead or being read (each holds a descriptor until taken).
 enum : size_t { kWindowDirectories = 128 };
-
-struct XattrArgs { // struct xattr_args of the kernel's uapi
-    uint64_t value;
-    uint32_t size;
-    uint32_t flags;
-};
-
-struct MountPoints {
-    bool loaded = false;
-    bool readable = false;
-    std::set<std::string> paths;
-};
-MountPoints mountPoints;
-
-bool isOctal(char c) { return c >= '0' && c <= '7'; }
-
-// The mount table escapes blanks, tabs, newlines and backslashes as \ooo.
-std::string unescapeMountPath(const std::string &text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) && isOctal(text[i + 2]) &&
-            isOctal(text[i + 3])) {
-            out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-void loadMountPoints() {
-    mountPoints.loaded = true;
-    FILE *f = fopen("/proc/self/mountinfo", "re");
-    if (f == nullptr)
-        return;
-    char *line = nullptr;
-    size_t capacity = 0;
-    while (getline(&line, &capacity, f) > 0) {
-        // "id parent major:minor root mountpoint ..."
-        char *field = line;
-        for (int skip = 0; skip < 4 && field != nullptr; ++skip) {
-            field = strchr(field, ' ');
-            if (field != nullptr)
-                ++field;
-        }
-        if (field == nullptr)
-            continue;
-        char *end = strchr(field, ' ');
-        if (end == nullptr)
-            continue;
-        mountPoints.paths.insert(unescapeMountPath(std::string(field, end)));
-        mountPoints.readable = true;
-    }
-    free(line);
-    fclose(f);
-}
-
-std::map<dev_t, bool> trustedDevices;
 
 // The walk's read-ahead: one per tree walk.
 ReadAhead *ahead;
@@ -94,9 +28,17 @@ int aheadRootFd = -1; // the read-ahead's own descriptor of the root
 std::string aheadCanonical; // the walk root's canonical path, set before any worker runs
 unsigned threadsStarted;
 
+// The walk's pattern as the workers read it; every pattern named during the
+// walk is kept until its workers are joined, so a worker never holds one
+// that is gone.
+std::atomic<const NamePattern *> aheadPattern{nullptr};
+std::vector<std::unique_ptr<NamePattern>> patternsNamed;
+
 std::string joinPath(const std::string &dir, const char *name) {
     return dir == "/" ? dir + name : dir + "/" + name;
 }
+
+bool isDots(const char *name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
 // The worker's rule: the subdirectories of a listing the walk will enter.
 void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::string> &names) {
@@ -104,9 +46,99 @@ void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::str
     if (listing.path.size() > 1)
         canonical = joinPath(canonical, listing.path.c_str() + 2);
     forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
-        if (walkWouldEnter(listing.fd, canonical, d.d_name, d.d_type))
+        unsigned char type = d.d_type;
+        if (walkWouldEnter(listing.fd, canonical, d.d_name, type))
             names.emplace_back(d.d_name);
     });
+}
+
+void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct stat &st, uint8_t attr, int error) {
+    ReadAheadStatus s;
+    s.error = error;
+    s.record = static_cast<uint32_t>(reinterpret_cast<const char *>(&d) - listing.records.data());
+    s.mode = st.st_mode;
+    s.attr = attr;
+    s.modifiedNs = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    s.modified = st.st_mtim.tv_sec;
+    s.size = st.st_size;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    listing.statuses.push_back(s);
+}
+
+// True when the directory's times are less than a moment old (or ahead of
+// this host's clock, as a server's may be).
+bool changedLately(const struct stat &dir) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    const int64_t kMoment = 100 * 1000 * 1000; // ns: well above any file system's clock tick
+    int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    for (const struct timespec &t : {dir.st_mtim, dir.st_ctim})
+        if (static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec > nowNs - kMoment)
+            return true;
+    return false;
+}
+
+// The worker's examination of a listing, as the walk would make it at the
+// directory: an entry the listing gives no kind for gets its kind from a
+// status call; every entry the pattern selects gets its status and DOS
+// attributes, with the same calls the walk's own search makes. A call that
+// fails leaves the entry to the walk, which then meets the failure itself.
+bool examineListing(ReadAheadListing &listing) {
+    const NamePattern *pattern = aheadPattern.load(std::memory_order_acquire);
+    bool statuses = pattern != nullptr && listing.statuses.empty();
+    bool dirKnown = false;
+    NameMatchScratch *scratch = nullptr;
+    std::unique_ptr<NameMatchScratch> own;
+    if (statuses) {
+        own.reset(new NameMatchScratch());
+        scratch = own.get();
+    }
+    char *records = listing.records.data();
+    forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &cd) {
+        struct dirent64 &d = const_cast<struct dirent64 &>(cd);
+        size_t length = strlen(d.d_name);
+        if (length > kNameCapacity || memchr(d.d_name, '\\', length) != nullptr)
+            return; // no search returns it
+        bool selected = statuses && namePatternMatches(*pattern, TextView{d.d_name, static_cast<uint16_t>(length), false}, *scratch);
+        struct stat st;
+        if (selected) {
+            // The directory's own status first: the walk compares it with
+            // the one it sees, to tell whether the directory changed since.
+            if (!dirKnown) {
+                struct stat dir;
+                if (fstat(listing.fd, &dir) != 0) {
+                    statuses = false;
+                    return;
+                }
+                // A directory changed within the last moments may change
+                // again within the same tick of the file system's clock,
+                // which its times would not show: left to the walk.
+                if (changedLately(dir)) {
+                    statuses = false;
+                    return;
+                }
+                listing.dirModified[0] = dir.st_mtim.tv_sec;
+                listing.dirModified[1] = dir.st_mtim.tv_nsec;
+                listing.dirChanged[0] = dir.st_ctim.tv_sec;
+                listing.dirChanged[1] = dir.st_ctim.tv_nsec;
+                dirKnown = true;
+            }
+            if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            if (d.d_type == DT_UNKNOWN)
+                d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
+            uint8_t attr = hostAttributes(st, d.d_name);
+            // A failed read is kept: the walk meets it as if its own.
+            int error = !isDots(d.d_name) && !entryAttributes(listing.fd, d.d_name, st, attr) ? errno : 0;
+            addStatus(listing, d, st, attr, error);
+        } else if (d.d_type == DT_UNKNOWN && !isDots(d.d_name)) {
+            if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
+                d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
+        }
+    });
+    return pattern != nullptr;
 }
 
 unsigned workerCount() {
@@ -127,80 +159,31 @@ bool readAheadWanted() {
 
 } // namespace
 
-std::string canonicalPathOfFd(int fd) {
-    char link[32];
-    char path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof path || path[0] != '/')
-        return std::string();
-    std::string text(path, static_cast<size_t>(n));
-    if (text.size() > 10 && text.compare(text.size() - 10, 10, " (deleted)") == 0)
-        return std::string();
-    return text;
-}
-
-bool mayBeMountPoint(const std::string &path) {
-    if (!mountPoints.loaded)
-        loadMountPoints();
-    return !mountPoints.readable || mountPoints.paths.count(path) != 0;
-}
-
-bool listingIdentityTrusted(int fd, dev_t device) {
-    auto known = trustedDevices.find(device);
-    if (known != trustedDevices.end())
-        return known->second;
-    struct statfs fs;
-    bool trusted = false;
-    if (fstatfs(fd, &fs) == 0) {
-        unsigned long type = static_cast<unsigned long>(fs.f_type);
-        trusted = type == EXT4_SUPER_MAGIC || type == TMPFS_MAGIC || type == XFS_SUPER_MAGIC;
-    }
-    trustedDevices[device] = trusted;
-    return trusted;
-}
-
-int openBeneath(int dirfd, const char *path) {
-    struct open_how how = {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
-    return static_cast<int>(syscall(SYS_openat2, dirfd, path, &how, sizeof how));
-}
-
-ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, size_t size) {
-    static bool missing;
-    if (missing) {
-        errno = ENOSYS;
-        return -1;
-    }
-    XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
-    long n = syscall(SYS_getxattrat, dirfd, name, AT_SYMLINK_NOFOLLOW, attr, &args, sizeof args);
-    if (n < 0 && errno == ENOSYS)
-        missing = true;
-    return n;
-}
-
-bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name, unsigned char type) {
+bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name, unsigned char &type) {
     size_t length = strlen(name);
     if (name[0] == '.' || length > kNameCapacity || strchr(name, '\\') != nullptr)
         return false;
     if (type == DT_UNKNOWN) {
         struct stat st;
-        if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 || !S_ISDIR(st.st_mode))
+        if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
             return false;
-    } else if (type != DT_DIR) {
-        return false;
+        type = static_cast<unsigned char>(IFTODT(st.st_mode));
     }
+    if (type != DT_DIR)
+        return false;
     return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
 }
 
-void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories) {
+void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories,
+                    bool shortReadEnds) {
     walkAheadStop();
     if (!readAheadWanted() || canonical.empty())
         return;
     ReadAheadOptions options;
     options.threads = workerCount();
     options.windowDirectories = kWindowDirectories;
+    options.examine = examineListing;
+    options.shortReadEnds = shortReadEnds;
     if (options.threads == 0)
         return;
     // Its own descriptor: the search may close the root's while the walk is deep.
@@ -208,12 +191,21 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
     if (aheadRootFd < 0)
         return;
     options.rootFd = aheadRootFd;
-    mayBeMountPoint("/"); // the table is read here, before any worker asks
+    mountTableReadable(); // the table is read here, before any worker asks
     aheadCanonical = canonical;
     ahead = new ReadAhead(".", subdirectories, enteredSubdirectories, options);
 }
 
 bool walkAheadActive() { return ahead != nullptr; }
+
+void walkAheadPattern(const NamePattern &pattern) {
+    const NamePattern *now = aheadPattern.load(std::memory_order_relaxed);
+    if (ahead == nullptr || (now != nullptr && textEquals(now->text.view(), pattern.text.view())))
+        return;
+    patternsNamed.emplace_back(new NamePattern(pattern));
+    aheadPattern.store(patternsNamed.back().get(), std::memory_order_release);
+    ahead->examineAgain();
+}
 
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing) {
     if (ahead == nullptr)
@@ -236,6 +228,8 @@ void walkAheadStop() {
     ahead = nullptr;
     close(aheadRootFd);
     aheadRootFd = -1;
+    aheadPattern.store(nullptr, std::memory_order_relaxed);
+    patternsNamed.clear();
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }

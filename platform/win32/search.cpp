@@ -218,7 +218,7 @@ static bool advance(DirEntry &entry) {
         const Entry &e = l.entries[r.index++];
         if (!nameMatches(*pattern, e.name))
             continue;
-        bool fullDetail = r.full != kFindNameAndKind;
+        bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
         uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
         // A walk that looks only for directories to enter is not shown a
         // directory link as one; the report (a full search) is.
@@ -259,7 +259,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
         return false;
     uint16_t start = nameStart(searchPath);
     std::wstring full = directoryOf(TextView{searchPath.data, start, false});
-    bool fullDetail = detail != kFindNameAndKind;
+    bool fullDetail = detail == kFindFull || detail == kFindForDeletion;
     if (full.empty() || !listingFor(full, fullDetail))
         return false;
     FindRecord &r = recordOf(entry);

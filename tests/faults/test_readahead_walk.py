@@ -137,9 +137,12 @@ def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
         return ([(i - lead, remove(i)) for i in removed] +
                 [(i + 30, touch_behind(i)) for i in range(0, FOLDERS - 30, 4) if i not in removed])
 
+    # Two trees alike, times included (a copy: made apart, a minute may turn).
+    first = make_tree(os.path.join(scratch, "t0"))
+    roots = {"0": first, None: shutil.copytree(first, os.path.join(scratch, "tNone"))}
     results = {}
     for mode in ("0", None):
-        root = make_tree(os.path.join(scratch, "t%s" % mode))
+        root = roots[mode]
         status, out, err, during = paced_run(vesko, root, order, changes(root), mode)
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"

@@ -9,12 +9,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -370,6 +372,77 @@ TEST_F(ReadAheadTest, NoThreadOrDescriptorOutlivesAWalkEndedEarly) {
     }
     EXPECT_EQ(threadsOfProcessSettled(threadsBefore), threadsBefore);
     EXPECT_EQ(descriptorsOpen(), descriptorsBefore);
+}
+
+// The examiner of the next test: a status for each "file" entry, its size
+// the entry's name length; more than the kinds only once `ready`.
+std::atomic<bool> examinerReady{false};
+bool examineFiles(ReadAheadListing &listing) {
+    if (!examinerReady.load())
+        return false;
+    const char *records = listing.records.data();
+    forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &d) {
+        if (strncmp(d.d_name, "file", 4) == 0) {
+            ReadAheadStatus s{};
+            s.record = static_cast<uint32_t>(reinterpret_cast<const char *>(&d) - records);
+            s.size = static_cast<int64_t>(strlen(d.d_name));
+            listing.statuses.push_back(s);
+        }
+    });
+    return true;
+}
+
+// Waits (10 s at most) until the read-ahead's counters satisfy `done`.
+template <typename Done> bool waitFor(ReadAhead &ra, Done done) {
+    for (int i = 0; i < 10000; ++i) {
+        if (done(ra.counters()))
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST_F(ReadAheadTest, ExaminerRunsOnTheWorkersAndAgainOnListingsHeldWhenAsked) {
+    grow("", 6, 3);
+    std::vector<Visit> expected, visits;
+    sequentialWalk(root, expected);
+    examinerReady = false;
+    ReadAheadOptions o = options(4, 64, 4 << 20, 1);
+    o.examine = examineFiles;
+    ReadAhead ra(root, readAheadDirectoriesByType, o);
+    size_t examined = 0;
+    bool switched = false;
+    std::function<void(const std::string &)> walk = [&](const std::string &path) {
+        ReadAheadListing listing;
+        ra.take(path, listing);
+        if (!switched) {
+            // The workers read ahead, unable to examine; then they may, and
+            // examine again every listing they hold.
+            switched = true;
+            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.readAhead >= 20; }));
+            examinerReady = true;
+            ra.examineAgain();
+            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.examinedAgain >= 20; }));
+        }
+        if (listing.examined) {
+            ++examined;
+            EXPECT_EQ(listing.statuses.size(), 3u) << path;
+            for (const ReadAheadStatus &s : listing.statuses) {
+                const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(listing.records.data() + s.record);
+                EXPECT_EQ(s.size, static_cast<int64_t>(strlen(d->d_name)));
+                EXPECT_EQ(strncmp(d->d_name, "file", 4), 0);
+            }
+        }
+        Visit visit{path, listing.error, entriesOf(listing)};
+        close(listing.fd);
+        visits.push_back(visit);
+        for (const Entry &e : visit.entries)
+            if (e.directory)
+                walk(join(path, e.name));
+    };
+    walk(root);
+    EXPECT_EQ(visits, expected);
+    EXPECT_GE(examined, 20u);
 }
 
 TEST_F(ReadAheadTest, AfterStopTheWalkReadsByItself) {

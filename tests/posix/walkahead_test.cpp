@@ -37,7 +37,7 @@ struct Outcome {
 // subdirectories (recursing into each), then the pattern in full.
 void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out) {
     DirEntry e;
-    for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindNameAndKind, e); ok; ok = platformFindNext(e))
+    for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindSubdirectories, e); ok; ok = platformFindNext(e))
         if (e.name.at(0) != '.' && (e.attr & kAttrDirectory))
             walkLevel(dir + nameOf(e) + "\\", pattern, out);
     for (bool ok = platformFindFirst(viewOf(dir + pattern), kSearchAll, kFindFull, e); ok; ok = platformFindNext(e))
@@ -125,6 +125,24 @@ TEST_F(ReadAheadWalk, ReportsAsTheSequentialWalk) {
         EXPECT_EQ(ahead.skipped.count[kSkipBackslash], 1u);
     }
     EXPECT_EQ(walk(nullptr, "*.txt").lines.size(), 120u * 3);
+}
+
+// Directories whose records pass one 64 KiB read (the root's, read by the
+// walk; and folders below it, read by the readers) are listed whole: a read
+// ends a listing only when it left room for another record.
+TEST_F(ReadAheadWalk, DirectoriesLargerThanOneReadAreListedWhole) {
+    makeTree(40);
+    const std::string tail(120, 'n');
+    for (int i = 0; i < 700; ++i) {
+        makeFile("big" + std::to_string(i) + tail + ".txt");
+        makeFile("d9/big" + std::to_string(i) + tail + ".txt");
+        makeFile("d33/s/big" + std::to_string(i) + tail + ".txt");
+    }
+    mapDrives("C=@");
+    Outcome plain = walk("0", "*.txt");
+    Outcome ahead = walk(nullptr, "*.txt");
+    EXPECT_EQ(differences(plain, ahead), "");
+    EXPECT_EQ(ahead.lines.size(), 40u * 3 + 3 * 700);
 }
 
 // Directories the user may not read, or read but not search, are passed
