@@ -159,5 +159,10 @@ def test_a_resize_during_the_walk_leaves_the_first_prompt_erased_where_it_stands
     screen.cursor.y = max(0, y - lost)
     screen.cursor.x = min(screen.cursor.x, 59)
     assert PROMPT.encode() not in run.raw, "the walk was over before the resize"
+    mark = len(run.raw)
     run.child.setwinsize(10, 60)
     first_prompt_is_erased_where_it_stands(run)
+    # A terminal that wraps its lines anew at the new width may have moved a
+    # progress line onto more rows: the next clear takes every row below.
+    before_prompt = bytes(run.raw[mark:]).split(PROMPT.encode())[0]
+    assert b"\x1b[J" in before_prompt, before_prompt[-300:]
