@@ -1,30 +1,34 @@
 #!/usr/bin/env bash
 # bench/ end to end on a tiny tree, warm only: the scripts run, every tool
 # sees every match and the table has its rows. The times mean nothing here.
-#   bench/smoke.sh VESKO WORKDIR
+#   bench/smoke.sh VESKO WORKDIR [local|share]   both parts by default
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-vesko=$1 dir=$2
+vesko=$1 dir=$2 part=${3:-all}
 for tool in hyperfine find cc; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh bench)"; exit 77; }
 done
 rm -rf "$dir"
-out=$("$here/bench.py" --dir "$dir" --trees 8 --no-cold --runs 2 --vesko "$vesko")
-echo "$out"
-grep -q '^warm, no match  *[0-9.]* ' <<<"$out"
-grep -q '^warm, 40 lines  *[0-9.]* ' <<<"$out"
-if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 # a sanitized build's leak check cannot run under ptrace
-  calls=$("$here/syscalls.sh" --dir "$dir" --folders 210 --vesko "$vesko")
-  echo "$calls"
-  grep -q "^write calls for 1050 lines: [1-9]" <<<"$calls"
-  # The floor's per-directory calls are exact: openat, getdents64 twice, close.
-  grep -q '^  (all)  *4\.000$' <<<"$(sed -n '/^getdents floor/,$p' <<<"$calls")"
+if [[ $part != share ]]; then
+  out=$("$here/bench.py" --dir "$dir" --trees 8 --no-cold --runs 2 --vesko "$vesko")
+  echo "$out"
+  grep -q '^warm, no match  *[0-9.]* ' <<<"$out"
+  grep -q '^warm, 40 lines  *[0-9.]* ' <<<"$out"
+  if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 # a sanitized build's leak check cannot run under ptrace
+    calls=$("$here/syscalls.sh" --dir "$dir" --folders 210 --vesko "$vesko")
+    echo "$calls"
+    grep -q "^write calls for 1050 lines: [1-9]" <<<"$calls"
+    # The floor's per-directory calls are exact: openat, getdents64 twice, close.
+    grep -q '^  (all)  *4\.000$' <<<"$(sed -n '/^getdents floor/,$p' <<<"$calls")"
+  fi
 fi
 # The share benchmark, without delay, where FUSE is there: it mounts,
 # every tool sees every match through it, and the table has its rows.
-if [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exists fuse3 2>/dev/null; then
-  share=$("$here/bench.py" --dir "$dir" --share --delay-ms 0 --share-runs 2 --vesko "$vesko")
+if [[ $part == local ]]; then
+  :
+elif [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exists fuse3 2>/dev/null; then
+  share=$("$here/bench.py" --dir "$dir" --share --delay-ms 0 --share-runs 1 --vesko "$vesko")
   echo "$share"
   for row in 'typed, no match' 'typed, 2000 lines' 'untyped, no match' 'untyped, 2000 lines'; do
     grep -q "^$row  *[0-9.]* " <<<"$share"
