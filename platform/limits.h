@@ -105,6 +105,12 @@ constexpr uint16_t kShownLineCapacity = 128;
 // most this many (the count DOS has always taken).
 constexpr uint16_t kSlotCount = 22;
 
+// The Linux read-ahead: listings held ahead of the walk or being read, at
+// most this many directories and bytes. Enough to keep every reader busy on
+// a slow share; the bytes bound memory on directories of many entries.
+constexpr uint32_t kReadAheadWindowDirectories = 128;
+constexpr uint32_t kReadAheadWindowBytes = 4u << 20;
+
 // The report's output block: one write per block to a file or a pipe. A
 // host pays a system call per write; the real-mode program pays memory.
 #if defined(VESKO_DOS_LIMITS)

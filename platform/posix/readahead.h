@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
+
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.
 // Calls `visit` with each record of what getdents64 returned, in order.
@@ -90,8 +92,8 @@ void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std
 
 struct ReadAheadOptions {
     unsigned threads = 4;
-    size_t windowDirectories = 64; // listings held ahead or being read
-    size_t windowBytes = 4 << 20;  // listings held ahead of the walk
+    size_t windowDirectories = kReadAheadWindowDirectories; // listings held ahead or being read
+    size_t windowBytes = kReadAheadWindowBytes;             // listings held ahead of the walk
     size_t startWhenQueued = 16;   // directories waiting that start the workers
     // When set, the plan's paths are relative to this open directory ("."
     // and "./a/b") and are opened without following any link, crossing a

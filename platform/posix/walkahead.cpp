@@ -19,9 +19,6 @@
 
 namespace {
 
-// Listings read ahead or being read (each holds a descriptor until taken).
-enum : size_t { kWindowDirectories = 128 };
-
 // The walk's read-ahead: one per tree walk.
 ReadAhead *ahead;
 int aheadRootFd = -1; // the read-ahead's own descriptor of the root
@@ -181,7 +178,6 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
         return;
     ReadAheadOptions options;
     options.threads = workerCount();
-    options.windowDirectories = kWindowDirectories;
     options.examine = examineListing;
     options.shortReadEnds = shortReadEnds;
     if (options.threads == 0)
