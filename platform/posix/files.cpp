@@ -59,9 +59,14 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
 
 // True when the name still holds the file the search returned, not another
 // put in its place since (as while a question waited).
-static bool stillTheEntry(const DirEntry &entry, const EntryPlace &place) {
+// kIoOk while the name still holds the entry the search returned,
+// kIoEntryChanged when it holds another file or none; a status call that
+// fails otherwise is a failure of its own, not a sign of change.
+static IoStatus checkStillTheEntry(const DirEntry &entry, const EntryPlace &place) {
     struct stat st;
-    return fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && entryIsAsReturned(entry, st);
+    if (fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? kIoEntryChanged : hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    return entryIsAsReturned(entry, st) ? kIoOk : kIoEntryChanged;
 }
 
 static void release(EntryPlace &place) {
@@ -257,7 +262,7 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     lastChange = AttributeChange();
     if (placeOf(entry, path, place) != kIoOk)
         return;
-    if (!stillTheEntry(entry, place)) { // another file's attributes are not ours to change
+    if (checkStillTheEntry(entry, place) != kIoOk) { // another file's attributes are not ours to change
         release(place);
         return;
     }
@@ -315,9 +320,8 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     // The check and the removal both go through the directory's descriptor,
     // which no rename can redirect; what remains open is a swap of the name
     // itself between the two calls.
-    if (!stillTheEntry(entry, place))
-        status = kIoEntryChanged;
-    else if (unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
+    status = checkStillTheEntry(entry, place);
+    if (status == kIoOk && unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
         status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
     release(place);
     return status;

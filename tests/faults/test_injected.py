@@ -311,6 +311,10 @@ def few(names):
     return ", ".join(names[:5]) + (" and %d more" % (len(names) - 5) if len(names) > 5 else "")
 
 
+# The calls the read-ahead's readers also make for the walk's matches.
+READERS_CALLS = ("fstatat", "getxattrat")
+
+
 def judge(case, ref, got, before, after):
     mode = case.mode
     log_mode = mode == "log"
@@ -360,8 +364,17 @@ def judge(case, ref, got, before, after):
         else:
             assert reference.startswith(before_line.rstrip(b"\r\n")) or reference.startswith(before_line), \
                 "the report is not whole up to the error line: %s%s" % (what, screen)
-    assert outcome in case.row.allowed(mode), "ended %r, the table allows %s: %s%s" % (
-        outcome, sorted(case.row.allowed(mode)), what, screen)
+    allowed = case.row.allowed(mode)
+    if case.readahead and case.row.call in READERS_CALLS:
+        # The readers make these calls too, in an order of their own: the
+        # one failed may be a reader's, whose entry the walk then examines
+        # itself, and the report stays whole.
+        allowed |= {"same"}
+    if mode == "dy" and case.row.call == "fstatat":
+        # The deletion's own look at the file it is about to delete: a
+        # status that cannot be read ends the run there.
+        allowed |= {"error"}
+    assert outcome in allowed, "ended %r, the table allows %s: %s%s" % (outcome, sorted(allowed), what, screen)
 
     # The files.
     if mode != "dy":

@@ -171,8 +171,10 @@ def test_zsh_completes_the_word_the_command_then_gets(zsh, typed, runs):
 def test_the_long_options_offered_are_the_programs(cwd, vesko_bin):
     offered = bash_complete(["vesko", "--"], cwd)
     assert offered == ["--help", "--null", "--version"]
+    # The search of --null in the small folder, not over the whole host.
+    env = {"PATH": "/usr/bin:/bin", "LANG": "C", "VESKO_DRIVES": "C=%s" % cwd}
     for option in offered:
-        run = run_without_terminal([vesko_bin, option] + (["*.none"] if option == "--null" else []))
+        run = run_without_terminal([vesko_bin, option] + (["*.none"] if option == "--null" else []), env, cwd)
         assert run.returncode == 0, (option, run.stderr)
     # And nothing else long: the program refuses it like a DOS option.
     assert run_without_terminal([vesko_bin, "--verbose"]).returncode == 1
