@@ -161,3 +161,13 @@ def test_installed_binary_shows_the_usage_screen_without_a_terminal(prefix):
     assert run.returncode == 0
     assert run.stdout == b""
     assert b"Command Syntax:" in run.stderr
+
+
+def test_man_page_names_the_version_the_build_hands_out():
+    # The version is written once, in the top CMakeLists.txt; the page is
+    # kept as written, so that it reads whole from the source tree too.
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        version = re.search(r"^project\(vesko VERSION (\S+)", f.read(), re.M).group(1)
+    page = read(os.path.join(REPO, "man", "vesko.1")).decode()
+    assert re.search(r'^\.TH VESKO 1 \S+ "VESKO (\S+)"', page, re.M).group(1) == version
+    assert re.findall(r"^\.B VESKO (\S+)$", page, re.M) == [version]
