@@ -282,10 +282,17 @@ def test_a_failed_call_ends_the_run_soundly(workshop, case):
     if case.point == "mid" and calls < 3:
         pytest.skip("%s is called %d times in this run: none between its first and its last" % (row.call, calls))
     nth = {"first": 1, "mid": calls // 2 + 1, "last": calls}[case.point]
-    root, home = workshop.fresh(row.tree, case.mode)
-    before = injection.tree_state(root)
-    got = injection.run(workshop.vesko, MODES[case.mode], root, home, rules=rules_for(case, nth),
-                        readahead=case.readahead)
+    while True:
+        root, home = workshop.fresh(row.tree, case.mode)
+        before = injection.tree_state(root)
+        got = injection.run(workshop.vesko, MODES[case.mode], root, home, rules=rules_for(case, nth),
+                            readahead=case.readahead)
+        # With the read-ahead the readers' share of the calls varies from run
+        # to run: a call in the middle of the reference run may not come at
+        # all in this one. Earlier, but still past the first, it does.
+        if got.fired or not case.readahead or case.point != "mid" or nth <= 2:
+            break
+        nth = max(2, nth // 2)
     judge(case, ref, got, before, injection.tree_state(root))
 
 
