@@ -52,3 +52,17 @@ def read_to_hangup(fd, take, timeout):
         if not data:
             break
         take(data)
+
+
+def keep_shard(config, items):
+    """VESKO_TEST_SHARD=K/N keeps the K-th of N runs of consecutive tests
+    (from 1), so that a file's tests can run as several CTest tests, none
+    of them long."""
+    shard = os.environ.get("VESKO_TEST_SHARD")
+    if not shard:
+        return
+    k, n = (int(x) for x in shard.split("/"))
+    size = -(-len(items) // n)
+    keep = items[(k - 1) * size:k * size]
+    config.hook.pytest_deselected(items=[i for i in items if i not in keep])
+    items[:] = keep

@@ -49,3 +49,8 @@ def job(vesko):
     yield start
     for run in runs:
         run.close()
+
+
+def pytest_collection_modifyitems(config, items):
+    """A file's tests as several CTest tests, none of them long."""
+    pytest_shared.keep_shard(config, items)
