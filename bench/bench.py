@@ -245,8 +245,8 @@ def share_rows(args, base, selected, output):
     delay_us = int(args.delay_ms * 1000)
     rows, failed = [], False
     label_of = {"zzq": "no match", "txt": f"{SHARE_FOLDERS * SHARE_FILES_PER_EXTENSION} lines"}
-    for typed in (True, False):
-        kind = "typed" if typed else "untyped"
+    for kind in args.share_listings.split(","):
+        typed = kind == "typed"
         with Share(sharefs, source, os.path.join(base, "mnt-" + kind), delay_us, typed) as tree:
             if not check_counts(tree, selected, SHARE_FOLDERS, os.path.join(base, "count.out"),
                                 SHARE_FILES_PER_EXTENSION):
@@ -304,6 +304,8 @@ def main():
                         help="the network share instead of the trees: sharefs over a tree of 1,010 folders (root)")
     parser.add_argument("--delay-ms", type=float, default=1.0, help="the share's delay of every request (default 1)")
     parser.add_argument("--share-runs", type=int, default=3, help="runs per tool and row on the share (default 3)")
+    parser.add_argument("--share-listings", default="typed,untyped",
+                        help="the share's listings: typed (entries carry their type), untyped, or both (default)")
     args = parser.parse_args()
     args.tools = args.tools.split(",") if args.tools else None
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/ end to end on a tiny tree, warm only: the scripts run, every tool
 # sees every match and the table has its rows. The times mean nothing here.
-#   bench/smoke.sh VESKO WORKDIR [local|share]   both parts by default
+#   bench/smoke.sh VESKO WORKDIR [local|typed|untyped]   every part by default
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 vesko=$1 dir=$2 part=${3:-all}
@@ -9,7 +9,7 @@ for tool in hyperfine find cc; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps.sh bench)"; exit 77; }
 done
 rm -rf "$dir"
-if [[ $part != share ]]; then
+if [[ $part == all || $part == local ]]; then
   out=$("$here/bench.py" --dir "$dir" --trees 8 --no-cold --runs 2 --vesko "$vesko")
   echo "$out"
   grep -q '^warm, no match  *[0-9.]* ' <<<"$out"
@@ -28,10 +28,15 @@ fi
 if [[ $part == local ]]; then
   :
 elif [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exists fuse3 2>/dev/null; then
-  share=$("$here/bench.py" --dir "$dir" --share --delay-ms 0 --share-runs 1 --vesko "$vesko")
+  listings=typed,untyped
+  [[ $part == all ]] || listings=$part
+  share=$("$here/bench.py" --dir "$dir" --share --delay-ms 0 --share-runs 1 --share-listings "$listings" \
+    --vesko "$vesko")
   echo "$share"
-  for row in 'typed, no match' 'typed, 2000 lines' 'untyped, no match' 'untyped, 2000 lines'; do
-    grep -q "^$row  *[0-9.]* " <<<"$share"
+  for kind in ${listings//,/ }; do
+    for row in "$kind, no match" "$kind, 2000 lines"; do
+      grep -q "^$row  *[0-9.]* " <<<"$share"
+    done
   done
 else
   echo "share benchmark not run: no FUSE here (/dev/fuse, fusermount3, libfuse3-dev)"
