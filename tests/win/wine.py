@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 
 EXE = os.environ.get("VESKO_EXE", "")
+LOADER_FAULT = b"Inconsistency detected by ld.so"
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
 
@@ -105,10 +106,17 @@ class Wine:
         return self.run_raw(self.exe_argv(args), cwd, env, timeout)
 
     def run_raw(self, argv, cwd, env=None, timeout=120):
-        proc = subprocess.run(argv, cwd=cwd, env=dict(self.env, **(env or {})),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, start_new_session=True,
-                              timeout=timeout)
+        for attempt in range(2):
+            proc = subprocess.run(argv, cwd=cwd, env=dict(self.env, **(env or {})),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, start_new_session=True,
+                                  timeout=timeout)
+            # Wine's own loader now and then fails its exit-time check on a
+            # busy machine: the host's dynamic linker says so and the process
+            # ends with 127, whatever the program did. Such a run is run again
+            # once; the fixture is the test's own.
+            if not (proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr):
+                break
         return proc.returncode, proc.stdout, proc.stderr
 
     def batch(self, name, text):
