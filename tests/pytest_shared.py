@@ -62,7 +62,7 @@ def keep_shard(config, items):
     if not shard:
         return
     k, n = (int(x) for x in shard.split("/"))
-    size = -(-len(items) // n)
-    keep = items[(k - 1) * size:k * size]
+    # Spread evenly: while there are at least N tests, no part is empty.
+    keep = items[(k - 1) * len(items) // n:k * len(items) // n]
     config.hook.pytest_deselected(items=[i for i in items if i not in keep])
     items[:] = keep
