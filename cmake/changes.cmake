@@ -80,3 +80,19 @@ function(vesko_read_changes file prefix)
   endforeach()
   set(${prefix}_VERSIONS "${versions}" PARENT_SCOPE)
 endfunction()
+
+# vesko_package_start(SCRIPT VARIABLES...): the start of a package script:
+# stops unless every variable named was given (-D), reads CHANGES.md from
+# SOURCE_DIR into changes_*, and sets `date` to VERSION's date there.
+macro(vesko_package_start script)
+  foreach(required ${ARGN})
+    if(NOT DEFINED ${required})
+      message(FATAL_ERROR "${script}: ${required} is not given")
+    endif()
+  endforeach()
+  vesko_read_changes("${SOURCE_DIR}/CHANGES.md" changes)
+  if(NOT VERSION IN_LIST changes_VERSIONS)
+    message(FATAL_ERROR "CHANGES.md has no entry for version ${VERSION}")
+  endif()
+  set(date "${changes_${VERSION}_DATE}")
+endmacro()

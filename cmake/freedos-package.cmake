@@ -12,17 +12,7 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
 
-foreach(required VERSION COM MAP SOURCE_DIR ZIP WORK OUT)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "freedos-package.cmake: ${required} is not given")
-  endif()
-endforeach()
-
-vesko_read_changes("${SOURCE_DIR}/CHANGES.md" changes)
-if(NOT VERSION IN_LIST changes_VERSIONS)
-  message(FATAL_ERROR "CHANGES.md has no entry for version ${VERSION}")
-endif()
-set(date "${changes_${VERSION}_DATE}")
+vesko_package_start(freedos-package.cmake VERSION COM MAP SOURCE_DIR ZIP WORK OUT)
 
 # DOS text: ASCII, lines that fit an 80-column screen without wrapping,
 # CR LF line ends.

@@ -11,17 +11,7 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
 
-foreach(required VERSION EXE STRIP SOURCE_DIR ZIP WORK OUT)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "windows-package.cmake: ${required} is not given")
-  endif()
-endforeach()
-
-vesko_read_changes("${SOURCE_DIR}/CHANGES.md" changes)
-if(NOT VERSION IN_LIST changes_VERSIONS)
-  message(FATAL_ERROR "CHANGES.md has no entry for version ${VERSION}")
-endif()
-set(date "${changes_${VERSION}_DATE}")
+vesko_package_start(windows-package.cmake VERSION EXE STRIP SOURCE_DIR ZIP WORK OUT)
 
 # A text as Windows keeps it: CR LF line ends, whatever the source has.
 function(vesko_windows_text out source)
