@@ -322,9 +322,11 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     if (mayBeMountPoint(canonical))
         return false;
     std::string relative = parent.relative.empty() ? std::string() : parent.relative + "/" + name;
-    ReadAheadListing ahead;
+    // Kept from one directory to the next: the read-ahead uses its vectors again.
+    static ReadAheadListing ahead;
     if (!relative.empty() && walkAheadTake(relative, ahead)) {
         l.fd = ahead.fd;
+        ahead.fd = -1; // the listing's now
         ++directoriesRead;
         addRecords(l, ahead.records.data(), ahead.records.size(), &ahead.statuses);
         l.knownStamp[0] = ahead.dirModified[0];

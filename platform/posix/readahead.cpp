@@ -15,6 +15,13 @@ namespace {
 
 enum : size_t { kReadBlock = 64 * 1024 };
 
+// Far enough ahead of the walk, a worker takes a few places at once: the
+// lock is then taken once per directory read instead of twice.
+enum : size_t { kBatch = 4, kBatchDistance = 8 };
+
+// What is kept for use again (see newPlace).
+enum : size_t { kSparePlaces = 4096, kSpareVectors = 192, kSpareVectorBytes = 16 * 1024 };
+
 struct Lock {
     explicit Lock(pthread_mutex_t &m) : mutex(m) { pthread_mutex_lock(&mutex); }
     ~Lock() { pthread_mutex_unlock(&mutex); }
@@ -32,6 +39,7 @@ int openForReading(int rootFd, const std::string &path) {
 void readDirectory(int rootFd, bool shortReadEnds, const std::string &path, ReadAheadListing &listing,
                    std::vector<char> &block) {
     listing.path = path;
+    listing.records.clear();
     listing.fd = openForReading(rootFd, path);
     if (listing.fd < 0) {
         listing.error = errno;
@@ -78,6 +86,16 @@ void initMutex(pthread_mutex_t &mutex) {
     pthread_mutexattr_destroy(&attr);
 }
 
+// The last of the vectors kept for use again, or a new one.
+template <typename T> std::vector<T> takeSpare(std::vector<std::vector<T>> &spares) {
+    std::vector<T> v;
+    if (!spares.empty()) {
+        v.swap(spares.back());
+        spares.pop_back();
+    }
+    return v;
+}
+
 } // namespace
 
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
@@ -98,7 +116,7 @@ ReadAhead::ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOpti
 
 ReadAhead::ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : ReadAhead(subdirectories, options) {
-    plan_.push_back(Node{root, State::kPending, false, ReadAheadListing()});
+    plan_.push_back(Node(root));
     pending_ = 1;
 }
 
@@ -106,7 +124,7 @@ ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &ro
                      ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : ReadAhead(subdirectories, options) {
     for (const std::string &name : rootSubdirectories)
-        plan_.push_back(Node{childPath(root, name), State::kPending, false, ReadAheadListing()});
+        plan_.push_back(Node(childPath(root, name)));
     pending_ = plan_.size();
 }
 
@@ -168,13 +186,24 @@ void *ReadAhead::workerMain(void *self) {
 // first listing held that the examiner has more to do with. Past the
 // window's length every place is held or being read, so the search stops
 // there.
+//
+// Claims stay within one read per worker and one batch more: what is claimed
+// beyond that would only wait, and a claim made before the listings before
+// it are known may be far from the walk (at the start, the root's
+// subdirectories are all near the front).
 ReadAhead::Place ReadAhead::nextToRead() {
-    bool mayRead = bytesHeld_ < options_.windowBytes && directoriesHeld_ + inFlight_ < options_.windowDirectories;
+    bool mayRead = bytesHeld_ < options_.windowBytes && directoriesHeld_ + inFlight_ < options_.windowDirectories &&
+                   inFlight_ < options_.threads + kBatch;
     bool mayExamine = examineRound_ > 0 && options_.examine != nullptr;
     if (!mayRead && !mayExamine)
         return plan_.end();
     size_t seen = 0;
+    bool unread = false; // a place before this one, whose subdirectories would come first, is not read yet
     for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen) {
+        if (place->state == State::kReady && !place->children.empty() && !unread)
+            expand(place);
+        unread = unread || place->state == State::kPending || place->state == State::kReading;
+        seen += place->childCount; // the places it will bring count as seen: what comes after is as far
         if (place->state == State::kPending && mayRead)
             return place;
         if (place->state == State::kReady && mayExamine && !place->listing.examined &&
@@ -204,10 +233,11 @@ void ReadAhead::examineHeld(Place place) {
     ++counters_.examinedAgain;
     if (place->dropped) { // the walk went past it: its share of the window was given back then
         closeListing(listing);
-        dropped_.erase(place);
+        retire(dropped_, place);
         return;
     }
     place->state = State::kReady;
+    held += place->children.size();
     bytesHeld_ += held - place->held;
     place->held = held;
     if (bytesHeld_ > counters_.peakBytesHeld)
@@ -216,14 +246,12 @@ void ReadAhead::examineHeld(Place place) {
         pthread_cond_signal(&listingReady_);
 }
 
-// Far enough ahead of the walk, a worker takes a few places at once: the
-// lock is then taken once per directory read instead of twice.
-enum : size_t { kBatch = 4, kBatchDistance = 8 };
-
 void ReadAhead::work() {
     std::vector<char> block;
     Place batch[kBatch];
     std::string paths[kBatch];
+    std::vector<char> records[kBatch]; // spare vectors for the listings, from those the walk gave back
+    std::vector<ReadAheadStatus> statuses[kBatch];
     unsigned rounds[kBatch]; // the examineAgain round when claimed: what the examiner could know
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
@@ -247,10 +275,12 @@ void ReadAhead::work() {
             --pending_;
             ++inFlight_;
             paths[claimed] = place->path;
+            records[claimed] = spareRecords();
+            statuses[claimed] = spareStatuses();
             rounds[claimed] = examineRound_;
             batch[claimed++] = place;
             if (claimed == kBatch || distance < kBatchDistance ||
-                directoriesHeld_ + inFlight_ >= options_.windowDirectories)
+                directoriesHeld_ + inFlight_ >= options_.windowDirectories || inFlight_ >= options_.threads + kBatch)
                 break;
             ++place;
             if (place == plan_.end() || place->state != State::kPending)
@@ -259,6 +289,8 @@ void ReadAhead::work() {
         for (size_t i = 0; i < claimed; ++i) {
             pthread_mutex_unlock(&mutex_);
             ReadAheadListing listing;
+            listing.records.swap(records[i]);
+            listing.statuses.swap(statuses[i]);
             readDirectory(options_.rootFd, options_.shortReadEnds, paths[i], listing, block);
             std::vector<std::string> names;
             if (listing.error == 0 && options_.examine != nullptr)
@@ -278,8 +310,9 @@ void ReadAhead::work() {
     pthread_mutex_unlock(&mutex_);
 }
 
-// With the mutex held: the read of `place` is done; its subdirectories go
-// right behind it in the plan.
+// With the mutex held: the read of `place` is done. Its subdirectories go
+// right behind it in the plan when the walk read it (it is entering it), and
+// stay with the listing when a worker did, until the listing comes near.
 void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker) {
     ++counters_.hostReads;
     if (byWorker) {
@@ -288,18 +321,21 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
     }
     if (place->dropped) {
         closeListing(listing);
-        dropped_.erase(place);
+        retire(dropped_, place);
         return;
     }
-    Place after = std::next(place);
-    for (std::string &name : names)
-        plan_.insert(after, Node{childPath(place->path, name), State::kPending, false, ReadAheadListing()});
-    pending_ += names.size();
+    for (const std::string &name : names) {
+        place->children += name;
+        place->children += '\0';
+    }
+    place->childCount = names.size();
+    if (!byWorker)
+        expand(place);
     place->listing = static_cast<ReadAheadListing &&>(listing);
     place->state = State::kReady;
     if (byWorker) {
         ++directoriesHeld_;
-        place->held = heldBytes(place->listing);
+        place->held = heldBytes(place->listing) + place->children.size();
         bytesHeld_ += place->held;
         if (directoriesHeld_ > counters_.peakDirectoriesHeld)
             counters_.peakDirectoriesHeld = directoriesHeld_;
@@ -315,11 +351,85 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
         pthread_cond_signal(&workReady_);
 }
 
+// With the mutex held: the subdirectories kept with `place` become the
+// places right behind it.
+void ReadAhead::expand(Place place) {
+    if (place->children.empty())
+        return;
+    Place after = std::next(place);
+    size_t added = 0;
+    for (size_t at = 0; at < place->children.size(); ++added) {
+        const char *name = place->children.c_str() + at;
+        newPlace(after, childPath(place->path, name));
+        at += strlen(name) + 1;
+    }
+    pending_ += added;
+    if (place->held > 0) {
+        size_t kept = place->children.size();
+        place->held -= kept;
+        bytesHeld_ -= kept;
+    }
+    std::string().swap(place->children);
+    place->childCount = 0;
+    if (plan_.size() > counters_.peakPlaces)
+        counters_.peakPlaces = plan_.size();
+}
+
+// With the mutex held: a place of the plan for `path`, before `before`.
+// Places the walk has passed are used again, and so are the vectors of the
+// listings it is done with: after the first directories a long walk
+// allocates next to nothing, so its heap stays where a short one's ends.
+ReadAhead::Place ReadAhead::newPlace(Place before, const std::string &path) {
+    if (spare_.empty())
+        return plan_.insert(before, Node(path));
+    Place place = spare_.begin();
+    plan_.splice(before, spare_, place);
+    place->path = path;
+    place->state = State::kPending;
+    place->dropped = false;
+    place->examinedRound = 0;
+    place->held = 0;
+    return place;
+}
+
+void ReadAhead::retire(std::list<Node> &from, Place place) {
+    if (spare_.size() >= kSparePlaces) {
+        from.erase(place);
+        return;
+    }
+    recycle(place->listing);
+    place->listing = ReadAheadListing();
+    std::string().swap(place->children);
+    place->childCount = 0;
+    spare_.splice(spare_.begin(), from, place);
+}
+
+// With the mutex held: keeps the vectors of a listing done with (not those
+// of a listing larger than most), for the next reads.
+void ReadAhead::recycle(ReadAheadListing &listing) {
+    if (listing.records.capacity() > 0 && listing.records.capacity() <= kSpareVectorBytes &&
+        spareRecords_.size() < kSpareVectors) {
+        spareRecords_.emplace_back();
+        spareRecords_.back().swap(listing.records);
+    }
+    if (listing.statuses.capacity() > 0 && listing.statuses.capacity() * sizeof(ReadAheadStatus) <= kSpareVectorBytes &&
+        spareStatuses_.size() < kSpareVectors) {
+        spareStatuses_.emplace_back();
+        spareStatuses_.back().swap(listing.statuses);
+        spareStatuses_.back().clear();
+    }
+    listing = ReadAheadListing();
+}
+
+std::vector<char> ReadAhead::spareRecords() { return takeSpare(spareRecords_); }
+
+std::vector<ReadAheadStatus> ReadAhead::spareStatuses() { return takeSpare(spareStatuses_); }
+
 // With the mutex held: a place claimed by a worker that will not read it.
 void ReadAhead::release(Place place) {
     --inFlight_;
     if (place->dropped) {
-        dropped_.erase(place);
+        retire(dropped_, place);
         return;
     }
     place->state = State::kPending;
@@ -346,14 +456,14 @@ void ReadAhead::dropBefore(Place place) {
             bytesHeld_ -= first->held;
             closeListing(first->listing);
         }
-        plan_.erase(first);
+        retire(plan_, first);
     }
 }
 
 bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     closeListing(listing);
-    listing = ReadAheadListing();
     pthread_mutex_lock(&mutex_);
+    recycle(listing);
     Place place = plan_.begin();
     while (place != plan_.end() && place->path != path)
         ++place;
@@ -363,7 +473,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     } else {
         // Out of plan: read here, and let its subtree lead the plan.
         ++counters_.outOfPlan;
-        place = plan_.insert(plan_.begin(), Node{path, State::kPending, false, ReadAheadListing()});
+        place = newPlace(plan_.begin(), path);
         ++pending_;
     }
     if (place->state == State::kPending) {
@@ -371,6 +481,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         --pending_;
         pthread_mutex_unlock(&mutex_);
         ReadAheadListing own;
+        own.records = spareRecords();
         std::vector<char> block;
         readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
         std::vector<std::string> names;
@@ -384,11 +495,12 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         while (place->state != State::kReady)
             pthread_cond_wait(&listingReady_, &mutex_);
         walkWaiting_ = false;
+        expand(place);
         listing = static_cast<ReadAheadListing &&>(place->listing);
         --directoriesHeld_;
         bytesHeld_ -= place->held;
     }
-    plan_.erase(place);
+    retire(plan_, place);
     if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)
         startWorkers();
     // Idle workers are woken once half the window is free, not for every

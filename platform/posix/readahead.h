@@ -8,8 +8,10 @@
 // plan starts with the root; each listing, once read, puts its
 // subdirectories right behind it. Workers read the first places not yet
 // read, while fewer than `windowDirectories` listings are held ahead or
-// being read and the listings held stay under `windowBytes`: memory stays
-// flat on any tree. Every directory of the
+// being read and the listings held stay under `windowBytes`. A listing read
+// ahead keeps its subdirectories' names to itself until it comes within the
+// window of the walk, so the plan holds only what lies near the walk and
+// the walk's own frontier: memory stays flat on any tree. Every directory of the
 // plan is read from the host once, by a worker or by the walk itself when it
 // gets there first. A directory the walk enters out of plan (the tree
 // changed, the walk skipped a subtree) is read by the walk, and the plan
@@ -115,6 +117,7 @@ struct ReadAheadCounters {
     unsigned threadsRunning;
     size_t peakDirectoriesHeld;    // listings read ahead and not yet taken
     size_t peakBytesHeld;
+    size_t peakPlaces;             // places of the plan, read or not
 };
 
 class ReadAhead {
@@ -149,12 +152,17 @@ private:
 
     enum class State { kPending, kReading, kReady, kExamining };
     struct Node {
+        explicit Node(const std::string &place) : path(place) {}
         std::string path;
-        State state;
-        bool dropped; // left behind by the walk while a worker read it
+        State state = State::kPending;
+        bool dropped = false; // left behind by the walk while a worker read it
         ReadAheadListing listing;
         unsigned examinedRound = 0; // the examineAgain round it was last examined in
         size_t held = 0;            // its bytes counted in bytesHeld_
+        // The subdirectories a worker found, NUL after each, not yet places
+        // of the plan (see expand).
+        std::string children;
+        size_t childCount = 0;
     };
     typedef std::list<Node>::iterator Place;
 
@@ -163,6 +171,12 @@ private:
     void examineHeld(Place place);
     void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
     Place nextToRead();
+    void expand(Place place);
+    Place newPlace(Place before, const std::string &path);
+    void retire(std::list<Node> &from, Place place);
+    void recycle(ReadAheadListing &listing);
+    std::vector<char> spareRecords();
+    std::vector<ReadAheadStatus> spareStatuses();
     void dropBefore(Place place);
     void release(Place place);
     void startWorkers();
@@ -174,6 +188,9 @@ private:
     pthread_cond_t listingReady_;
     std::list<Node> plan_;       // front: the next directory of the walk
     std::list<Node> dropped_;    // being read, no longer wanted
+    std::list<Node> spare_;      // places done with, for use again
+    std::vector<std::vector<char>> spareRecords_;
+    std::vector<std::vector<ReadAheadStatus>> spareStatuses_;
     std::vector<pthread_t> workers_;
     bool stopping_ = false;
     bool walkWaiting_ = false;   // the walk waits for a worker's listing

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
@@ -86,19 +87,14 @@ bool examineListing(ReadAheadListing &listing) {
     const NamePattern *pattern = aheadPattern.load(std::memory_order_acquire);
     bool statuses = pattern != nullptr && listing.statuses.empty();
     bool dirKnown = false;
-    NameMatchScratch *scratch = nullptr;
-    std::unique_ptr<NameMatchScratch> own;
-    if (statuses) {
-        own.reset(new NameMatchScratch());
-        scratch = own.get();
-    }
+    static thread_local NameMatchScratch scratch;
     char *records = listing.records.data();
     forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &cd) {
         struct dirent64 &d = const_cast<struct dirent64 &>(cd);
         size_t length = strlen(d.d_name);
         if (length > kNameCapacity || memchr(d.d_name, '\\', length) != nullptr)
             return; // no search returns it
-        bool selected = statuses && namePatternMatches(*pattern, TextView{d.d_name, static_cast<uint16_t>(length), false}, *scratch);
+        bool selected = statuses && namePatternMatches(*pattern, TextView{d.d_name, static_cast<uint16_t>(length), false}, scratch);
         struct stat st;
         if (selected) {
             // The directory's own status first: the walk compares it with
@@ -188,6 +184,14 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
         return;
     options.rootFd = aheadRootFd;
     mountTableReadable(); // the table is read here, before any worker asks
+#ifdef M_ARENA_MAX
+    // One heap for all threads: what the walk frees of the workers' few
+    // allocations is used again by any of them. An arena per worker would
+    // keep a high-water mark of its own, which climbs with the walk's length
+    // (a 2M-entry walk peaked 20% above a 520k one); measured no slower.
+    static bool oneArena = mallopt(M_ARENA_MAX, 1) != 0;
+    (void)oneArena;
+#endif
     aheadCanonical = canonical;
     ahead = new ReadAhead(".", subdirectories, enteredSubdirectories, options);
 }

@@ -78,18 +78,27 @@ void sequentialWalk(const std::string &path, std::vector<Visit> &visits) {
 }
 
 // The same walk served by the read-ahead; `atEach` runs after each take.
+// Each listing goes back with the next take, as the program's walk hands
+// it back, so that its vectors are used again.
 template <typename AtEach>
-void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits, AtEach &&atEach) {
-    ReadAheadListing listing;
+void readAheadWalkWith(ReadAhead &ra, ReadAheadListing &listing, const std::string &path, std::vector<Visit> &visits,
+                       AtEach &atEach) {
     ra.take(path, listing);
     Visit visit{path, listing.error, entriesOf(listing)};
     if (listing.fd >= 0)
         close(listing.fd);
+    listing.fd = -1;
     visits.push_back(visit);
     atEach(path);
     for (const Entry &e : visit.entries)
         if (e.directory)
-            readAheadWalk(ra, join(path, e.name), visits, atEach);
+            readAheadWalkWith(ra, listing, join(path, e.name), visits, atEach);
+}
+
+template <typename AtEach>
+void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits, AtEach &&atEach) {
+    ReadAheadListing listing;
+    readAheadWalkWith(ra, listing, path, visits, atEach);
 }
 
 void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits) {
@@ -213,6 +222,46 @@ TEST_F(ReadAheadTest, WindowBoundsTheListingsHeldAhead) {
     EXPECT_EQ(visits.size(), 157u);
     EXPECT_LE(counters.peakDirectoriesHeld, 3u);
     EXPECT_LE(counters.peakBytesHeld, 3u * 4096);
+}
+
+// A listing read ahead keeps its subdirectories to itself until it comes
+// near the walk: the plan holds the walk's own frontier and what lies within
+// the window, however wide the tree. Before, every listing a worker read put
+// its subdirectories into the plan at once, and workers read far ahead at
+// the start, when the root's subdirectories all stand near the front.
+TEST_F(ReadAheadTest, PlanHoldsWhatLiesNearTheWalkNotTheWholeTree) {
+    const int kParents = 24, kChildren = 40;
+    for (int p = 0; p < kParents; ++p) {
+        std::string parent = "p" + std::to_string(p);
+        dir(parent);
+        for (int c = 0; c < kChildren; ++c)
+            dir(parent + "/c" + std::to_string(c));
+    }
+    std::vector<Visit> expected;
+    sequentialWalk(root, expected);
+    for (unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<Visit> visits;
+        ReadAheadCounters counters;
+        {
+            ReadAheadOptions o = options(threads, 16, 4 << 20, 1);
+            // Each worker's read takes a while, as on a share: all workers
+            // claim a parent before the first one's listing is in.
+            o.examine = [](ReadAheadListing &) {
+                usleep(1000);
+                return true;
+            };
+            ReadAhead ra(root, readAheadDirectoriesByType, o);
+            readAheadWalk(ra, root, visits);
+            counters = ra.counters();
+        }
+        EXPECT_EQ(visits, expected);
+        EXPECT_EQ(counters.outOfPlan, 0u);
+        EXPECT_GT(counters.readAhead, 0u);
+        // The root's parents still to come, the children of the parent the
+        // walk is in, and those of at most one parent ahead of it.
+        EXPECT_LE(counters.peakPlaces, static_cast<size_t>(kParents + 2 * kChildren));
+    }
 }
 
 // The tree changes as the walk goes: once the walk has the root, a
