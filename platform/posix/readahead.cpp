@@ -98,6 +98,13 @@ template <typename T> std::vector<T> takeSpare(std::vector<std::vector<T>> &spar
 
 } // namespace
 
+unsigned depthOf(const std::string &path) {
+    unsigned depth = 0;
+    for (char c : path)
+        depth += c == '/';
+    return depth;
+}
+
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
     forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
         if (d.d_type == DT_DIR && strcmp(d.d_name, ".") != 0 && strcmp(d.d_name, "..") != 0)
@@ -186,24 +193,29 @@ void *ReadAhead::workerMain(void *self) {
 // first listing held that the examiner has more to do with. Past the
 // window's length every place is held or being read, so the search stops
 // there.
-//
-// Claims stay within one read per worker and one batch more: what is claimed
-// beyond that would only wait, and a claim made before the listings before
-// it are known may be far from the walk (at the start, the root's
-// subdirectories are all near the front).
 ReadAhead::Place ReadAhead::nextToRead() {
-    bool mayRead = bytesHeld_ < options_.windowBytes && directoriesHeld_ + inFlight_ < options_.windowDirectories &&
-                   inFlight_ < options_.threads + kBatch;
+    bool mayRead = bytesHeld_ < options_.windowBytes && directoriesHeld_ + inFlight_ < options_.windowDirectories;
     bool mayExamine = examineRound_ > 0 && options_.examine != nullptr;
     if (!mayRead && !mayExamine)
         return plan_.end();
     size_t seen = 0;
-    bool unread = false; // a place before this one, whose subdirectories would come first, is not read yet
+    // A place before this one, not read yet, is likely to bring
+    // subdirectories of its own, which come first: a listing held is
+    // expanded only when none is.
+    bool moreBefore = false;
+    size_t share = options_.windowDirectories / (options_.threads > 0 ? options_.threads : 1);
     for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen) {
-        if (place->state == State::kReady && !place->children.empty() && !unread)
+        if (place->state == State::kReady && !place->children.empty() && !moreBefore)
             expand(place);
-        unread = unread || place->state == State::kPending || place->state == State::kReading;
-        seen += place->childCount; // the places it will bring count as seen: what comes after is as far
+        size_t likely = 0;
+        if (place->state == State::kPending || place->state == State::kReading)
+            likely = likelyChildren(place->depth);
+        moreBefore = moreBefore || likely > 0;
+        // The places it brings, or is likely to bring, count as seen: what
+        // comes after is that much further from the walk. A guess counts at
+        // most a worker's share of the window, so that one wide directory
+        // does not hold back all its siblings.
+        seen += place->childCount + (likely < share ? likely : share);
         if (place->state == State::kPending && mayRead)
             return place;
         if (place->state == State::kReady && mayExamine && !place->listing.examined &&
@@ -280,7 +292,7 @@ void ReadAhead::work() {
             rounds[claimed] = examineRound_;
             batch[claimed++] = place;
             if (claimed == kBatch || distance < kBatchDistance ||
-                directoriesHeld_ + inFlight_ >= options_.windowDirectories || inFlight_ >= options_.threads + kBatch)
+                directoriesHeld_ + inFlight_ >= options_.windowDirectories)
                 break;
             ++place;
             if (place == plan_.end() || place->state != State::kPending)
@@ -329,6 +341,10 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
         place->children += '\0';
     }
     place->childCount = names.size();
+    if (place->depth >= depthChildren_.size())
+        depthChildren_.resize(place->depth + 1);
+    depthChildren_[place->depth].read += 1;
+    depthChildren_[place->depth].children += names.size();
     if (!byWorker)
         expand(place);
     place->listing = static_cast<ReadAheadListing &&>(listing);
@@ -375,6 +391,17 @@ void ReadAhead::expand(Place place) {
         counters_.peakPlaces = plan_.size();
 }
 
+// With the mutex held: how many subdirectories a directory not read yet at
+// `depth` will likely bring: as many as those read at that depth so far
+// brought on average (rounded up: any at all counts). Siblings tend to be
+// alike.
+size_t ReadAhead::likelyChildren(unsigned depth) const {
+    if (depth >= depthChildren_.size() || depthChildren_[depth].read == 0)
+        return 0;
+    const DepthCount &c = depthChildren_[depth];
+    return (c.children + c.read - 1) / c.read;
+}
+
 // With the mutex held: a place of the plan for `path`, before `before`.
 // Places the walk has passed are used again, and so are the vectors of the
 // listings it is done with: after the first directories a long walk
@@ -385,6 +412,7 @@ ReadAhead::Place ReadAhead::newPlace(Place before, const std::string &path) {
     Place place = spare_.begin();
     plan_.splice(before, spare_, place);
     place->path = path;
+    place->depth = depthOf(path);
     place->state = State::kPending;
     place->dropped = false;
     place->examinedRound = 0;

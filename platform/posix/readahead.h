@@ -120,6 +120,9 @@ struct ReadAheadCounters {
     size_t peakPlaces;             // places of the plan, read or not
 };
 
+// The slashes of a path of the plan.
+unsigned depthOf(const std::string &path);
+
 class ReadAhead {
 public:
     ReadAhead(const std::string &root, ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
@@ -152,8 +155,9 @@ private:
 
     enum class State { kPending, kReading, kReady, kExamining };
     struct Node {
-        explicit Node(const std::string &place) : path(place) {}
+        explicit Node(const std::string &place) : path(place), depth(depthOf(place)) {}
         std::string path;
+        unsigned depth; // of the path: its slashes
         State state = State::kPending;
         bool dropped = false; // left behind by the walk while a worker read it
         ReadAheadListing listing;
@@ -173,6 +177,7 @@ private:
     Place nextToRead();
     void expand(Place place);
     Place newPlace(Place before, const std::string &path);
+    size_t likelyChildren(unsigned depth) const;
     void retire(std::list<Node> &from, Place place);
     void recycle(ReadAheadListing &listing);
     std::vector<char> spareRecords();
@@ -191,6 +196,10 @@ private:
     std::list<Node> spare_;      // places done with, for use again
     std::vector<std::vector<char>> spareRecords_;
     std::vector<std::vector<ReadAheadStatus>> spareStatuses_;
+    struct DepthCount {
+        size_t read = 0, children = 0;
+    };
+    std::vector<DepthCount> depthChildren_; // subdirectories found so far, by depth
     std::vector<pthread_t> workers_;
     bool stopping_ = false;
     bool walkWaiting_ = false;   // the walk waits for a worker's listing
