@@ -65,6 +65,25 @@ int cachedStatus(int fd, struct stat &st) {
     return 0;
 }
 
+bool readsWaitOnServer(int fd) {
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool shortReadEndsListing(int fd) {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0)

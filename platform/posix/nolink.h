@@ -19,6 +19,10 @@ ssize_t getXattrAt(int dirfd, const char *name, const char *attr, void *value, s
 // to see the end: on the local file systems whose readers fill the buffer
 // while entries remain (ext4, XFS, tmpfs), by their type number.
 bool shortReadEndsListing(int fd);
+
+// True when every request to the file system of `fd` goes to a server or a
+// daemon and waits for its answer: NFS, SMB, 9P, Ceph, AFS, FUSE.
+bool readsWaitOnServer(int fd);
 enum : size_t { kLongestDirectoryRecord = 280 }; // 19 bytes, a 255-byte name and its NUL, aligned to 8
 
 // The status of an open file as this host knows it already: on a network

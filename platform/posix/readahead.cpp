@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -15,9 +16,19 @@ namespace {
 
 enum : size_t { kReadBlock = 64 * 1024 };
 
-// Far enough ahead of the walk, a worker takes a few places at once: the
-// lock is then taken once per directory read instead of twice.
+// Far enough ahead of the walk, a worker whose last read was quick takes a
+// few places at once: the lock is then taken once per directory read
+// instead of twice. Where reads wait (a cold disk, a share), places are
+// taken one by one: a batch is read in turn, so its last places would wait
+// for the first ones while other readers stood idle.
 enum : size_t { kBatch = 4, kBatchDistance = 8 };
+const int64_t kQuickReadNs = 200 * 1000;
+
+int64_t monotonicNs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // What is kept for use again (see newPlace).
 enum : size_t { kSparePlaces = 4096, kSpareVectors = 192, kSpareVectorBytes = 16 * 1024 };
@@ -265,6 +276,7 @@ void ReadAhead::work() {
     std::vector<char> records[kBatch]; // spare vectors for the listings, from those the walk gave back
     std::vector<ReadAheadStatus> statuses[kBatch];
     unsigned rounds[kBatch]; // the examineAgain round when claimed: what the examiner could know
+    bool quick = false;      // the last read took less than kQuickReadNs
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
         Place place = nextToRead();
@@ -291,7 +303,7 @@ void ReadAhead::work() {
             statuses[claimed] = spareStatuses();
             rounds[claimed] = examineRound_;
             batch[claimed++] = place;
-            if (claimed == kBatch || distance < kBatchDistance ||
+            if (!quick || claimed == kBatch || distance < kBatchDistance ||
                 directoriesHeld_ + inFlight_ >= options_.windowDirectories)
                 break;
             ++place;
@@ -300,6 +312,7 @@ void ReadAhead::work() {
         }
         for (size_t i = 0; i < claimed; ++i) {
             pthread_mutex_unlock(&mutex_);
+            int64_t start = monotonicNs();
             ReadAheadListing listing;
             listing.records.swap(records[i]);
             listing.statuses.swap(statuses[i]);
@@ -309,6 +322,7 @@ void ReadAhead::work() {
                 listing.examined = options_.examine(listing);
             if (listing.error == 0)
                 subdirectories_(listing, names);
+            quick = monotonicNs() - start < kQuickReadNs;
             pthread_mutex_lock(&mutex_);
             batch[i]->examinedRound = rounds[i];
             finishRead(batch[i], listing, names, true);

@@ -17,6 +17,7 @@
 #include "platform/limits.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/mounttable.h"
+#include "platform/posix/nolink.h"
 
 namespace {
 
@@ -134,15 +135,21 @@ bool examineListing(ReadAheadListing &listing) {
     return pattern != nullptr;
 }
 
-unsigned workerCount() {
+unsigned workerCount(int rootFd) {
     cpu_set_t set;
     unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+    if (cpus <= 1)
+        return 0;
+    // Where each request waits for a server, readers hardly use a processor
+    // and the requests in flight bound the walk: on a share that answers
+    // after 1 ms, 32 readers took 0.56x the time of 15 (more gained nothing).
+    if (readsWaitOnServer(rootFd))
+        return 32;
     // One reader a processor, up to 16: on a cold disk readers mostly wait,
     // and every read more in flight shortens the walk (on 15 processors, 8
     // readers matched the fastest parallel finder and 15 beat it, for about
-    // 5% more time warm); on two processors two readers beat one (measured);
-    // none on one.
-    return cpus <= 1 ? 0 : cpus < 16 ? cpus : 16;
+    // 5% more time warm); on two processors two readers beat one (measured).
+    return cpus < 16 ? cpus : 16;
 }
 
 bool readAheadWanted() {
@@ -173,7 +180,7 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
     if (!readAheadWanted() || canonical.empty())
         return;
     ReadAheadOptions options;
-    options.threads = workerCount();
+    options.threads = workerCount(rootFd);
     options.examine = examineListing;
     options.shortReadEnds = shortReadEnds;
     if (options.threads == 0)
