@@ -102,7 +102,7 @@ void popListing() {
     if (listings.size() > 1)
         ensureOpen(listings.size() - 2);
     if (listings.back().fd >= 0)
-        close(listings.back().fd);
+        walkAheadClose(listings.back().fd);
     listings.pop_back();
 }
 

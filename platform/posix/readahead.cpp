@@ -30,6 +30,17 @@ int64_t monotonicNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Descriptors handed over for closing: a worker is woken for every batch of
+// this many; past the limit (no worker got round to them) the walk closes
+// them itself.
+enum : size_t { kCloseBatch = 16, kCloseLimit = 64 };
+
+void closeAll(std::vector<int> &fds) {
+    for (int fd : fds)
+        close(fd);
+    fds.clear();
+}
+
 // What is kept for use again (see newPlace).
 enum : size_t { kSparePlaces = 4096, kSpareVectors = 192, kSpareVectorBytes = 16 * 1024 };
 
@@ -148,6 +159,8 @@ ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &ro
 
 ReadAhead::~ReadAhead() {
     stop();
+    closeAll(walkCloses_);
+    closeAll(toClose_);
     for (Node &node : plan_)
         closeListing(node.listing);
     pthread_cond_destroy(&listingReady_);
@@ -164,6 +177,8 @@ void ReadAhead::stop() {
     for (pthread_t worker : workers_)
         pthread_join(worker, nullptr);
     workers_.clear();
+    closeAll(walkCloses_);
+    closeAll(toClose_);
     Lock lock(mutex_);
     counters_.threadsRunning = 0;
 }
@@ -275,10 +290,18 @@ void ReadAhead::work() {
     std::string paths[kBatch];
     std::vector<char> records[kBatch]; // spare vectors for the listings, from those the walk gave back
     std::vector<ReadAheadStatus> statuses[kBatch];
+    std::vector<int> closing;
     unsigned rounds[kBatch]; // the examineAgain round when claimed: what the examiner could know
     bool quick = false;      // the last read took less than kQuickReadNs
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
+        if (!toClose_.empty()) {
+            closing.swap(toClose_);
+            pthread_mutex_unlock(&mutex_);
+            closeAll(closing);
+            pthread_mutex_lock(&mutex_);
+            continue;
+        }
         Place place = nextToRead();
         if (place == plan_.end()) {
             ++idle_;
@@ -502,10 +525,39 @@ void ReadAhead::dropBefore(Place place) {
     }
 }
 
+void ReadAhead::closeLater(int fd) {
+    if (workers_.empty()) {
+        close(fd);
+        return;
+    }
+    walkCloses_.push_back(fd);
+}
+
+// With the mutex held: the walk's descriptors go to the workers.
+void ReadAhead::closeHanded() {
+    if (walkCloses_.empty())
+        return;
+    if (toClose_.empty())
+        toClose_.swap(walkCloses_);
+    else
+        toClose_.insert(toClose_.end(), walkCloses_.begin(), walkCloses_.end());
+    walkCloses_.clear();
+    if (toClose_.size() >= kCloseBatch && idle_ > 0)
+        pthread_cond_signal(&workReady_);
+    if (toClose_.size() >= kCloseLimit)
+        walkCloses_.swap(toClose_); // closed by the walk, out of the lock
+}
+
 bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     closeListing(listing);
     pthread_mutex_lock(&mutex_);
     recycle(listing);
+    closeHanded();
+    if (!walkCloses_.empty()) {
+        pthread_mutex_unlock(&mutex_);
+        closeAll(walkCloses_);
+        pthread_mutex_lock(&mutex_);
+    }
     Place place = plan_.begin();
     while (place != plan_.end() && place->path != path)
         ++place;

@@ -134,6 +134,11 @@ public:
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
 
+    // A descriptor the walk is done with, closed by a worker: on ext4 the
+    // close of a directory read frees what the read built, a fifth of the
+    // walk thread's time on a warm tree. Handed over with the next take.
+    void closeLater(int fd);
+
     // The listing of the directory the walk enters now, by its host path (as
     // the plan builds it: the root, "/", a name). True when the plan held it;
     // false when it was read now, out of plan. A descriptor `listing` still
@@ -185,6 +190,7 @@ private:
     void dropBefore(Place place);
     void release(Place place);
     void startWorkers();
+    void closeHanded();
 
     ReadAheadSubdirectories subdirectories_;
     ReadAheadOptions options_;
@@ -200,6 +206,8 @@ private:
         size_t read = 0, children = 0;
     };
     std::vector<DepthCount> depthChildren_; // subdirectories found so far, by depth
+    std::vector<int> walkCloses_; // the walk's own, until its next take
+    std::vector<int> toClose_;    // for the workers
     std::vector<pthread_t> workers_;
     bool stopping_ = false;
     bool walkWaiting_ = false;   // the walk waits for a worker's listing

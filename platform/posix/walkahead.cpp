@@ -226,6 +226,13 @@ bool walkAheadTake(const std::string &relative, ReadAheadListing &listing) {
     return false;
 }
 
+void walkAheadClose(int fd) {
+    if (ahead != nullptr)
+        ahead->closeLater(fd);
+    else
+        close(fd);
+}
+
 void walkAheadStop() {
     if (ahead == nullptr)
         return;

@@ -36,6 +36,10 @@ void walkAheadPattern(const NamePattern &pattern);
 // False when there is none or its read failed: the caller reads it itself.
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing);
 
+// Closes the descriptor of a directory the walk is done with: on a reader's
+// thread while the read-ahead runs.
+void walkAheadClose(int fd);
+
 // Ends the read-ahead and joins its threads (the end of a walk, of the run).
 void walkAheadStop();
 

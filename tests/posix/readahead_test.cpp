@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -421,6 +422,41 @@ TEST_F(ReadAheadTest, NoThreadOrDescriptorOutlivesAWalkEndedEarly) {
     }
     EXPECT_EQ(threadsOfProcessSettled(threadsBefore), threadsBefore);
     EXPECT_EQ(descriptorsOpen(), descriptorsBefore);
+}
+
+// Descriptors the walk hands back are closed by the workers, or by the walk
+// once too many wait: never more open than the window, the reads under way
+// and the handed-back limit; none left once the read-ahead ends, also when
+// the walk ends early with some still handed back.
+TEST_F(ReadAheadTest, DescriptorsHandedBackAreClosedAndNeverPileUp) {
+    grow("", 6, 3); // 259 directories
+    size_t before = descriptorsOpen();
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole walk" : "ended early");
+        size_t most = 0, takes = 0;
+        {
+            ReadAhead ra(root, readAheadDirectoriesByType, options(4, 16, 4 << 20, 1));
+            std::function<void(const std::string &)> walk = [&](const std::string &path) {
+                if (!whole && takes == 40)
+                    return;
+                ReadAheadListing listing;
+                ra.take(path, listing);
+                ++takes;
+                std::vector<Entry> entries = entriesOf(listing);
+                if (listing.fd >= 0)
+                    ra.closeLater(listing.fd);
+                listing.fd = -1;
+                most = std::max(most, descriptorsOpen() - before);
+                for (const Entry &e : entries)
+                    if (e.directory)
+                        walk(join(path, e.name));
+            };
+            walk(root);
+        }
+        EXPECT_EQ(takes, whole ? 259u : 40u);
+        EXPECT_LE(most, 16u + 4 * 4 + 64 + 2);
+        EXPECT_EQ(descriptorsOpen(), before);
+    }
 }
 
 // The examiner of the next test: a status for each "file" entry, its size
