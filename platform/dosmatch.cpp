@@ -58,6 +58,15 @@ static bool isDotEntry(TextView name) {
            (name.length == 2 && name.data[0] == '.' && name.data[1] == '.');
 }
 
+// The character of the 8.3 view of `name` (split at `dot`) at field
+// position `i`, as viewOf would put it there.
+static char viewAt(TextView name, uint16_t dot, uint16_t i) {
+    if (i < 8)
+        return i < dot ? upperAscii(name.data[i]) : ' ';
+    uint16_t at = static_cast<uint16_t>(dot + 1 + (i - 8));
+    return dot < name.length && at < name.length ? upperAscii(name.data[at]) : ' ';
+}
+
 bool dosNameMatches(const DosFields &pattern, TextView name) {
     if (isDotEntry(name))
         return viewMatches(pattern, viewOf(name, name.length));
@@ -65,5 +74,13 @@ bool dosNameMatches(const DosFields &pattern, TextView name) {
     for (uint16_t i = 1; i < name.length && first == name.length; ++i)
         if (name.data[i] == '.')
             first = i;
-    return viewMatches(pattern, viewOf(name, first));
+    // Only the positions the pattern fixes are looked at, the extension's
+    // first: a walk for "*.TXT" mostly decides at one character.
+    for (uint16_t i = 8; i < 11; ++i)
+        if (pattern.text[i] != '?' && pattern.text[i] != viewAt(name, first, i))
+            return false;
+    for (uint16_t i = 0; i < 8; ++i)
+        if (pattern.text[i] != '?' && pattern.text[i] != viewAt(name, first, i))
+            return false;
+    return true;
 }
