@@ -30,10 +30,9 @@ int64_t monotonicNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Descriptors handed over for closing: a worker is woken for every batch of
-// this many; past the limit (no worker got round to them) the walk closes
-// them itself.
-enum : size_t { kCloseBatch = 16, kCloseLimit = 64 };
+// Descriptors handed over for closing wait for a worker's next pass (no
+// worker is woken for them); past the limit the walk closes them itself.
+enum : size_t { kCloseLimit = 64 };
 
 void closeAll(std::vector<int> &fds) {
     for (int fd : fds)
@@ -542,8 +541,6 @@ void ReadAhead::closeHanded() {
     else
         toClose_.insert(toClose_.end(), walkCloses_.begin(), walkCloses_.end());
     walkCloses_.clear();
-    if (toClose_.size() >= kCloseBatch && idle_ > 0)
-        pthread_cond_signal(&workReady_);
     if (toClose_.size() >= kCloseLimit)
         walkCloses_.swap(toClose_); // closed by the walk, out of the lock
 }
