@@ -30,9 +30,10 @@ int64_t monotonicNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Descriptors handed over for closing wait for a worker's next pass (no
-// worker is woken for them); past the limit the walk closes them itself.
-enum : size_t { kCloseLimit = 64 };
+// Descriptors handed over for closing are taken by a worker with its next
+// claim once a batch waits (no worker is woken for them); past the limit the
+// walk closes them itself.
+enum : size_t { kCloseBatch = 16, kCloseLimit = 64 };
 
 void closeAll(std::vector<int> &fds) {
     for (int fd : fds)
@@ -294,13 +295,6 @@ void ReadAhead::work() {
     bool quick = false;      // the last read took less than kQuickReadNs
     pthread_mutex_lock(&mutex_);
     while (!stopping_) {
-        if (!toClose_.empty()) {
-            closing.swap(toClose_);
-            pthread_mutex_unlock(&mutex_);
-            closeAll(closing);
-            pthread_mutex_lock(&mutex_);
-            continue;
-        }
         Place place = nextToRead();
         if (place == plan_.end()) {
             ++idle_;
@@ -332,8 +326,13 @@ void ReadAhead::work() {
             if (place == plan_.end() || place->state != State::kPending)
                 break;
         }
+        // The walk's descriptors go with the claim, a batch at a time: closed
+        // before the reads, at no extra turn of the lock.
+        if (toClose_.size() >= kCloseBatch)
+            closing.swap(toClose_);
         for (size_t i = 0; i < claimed; ++i) {
             pthread_mutex_unlock(&mutex_);
+            closeAll(closing);
             int64_t start = monotonicNs();
             ReadAheadListing listing;
             listing.records.swap(records[i]);
