@@ -569,9 +569,9 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     if (place->state == State::kPending) {
         place->state = State::kReading;
         --pending_;
-        pthread_mutex_unlock(&mutex_);
         ReadAheadListing own;
-        own.records = spareRecords();
+        own.records = spareRecords(); // the spares are the lock's
+        pthread_mutex_unlock(&mutex_);
         std::vector<char> block;
         readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
         std::vector<std::string> names;
