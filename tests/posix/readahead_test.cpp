@@ -502,12 +502,15 @@ TEST_F(ReadAheadTest, ExaminerRunsOnTheWorkersAndAgainOnListingsHeldWhenAsked) {
         ra.take(path, listing);
         if (!switched) {
             // The workers read ahead, unable to examine; then they may, and
-            // examine again every listing they hold.
+            // examine again the listings they hold near the walk (those
+            // further on when the walk comes near them). Of 20 read, at
+            // least the first parent's, its subfolders' and the next
+            // parents' lie near.
             switched = true;
             ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.readAhead >= 20; }));
             examinerReady = true;
             ra.examineAgain();
-            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.examinedAgain >= 20; }));
+            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.examinedAgain >= 12; }));
         }
         if (listing.examined) {
             ++examined;
