@@ -16,7 +16,7 @@ def test_a_shorter_wrapped_progress_line_after_a_longer_one_leaves_nothing(term,
     tree.finish()
     columns, rows = size
     run = term(["z.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
-    assert run.wait_exit() == 0
+    assert run.wait_exit() == 0, run.text()
     lines = logical_lines(run)
     # The end of what the run showed (a tall progress line may have
     # scrolled the banner away), and not a character of a path.
