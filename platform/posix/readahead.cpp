@@ -428,13 +428,13 @@ void ReadAhead::expand(Place place) {
 
 // With the mutex held: how many subdirectories a directory not read yet at
 // `depth` will likely bring: as many as those read at that depth so far
-// brought on average (rounded up: any at all counts). Siblings tend to be
-// alike.
+// brought on average (a level of mostly empty folders: none). Siblings tend
+// to be alike.
 size_t ReadAhead::likelyChildren(unsigned depth) const {
     if (depth >= depthChildren_.size() || depthChildren_[depth].read == 0)
         return 0;
     const DepthCount &c = depthChildren_[depth];
-    return (c.children + c.read - 1) / c.read;
+    return c.children / c.read;
 }
 
 // With the mutex held: a place of the plan for `path`, before `before`.
