@@ -29,12 +29,5 @@ if [[ ! -f "$deb" ]] || [[ -n "$(find "$root/build/vesko" "$root/build/man" "$ro
     "$root/build/CPackConfig.cmake" "$root/shell" "$root/completions" -newer "$deb" -print -quit)" ]]; then
   cmake --build "$root/build" --target package >&2
 fi
-# vesko.exe and its zip have a build of their own, with the mingw-w64 cross
-# compiler (configured once; the build itself notices a changed CMakeLists).
-if command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  if [[ ! -f "$root/build/win/CMakeCache.txt" ]]; then
-    cmake -S "$root" -B "$root/build/win" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKO_PLATFORM=win32 \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  fi
-  cmake --build "$root/build/win" >&2
-fi
+# vesko.exe and its zip come with the build above (build/win, a build of its
+# own with the mingw-w64 cross compiler, brought up to date by CMake).
