@@ -267,19 +267,33 @@ TEST_F(DrivesTest, HostSearchPathInDosForm) {
     makeDir("sub");
     makeDir("sub/bin");
     makeDir("tools");
+    makeDir("Tools2");
     makeLink("sub", "alias");
     mapDrives("C=@;D=@/sub");
-    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("alias/bin");
-    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("Tools2");
+    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\Tools2");
     // As the shell reads PATH: empty items and "." are the working
     // directory, a relative item lies below it; off the drives, nothing.
-    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":").c_str(), at("sub").c_str()),
-              "D:\\;D:\\;D:\\bin;D:\\;C:\\tools;D:\\");
+    // A directory named again (here, or through a link) is searched once,
+    // where it was named first.
+    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":" + at("alias/bin") + ":").c_str(), at("sub").c_str()),
+              "D:\\;D:\\bin;C:\\tools");
+    EXPECT_EQ(dosSearchPathOf((at("alias/bin") + ":" + at("sub/bin")).c_str(), "/"), "C:\\alias\\bin");
     EXPECT_EQ(dosSearchPathOf("relative:.", "/nowhere/else"), ";");
     EXPECT_EQ(dosSearchPathOf("relative:.", nullptr), ";");
-    std::string problem;
-    ASSERT_TRUE(drivesSetUp(nullptr, "/", problem));
-    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin", "/"), "C:\\usr\\bin;C:\\bin");
+    // Byte for byte: another case is another name, which names nothing here.
+    EXPECT_EQ(dosSearchPathOf((at("TOOLS") + ":" + at("tools2")).c_str(), "/"), ";");
+    // A name holding ';' or a backslash cannot be shown in DOS form: left
+    // out, the items beside it kept (a link to it is shown as itself).
+    makeDir("we\\ird");
+    makeDir("semi;colon");
+    makeLink("we\\ird", "plain");
+    EXPECT_EQ(dosSearchPathOf((at("we\\ird") + ":" + at("semi;colon") + ":" + at("tools")).c_str(), "/"),
+              "C:\\tools");
+    EXPECT_EQ(dosSearchPathOf(at("plain").c_str(), "/"), "C:\\plain");
+    // ".." is taken where the host takes it, through a link.
+    EXPECT_EQ(dosSearchPathOf((at("alias") + "/../tools").c_str(), "/"), "C:\\tools");
+    EXPECT_EQ(dosSearchPathOf((at("alias/bin") + "/..").c_str(), "/"), "D:\\");
     EXPECT_EQ(dosSearchPathOf("", "/"), "");
 }
 
