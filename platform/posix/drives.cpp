@@ -509,9 +509,9 @@ bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
         folders.clear();
         char drive = 0;
         std::vector<TypedLevel> levels;
-        int root = !dir.cut && typedLevels(dir.data, dir.length, drive, levels)
-                       ? open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
-                       : -1;
+        // A drive's root (the usual scope) has no level to look up.
+        bool leveled = !dir.cut && typedLevels(dir.data, dir.length, drive, levels) && !levels.empty();
+        int root = leveled ? open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
         std::vector<PathParts> ways;
         PathParts spelt;
         if (root >= 0)
