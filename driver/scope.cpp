@@ -20,15 +20,23 @@ static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSi
     platformSearchDrivesApart(false);
 }
 
+static void searchFolder(TextView dir, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
+    if (tree)
+        walkTree(dir, pattern, options, sink);
+    else
+        scanDir(dir, pattern, options, sink);
+}
+
 // Each folder a typed directory names is a scope of its own (case twins
-// are two), searched and shown in its own spelling.
+// are two), searched and shown in its own spelling. DOS resolves the typed
+// text itself.
 static void searchFolders(TextView typed, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
-    static PathText folder;
-    for (uint16_t which = 0; platformTypedFolder(typed, which, folder); ++which) {
-        if (tree)
-            walkTree(folder.view(), pattern, options, sink);
-        else
-            scanDir(folder.view(), pattern, options, sink);
+    if constexpr (kLongNames) {
+        static PathText folder;
+        for (uint16_t which = 0; platformTypedFolder(typed, which, folder); ++which)
+            searchFolder(folder.view(), pattern, options, sink, tree);
+    } else {
+        searchFolder(typed, pattern, options, sink, tree);
     }
 }
 
