@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -295,6 +296,50 @@ TEST_F(DrivesTest, HostSearchPathInDosForm) {
     EXPECT_EQ(dosSearchPathOf((at("alias") + "/../tools").c_str(), "/"), "C:\\tools");
     EXPECT_EQ(dosSearchPathOf((at("alias/bin") + "/..").c_str(), "/"), "D:\\");
     EXPECT_EQ(dosSearchPathOf("", "/"), "");
+}
+
+} // namespace
+
+namespace {
+
+// Every folder platformTypedFolder gives for a typed directory, in order.
+std::vector<std::string> typedFolders(const char *typed) {
+    std::vector<std::string> out;
+    PathText folder;
+    for (uint16_t which = 0; platformTypedFolder(textOf(typed), which, folder); ++which)
+        out.emplace_back(folder.text, folder.length);
+    return out;
+}
+
+typedef std::vector<std::string> Folders;
+
+TEST_F(DrivesTest, TypedFoldersByTheCaseRuleTwinsEachInTheirOwnSpelling) {
+    for (const char *dir : {"Foo", "foo", "Foo/Bar", "Foo/bar", "foo/BAR", "Ärger", "exact", "EXACT", "eXact",
+                            "in", "in/x"})
+        makeDir(dir);
+    makeFile("file");
+    makeLink("Foo", "link");
+    mapDrives("C=@", "in");
+    // Exact spelling: that folder alone.
+    EXPECT_EQ(typedFolders("C:\\foo\\"), Folders({"C:\\foo\\"}));
+    EXPECT_EQ(typedFolders("C:\\exact\\"), Folders({"C:\\exact\\"}));
+    // Otherwise every match, in the host's order, the text kept as typed around it.
+    Folders twins = typedFolders("c:/FOO/");
+    std::sort(twins.begin(), twins.end());
+    EXPECT_EQ(twins, Folders({"c:/Foo/", "c:/foo/"}));
+    Folders deep = typedFolders("\\FOO\\bAr\\");
+    std::sort(deep.begin(), deep.end());
+    EXPECT_EQ(deep, Folders({"\\Foo\\Bar\\", "\\Foo\\bar\\", "\\foo\\BAR\\"}));
+    EXPECT_EQ(typedFolders("C:\\ärger\\"), Folders({"C:\\Ärger\\"}));
+    // Relative to the drive's current directory; ".." taken back as typed.
+    EXPECT_EQ(typedFolders("X\\"), Folders({"x\\"}));
+    EXPECT_EQ(typedFolders("..\\ÄRGER\\"), Folders({"..\\Ärger\\"}));
+    EXPECT_EQ(typedFolders("C:\\nope\\..\\LINK\\"), Folders({"C:\\nope\\..\\link\\"}));
+    // Nothing found (a missing folder, a file, an unmapped drive): the
+    // text as typed, once.
+    for (const char *typed : {"C:\\missing\\", "C:\\FILE\\", "Q:\\foo\\", "C:\\foo\\missing\\"})
+        EXPECT_EQ(typedFolders(typed), Folders({typed})) << typed;
+    EXPECT_EQ(typedFolders("\\"), Folders({"\\"}));
 }
 
 } // namespace
