@@ -70,14 +70,10 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
         } else if (textEquals(spec.dir.view(), "\\")) {
             reportText(out, " in all subdirectories");
         } else {
-            // As typed; where names keep a spelling but not their case
-            // (Windows), as the file system spells the directory.
-            static PathText shownDir;
-            shownDir.assign(spec.dir);
-            if (kLongNames)
-                platformSpellDirectory(shownDir);
+            // As typed: the folders searched may be several (case twins),
+            // and each match line shows its own spelling.
             reportText(out, " in ");
-            reportText(out, shownDir.view());
+            reportText(out, spec.dir.view());
         }
         reportLineEnd(out);
     }

@@ -20,6 +20,26 @@ static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSi
     platformSearchDrivesApart(false);
 }
 
+static void searchFolder(TextView dir, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
+    if (tree)
+        walkTree(dir, pattern, options, sink);
+    else
+        scanDir(dir, pattern, options, sink);
+}
+
+// Each folder a typed directory names is a scope of its own (case twins
+// are two), searched and shown in its own spelling. DOS resolves the typed
+// text itself.
+static void searchFolders(TextView typed, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
+    if constexpr (kLongNames) {
+        static PathText folder;
+        for (uint16_t which = 0; platformTypedFolder(typed, which, folder); ++which)
+            searchFolder(folder.view(), pattern, options, sink, tree);
+    } else {
+        searchFolder(typed, pattern, options, sink, tree);
+    }
+}
+
 static void searchPathItems(TextView pattern, const RunOptions &options, MatchSink &sink) {
     static Text pathList;
     static Text scopeDir;
@@ -39,7 +59,7 @@ static void searchPathItems(TextView pattern, const RunOptions &options, MatchSi
             scopeDir.assign(textFirst(pathList.view(), n));
             if (scopeDir.last() != '\\')
                 scopeDir.append('\\');
-            scanDir(scopeDir.view(), pattern, options, sink);
+            searchFolders(scopeDir.view(), pattern, options, sink, false);
         }
         pathList.dropFirst(n < pathList.length ? static_cast<uint16_t>(n + 1) : n);
     }
@@ -52,5 +72,5 @@ void searchSpecScope(const SearchSpec &spec, const RunOptions &options, MatchSin
     else if (options.searchPath)
         searchPathItems(pattern, options, sink);
     else
-        walkTree(spec.dir.view(), pattern, options, sink);
+        searchFolders(spec.dir.view(), pattern, options, sink, true);
 }

@@ -51,6 +51,16 @@ bool platformCommandWords(Text &words);
 
 // The value of an environment variable (name in upper case); empty if it is
 // not set. Longer values are cut to the capacity of Text.
+// PATH is given as the search path of DOS: folders separated by ";". Where
+// the host's PATH is of another form (Linux), its items are translated, each
+// a host path taken byte for byte, into the DOS view of the drive whose root
+// holds it. Left out are: an item that names no existing folder, one on no
+// mapped drive, one whose path holds a ';' or a backslash (no DOS path can
+// show it), and, on Linux and Windows, an item naming a folder that an
+// earlier item named already (by the folder's identity: /bin beside /usr/bin
+// where one links to the other), so that each folder is searched once. A PATH
+// that is set but keeps no folder reads as ";", one empty item, which names
+// nothing (empty means PATH is not set).
 void platformGetEnv(const char *name, Text &value);
 
 // Ends the process. Never returns.
@@ -191,6 +201,19 @@ void platformSearchDrivesApart(bool apart);
 // spelt. Where the spelling cannot be had, or the host tells names apart by
 // case (a typed directory was resolved exactly), the text stays as typed.
 void platformSpellDirectory(PathText &dir);
+
+// The folders a typed start directory (ending in a backslash) names, one
+// at a time from `which` 0, each in the host's own spelling with the rest
+// of the text as typed. Each level is looked up by the host's case rule
+// (platform/samename.h where names are long): a folder of exactly the
+// typed spelling is taken alone; otherwise every folder equal to it by the
+// rule, in the host's order, is one folder of its own (case twins, which a
+// host telling case apart can hold). Where a level ending in blanks or dots
+// names nothing, it is looked up as the host's file system reads it, without
+// them (Windows). False when there is no folder `which`; where nothing is
+// found (or the host resolves names itself, DOS), `which` 0 is the text as
+// typed, whose search then finds what it finds.
+bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder);
 
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.

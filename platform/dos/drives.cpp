@@ -55,3 +55,9 @@ char platformCurrentDrive() {
 IoStatus platformChangeDir(TextView dir) { return pathCall(0x3B00, 0, dir); }
 
 void platformSpellDirectory(PathText &) {}
+
+// DOS resolves a typed directory itself, without regard to case.
+bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
+    folder.assign(dir);
+    return which == 0;
+}

@@ -17,6 +17,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/writeall.h"
+#include "platform/samename.h"
 
 struct Drive {
     bool mapped;
@@ -32,11 +33,12 @@ static char currentLetter = 'C';
 
 static Drive &driveOf(char letter) { return drives[upperAscii(letter) - 'A']; }
 
-static bool asciiEqualNoCase(const char *a, const char *b) {
-    for (; *a && *b; ++a, ++b)
-        if (upperAscii(*a) != upperAscii(*b))
-            return false;
-    return *a == *b;
+static bool sameFolded(const std::string &a, const char *b) {
+    size_t n = strlen(b);
+    if (a.size() > kTextCapacity || n > kTextCapacity)
+        return false;
+    return sameNameFolded(TextView{a.data(), static_cast<uint16_t>(a.size()), false},
+                          TextView{b, static_cast<uint16_t>(n), false});
 }
 
 static void splitHostPath(const std::string &path, PathParts &parts) {
@@ -251,38 +253,60 @@ static std::string dosPathOfHost(const std::string &path) {
     splitHostPath(path.substr(root == "/" ? 0 : root.size()), parts);
     std::string dos(1, drive);
     dos += ":\\";
-    for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].find_first_of(";\\") != std::string::npos)
+            return ""; // no DOS path can show it
         dos += (i ? "\\" : "") + parts[i];
+    }
     return dos;
 }
 
-// A PATH item as the shell reads it: empty and "." are the working
-// directory, a relative item lies below it. Empty when it names nothing.
+// A PATH item as the shell reads it, byte for byte: empty and "." are the
+// working directory, a relative item lies below it. An item with "." or ".."
+// among its names is taken where the host resolves it (through links, as the
+// shell's lookup goes), for the DOS view would take ".." back by the text.
+// Empty when it names nothing.
 static std::string hostDirOfItem(const std::string &item, const char *workingDir) {
-    if (!item.empty() && item[0] == '/')
-        return item;
-    if (workingDir == nullptr || workingDir[0] != '/')
-        return "";
-    if (item.empty() || item == ".")
-        return workingDir;
+    std::string path = item;
+    if (item.empty() || item[0] != '/') {
+        if (workingDir == nullptr || workingDir[0] != '/')
+            return "";
+        path = item.empty() || item == "." ? std::string(workingDir) : std::string(workingDir) + "/" + item;
+    }
+    bool dotted = false;
+    PathParts parts;
+    splitHostPath(path, parts);
+    for (const std::string &p : parts)
+        dotted = dotted || p == "." || p == "..";
     char resolved[PATH_MAX];
-    std::string path = std::string(workingDir) + "/" + item;
-    return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+    if (dotted || path.find_first_of(";\\") != std::string::npos)
+        return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+    return path;
 }
 
 std::string dosSearchPathOf(const char *hostList, const char *workingDir) {
     std::string list = hostList != nullptr ? hostList : "";
     std::string dos;
+    std::vector<std::pair<dev_t, ino_t>> seen;
     size_t at = 0;
     while (!list.empty() && at <= list.size()) { // a trailing ':' is an empty item too
         size_t end = list.find(':', at);
         if (end == std::string::npos)
             end = list.size();
         std::string item = hostDirOfItem(list.substr(at, end - at), workingDir);
-        std::string converted = !item.empty() ? dosPathOfHost(item) : "";
-        if (!converted.empty())
-            dos += (dos.empty() ? "" : ";") + converted;
         at = end + 1;
+        struct stat st;
+        if (item.empty() || stat(item.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue; // names no folder: the shell would find nothing there either
+        std::pair<dev_t, ino_t> identity(st.st_dev, st.st_ino);
+        bool again = false;
+        for (const auto &s : seen)
+            again = again || s == identity;
+        std::string converted = !again ? dosPathOfHost(item) : "";
+        if (converted.empty())
+            continue;
+        seen.push_back(identity);
+        dos += (dos.empty() ? "" : ";") + converted;
     }
     return dos.empty() && !list.empty() ? ";" : dos;
 }
@@ -317,7 +341,7 @@ static int openCaseVariant(int dirfd, const std::string &typed, std::string &rea
     }
     int fd = -1;
     while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, typed.c_str()) == 0 || !asciiEqualNoCase(e->d_name, typed.c_str()))
+        if (strcmp(e->d_name, typed.c_str()) == 0 || !sameFolded(typed, e->d_name))
             continue;
         fd = openat(dirfd, e->d_name, flags | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
@@ -357,6 +381,152 @@ int openDriveDirectory(char drive, const PathParts &parts, PathParts &real) {
         real.push_back(name);
     }
     return fd;
+}
+
+// ---- Typed folders -----------------------------------------------------------
+
+// The folders of `parent` that one typed level names: the folder of that
+// exact spelling alone, else every folder equal to it by the case rule, in
+// the order the host lists them.
+static PathParts foldersNamed(int parent, const std::string &typed) {
+    PathParts found;
+    struct stat st;
+    if (fstatat(parent, typed.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+        found.push_back(typed);
+        return found;
+    }
+    int readable = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = readable >= 0 ? fdopendir(readable) : nullptr;
+    if (dir == nullptr) {
+        if (readable >= 0)
+            close(readable);
+        return found;
+    }
+    while (struct dirent *e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || !sameFolded(typed, e->d_name))
+            continue;
+        if (fstatat(parent, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            found.push_back(e->d_name);
+    }
+    closedir(dir);
+    return found;
+}
+
+// A level of a typed directory below its drive's root, as splitDosPath
+// takes it, and where its name stands in the text (npos: a level of the
+// drive's current directory, which the text does not hold).
+struct TypedLevel {
+    std::string name;
+    size_t at, length;
+};
+
+static bool typedLevels(const char *text, size_t length, char &drive, std::vector<TypedLevel> &levels) {
+    size_t at = 0;
+    drive = currentLetter;
+    if (length >= 2 && isAsciiLetter(text[0]) && text[1] == ':') {
+        drive = upperAscii(text[0]);
+        at = 2;
+    }
+    if (!driveMapped(drive))
+        return false;
+    levels.clear();
+    if (!(at < length && (text[at] == '\\' || text[at] == '/')))
+        for (const std::string &p : driveOf(drive).current)
+            levels.push_back(TypedLevel{p, std::string::npos, 0});
+    while (at < length) {
+        size_t end = at;
+        while (end < length && text[end] != '\\' && text[end] != '/')
+            ++end;
+        std::string part(text + at, end - at);
+        if (part == "..") {
+            if (!levels.empty())
+                levels.pop_back();
+        } else if (!part.empty() && part != ".") {
+            levels.push_back(TypedLevel{part, at, end - at});
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// Twins of twins multiply: a run searches at most this many folders for
+// one typed directory.
+enum : size_t { kMostTypedFolders = 64 };
+
+// Every way down the levels from `fd` (owned, closed here), each a list of
+// the host's names, appended to `out`. Only a level with twins keeps its
+// descriptor while the ways below it are followed.
+static void collectFolders(int fd, const std::vector<TypedLevel> &levels, size_t i, PathParts &spelt,
+                           std::vector<PathParts> &out) {
+    for (; i < levels.size(); ++i) {
+        PathParts names = foldersNamed(fd, levels[i].name);
+        if (names.size() != 1) {
+            size_t mark = spelt.size();
+            for (const std::string &name : names) {
+                int next = out.size() < kMostTypedFolders ? openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+                if (next < 0)
+                    continue;
+                spelt.push_back(name);
+                collectFolders(next, levels, i + 1, spelt, out);
+                spelt.resize(mark);
+            }
+            close(fd);
+            return;
+        }
+        int next = openat(fd, names[0].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        if (next < 0)
+            return;
+        fd = next;
+        spelt.push_back(names[0]);
+    }
+    close(fd);
+    if (out.size() < kMostTypedFolders)
+        out.push_back(spelt);
+}
+
+// The typed text with each level's name as the host spells it.
+static std::string speltText(TextView typed, const std::vector<TypedLevel> &levels, const PathParts &spelt) {
+    std::string text;
+    size_t from = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i].at == std::string::npos)
+            continue;
+        text.append(typed.data + from, levels[i].at - from);
+        text += spelt[i];
+        from = levels[i].at + levels[i].length;
+    }
+    text.append(typed.data + from, typed.length - from);
+    return text;
+}
+
+bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
+    static std::string key;
+    static std::vector<std::string> folders;
+    std::string text(dir.data, dir.length);
+    if (which == 0 || text != key) { // looked up afresh for every scope
+        key = text;
+        folders.clear();
+        char drive = 0;
+        std::vector<TypedLevel> levels;
+        // A drive's root (the usual scope) has no level to look up.
+        bool leveled = !dir.cut && typedLevels(dir.data, dir.length, drive, levels) && !levels.empty();
+        int root = leveled ? open(driveRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+        std::vector<PathParts> ways;
+        PathParts spelt;
+        if (root >= 0)
+            collectFolders(root, levels, 0, spelt, ways);
+        for (const PathParts &way : ways)
+            folders.push_back(speltText(dir, levels, way));
+        if (folders.empty())
+            folders.push_back(text);
+    }
+    if (which >= folders.size())
+        return false;
+    const std::string &chosen = folders[which];
+    folder.assign(TextView{chosen.data(), static_cast<uint16_t>(chosen.size() < kTextCapacity ? chosen.size() : kTextCapacity),
+                           chosen.size() > kTextCapacity});
+    return true;
 }
 
 IoStatus resolveDosDirectory(const char *text, size_t length, int &fd, char &drive, PathParts &real) {

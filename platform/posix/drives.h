@@ -46,11 +46,15 @@ bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts
 
 // A host search path (directories separated by ':', as PATH holds them) in
 // DOS form: each directory as the drive whose root holds it (the longest
-// root) and its path below, separated by ';'. As the shell reads PATH, an
-// empty item and "." are the working directory and a relative item lies
-// below it. Directories on no drive are left out; a list that is not empty
-// but keeps no directory gives ";", a search path of one empty item, which
-// names nothing (an empty answer would mean that PATH is not set).
+// root) and its path below, separated by ';'. Each item is a host path,
+// byte for byte, as the shell reads it: an empty item and "." are the
+// working directory, a relative item lies below it. Left out: an item that
+// names no existing directory, one on no drive, one whose DOS path could
+// not show it (a name holding ';' or a backslash), and one naming a
+// directory that an earlier item named (the same device and inode), so
+// that each is searched once. A list that is not empty but keeps no
+// directory gives ";", a search path of one empty item, which names
+// nothing (an empty answer would mean that PATH is not set).
 std::string dosSearchPathOf(const char *hostList, const char *workingDir);
 
 // The host path of components below a drive's root, and of a name in there.

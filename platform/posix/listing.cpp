@@ -23,6 +23,7 @@
 #include "platform/posix/mounttable.h"
 #include "platform/posix/nolink.h"
 #include "platform/posix/walkahead.h"
+#include "platform/samename.h"
 
 // Listings nearest the top of the stack that keep their directory open.
 enum : size_t { kOpenListings = 16 };
@@ -130,8 +131,13 @@ static size_t keepAncestors(char drive, const PathParts &parts) {
     return covered;
 }
 
+static TextView nameViewOf(const Listing &l, uint32_t i) {
+    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
+    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
+}
+
 // The index of `typed` in a listing: the exact name first, then a name that
-// equals it without regard to case. -1 when there is none.
+// equals it by the case rule. -1 when there is none.
 static long findInListing(const Listing &l, const std::string &typed) {
     if (l.lastReturned < l.offsets.size() && typed == nameAt(l, l.lastReturned))
         return l.lastReturned;
@@ -139,7 +145,8 @@ static long findInListing(const Listing &l, const std::string &typed) {
         if (typed == nameAt(l, i))
             return i;
     for (uint32_t i = 0; i < l.offsets.size(); ++i)
-        if (strcasecmp(typed.c_str(), nameAt(l, i)) == 0 && l.kinds[i] != DT_REG)
+        if (l.kinds[i] != DT_REG && typed.size() <= kTextCapacity &&
+            sameNameFolded(TextView{typed.data(), static_cast<uint16_t>(typed.size()), false}, nameViewOf(l, i)))
             return i;
     return -1;
 }

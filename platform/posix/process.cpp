@@ -49,15 +49,16 @@ bool platformCommandWords(Text &words) {
 }
 
 // PATH is the one variable that names host directories: the core gets it
-// in DOS form, through the drive table. A value already in DOS form (with a
-// ';' or a backslash, which a host PATH does not hold) is given as it is.
+// in DOS form, through the drive table (see dosSearchPathOf). Its items are
+// host paths whatever they hold: a ';' or a backslash is a character of a
+// name there.
 void platformGetEnv(const char *name, Text &value) {
     const char *text = getenv(name);
     value.clear();
     if (text == nullptr)
         return;
     std::string dosPath;
-    if (strcmp(name, "PATH") == 0 && strpbrk(text, ";\\") == nullptr) {
+    if (strcmp(name, "PATH") == 0) {
         char cwd[PATH_MAX];
         dosPath = dosSearchPathOf(text, getcwd(cwd, sizeof cwd));
         text = dosPath.c_str();

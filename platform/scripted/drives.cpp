@@ -51,3 +51,9 @@ IoStatus platformChangeDir(TextView dir) {
 }
 
 void platformSpellDirectory(PathText &) {}
+
+// The scripted machine resolves a typed directory as DOS does.
+bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
+    folder.assign(dir);
+    return which == 0;
+}

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/platform.h"
+#include "platform/samename.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/wtext.h"
 
@@ -145,6 +148,31 @@ bool heldApartByOtherDrive(const std::wstring &dir) {
     return false;
 }
 
+std::wstring searchPathOnce(const std::wstring &list) {
+    std::wstring kept;
+    std::vector<Identity> seen;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(L';', start);
+        if (end == std::wstring::npos)
+            end = list.size();
+        std::wstring item = list.substr(start, end - start);
+        bool last = end == list.size();
+        start = end + 1;
+        Identity id;
+        std::wstring full = item.empty() ? std::wstring() : fullPathOf(item);
+        bool again = false;
+        if (!full.empty() && identify(full, id)) {
+            for (const Identity &s : seen)
+                again = again || sameIdentity(s, id);
+            seen.push_back(id);
+        }
+        if (!again)
+            kept += item + (last ? L"" : L";");
+    }
+    return kept;
+}
+
 FileSize platformDriveSize(uint8_t drive) {
     wchar_t root[4];
     ULARGE_INTEGER available, total, free;
@@ -212,6 +240,111 @@ void platformSpellDirectory(PathText &dir) {
     std::string text = narrow(spelt);
     if (text.size() == dir.length)
         dir.assign(viewOf(text));
+}
+
+// The folders listed in `full`, as the system spells them; false when it
+// cannot be listed.
+static bool foldersIn(const std::wstring &full, std::vector<std::wstring> &names) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileExW(apiPath(joinPath(full, L"*")).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        std::wstring name = data.cFileName;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return true;
+}
+
+static bool sameFolded(const std::wstring &a, const std::wstring &b) {
+    std::string x = narrow(a), y = narrow(b);
+    return x.size() <= kTextCapacity && y.size() <= kTextCapacity && sameNameFolded(viewOf(x), viewOf(y));
+}
+
+// The folders of `parent` that one typed level names: the folder of that
+// exact spelling alone, else every folder equal to it by the case rule in
+// the order listed; where none is, a level that ends in blanks or dots is
+// looked up again without them, as the system reads such a name.
+static std::vector<std::wstring> foldersNamed(const std::wstring &parent, const std::wstring &typed) {
+    std::vector<std::wstring> listed, found;
+    if (!foldersIn(parent, listed)) {
+        // Not listable, yet perhaps to be passed through: the name as typed.
+        DWORD a = GetFileAttributesW(apiPath(joinPath(parent, typed)).c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+            found.push_back(typed);
+        return found;
+    }
+    std::wstring name = typed;
+    for (;;) {
+        for (const std::wstring &n : listed)
+            if (n == name)
+                return std::vector<std::wstring>(1, n);
+        for (const std::wstring &n : listed)
+            if (sameFolded(n, name))
+                found.push_back(n);
+        size_t kept = name.find_last_not_of(L" .");
+        if (!found.empty() || kept == std::wstring::npos || kept + 1 == name.size())
+            return found;
+        name.resize(kept + 1);
+    }
+}
+
+// Twins of twins multiply: a run searches at most this many folders for
+// one typed directory.
+enum : size_t { kMostTypedFolders = 64 };
+
+// Each level of a typed directory looked up in the folder above it; a
+// level with twins makes as many ways on. Drives, ".", ".." and names with
+// wildcards stay as typed, and so does a path of the network (\\server).
+bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
+    static std::string key;
+    static std::vector<std::string> folders;
+    std::string text(dir.data, dir.length);
+    if (which == 0 || text != key) {
+        key = text;
+        folders.clear();
+        std::wstring typed = widen(dir);
+        std::vector<std::wstring> ways(1);
+        bool network = typed.compare(0, 2, L"\\\\") == 0 || typed.compare(0, 2, L"//") == 0;
+        size_t start = 0;
+        if (typed.size() >= 2 && typed[1] == L':') { // the drive, then what lies on it
+            ways[0] = typed.substr(0, 2);
+            start = 2;
+        }
+        while (!network && !dir.cut && !ways.empty() && start < typed.size()) {
+            size_t end = typed.find_first_of(L"\\/", start);
+            if (end == std::wstring::npos)
+                end = typed.size();
+            std::wstring part = typed.substr(start, end - start);
+            std::wstring separator = typed.substr(end, end < typed.size() ? 1 : 0);
+            bool plain = !part.empty() && part != L"." && part != L".." && part.find_first_of(L"*?") == std::wstring::npos;
+            std::vector<std::wstring> next;
+            for (const std::wstring &way : ways) {
+                if (!plain) {
+                    next.push_back(way + part + separator);
+                    continue;
+                }
+                std::wstring parent = fullDirectoryOf(way);
+                for (const std::wstring &name : parent.empty() ? std::vector<std::wstring>() : foldersNamed(parent, part))
+                    if (next.size() < kMostTypedFolders)
+                        next.push_back(way + name + separator);
+            }
+            ways.swap(next);
+            start = end + 1;
+        }
+        if (!network && !dir.cut)
+            for (const std::wstring &way : ways)
+                folders.push_back(narrow(way));
+        if (folders.empty())
+            folders.push_back(text);
+    }
+    if (which >= folders.size())
+        return false;
+    folder.assign(viewOf(folders[which]));
+    return true;
 }
 
 IoStatus platformChangeDir(TextView dir) {

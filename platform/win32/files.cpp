@@ -61,6 +61,11 @@ static std::wstring lastName(const std::wstring &path) {
     return at == std::wstring::npos ? path : path.substr(at + 1);
 }
 
+static bool sameName(const std::wstring &a, const std::wstring &b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 // True unless the handle's own name is another than the entry's: a link
 // that the system followed all the same (as Wine does with a host's
 // symbolic link to a file). Only the name is compared: the directories
@@ -77,8 +82,26 @@ static bool isItself(HANDLE h, const std::wstring &full) {
         return true; // the system cannot say: its own rules hold
     final.resize(n);
     std::wstring a = lastName(final), b = lastName(full);
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
+    if (sameName(a, b))
+        return true;
+    // Wine gives the name of a file that ends in blanks or dots without
+    // them. The handle is then another file only if the name without them
+    // is a file too, the same as the handle's.
+    std::wstring bare = b.substr(0, b.find_last_not_of(L" .") + 1);
+    if (bare.empty() || bare.size() == b.size() || !sameName(a, bare))
+        return false;
+    std::wstring other = full.substr(0, full.size() - b.size()) + bare;
+    HANDLE o = CreateFileW(apiPath(other).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (o == INVALID_HANDLE_VALUE)
+        return true;
+    BY_HANDLE_FILE_INFORMATION mine, its;
+    bool same = GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(o, &its) &&
+                mine.dwVolumeSerialNumber == its.dwVolumeSerialNumber && mine.nFileIndexHigh == its.nFileIndexHigh &&
+                mine.nFileIndexLow == its.nFileIndexLow;
+    CloseHandle(o);
+    return !same;
 }
 
 // Opens the entry itself, never what a link leads to. `link` tells a link
@@ -365,6 +388,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     HANDLE h;
     bool link;
     status = openItself(full, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link);
+    // A name that no longer holds the file listed, or by which the system
+    // cannot reach it: the file stays, the run goes on (as on Linux).
+    if (status == kErrFileNotFound || status == kErrPathNotFound) {
+        clearErrorDetail();
+        return kIoEntryChanged;
+    }
     if (status != kIoOk)
         return status;
     if (link)

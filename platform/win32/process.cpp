@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
+#include "platform/win32/drives.h"
 #include "platform/win32/wtext.h"
 
 static volatile LONG pendingCode;
@@ -99,7 +100,7 @@ void platformGetEnv(const char *name, Text &value) {
         for (wchar_t c : text)
             if (c != L'"')
                 unquoted += c;
-        text = unquoted;
+        text = searchPathOnce(unquoted);
     }
     value.assign(viewOf(narrow(text)));
 }

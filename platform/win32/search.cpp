@@ -239,18 +239,13 @@ static bool advance(DirEntry &entry) {
     return false;
 }
 
-// The directory to list, as the system resolves the directory part of a
-// search path: "" is the current directory, "X:" that drive's current one.
+// The directory to list: "" is the current directory, "X:" that drive's
+// current one. Its names are taken as they stand (a folder whose name ends
+// in a blank is that folder, not another without the blank): a typed
+// directory has been looked up by then (platformTypedFolder), and the walk
+// appends the names the listings gave.
 static std::wstring directoryOf(TextView dirPart) {
-    std::wstring dir = widen(dirPart);
-    if (dir.empty())
-        dir = L".";
-    else if (dir.size() > 1 && dir.back() == L'\\' && dir[dir.size() - 2] != L':')
-        dir.pop_back();
-    std::wstring full = fullPathOf(dir);
-    if (full.size() > 3 && full.back() == L'\\' && full.compare(0, 4, L"\\\\?\\") != 0)
-        full.pop_back();
-    return full;
+    return fullDirectoryOf(widen(dirPart));
 }
 
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {

@@ -56,13 +56,71 @@ std::wstring fullPathOf(const std::wstring &path) {
     return std::wstring();
 }
 
+// True when a name of the path ends in a blank or a dot ("." and ".."
+// aside): the plain form would lose them, and name another file.
+static bool endsANameInBlankOrDot(const std::wstring &path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        std::wstring name = path.substr(start, end - start);
+        if (!name.empty() && name != L"." && name != L".." && (name.back() == L' ' || name.back() == L'.'))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::wstring apiPath(const std::wstring &full) {
     // Room is kept for a name of 8.3 appended by the caller's own call.
-    if (full.size() < MAX_PATH - 14 || full.compare(0, 4, L"\\\\?\\") == 0)
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || (full.size() < MAX_PATH - 14 && !endsANameInBlankOrDot(full)))
         return full;
     if (full.compare(0, 2, L"\\\\") == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+// How much of a full path is its root: "X:\\" or "\\\\server\\share\\".
+static size_t rootLengthOf(const std::wstring &full) {
+    if (full.size() >= 3 && full[1] == L':')
+        return 3;
+    size_t share = full.compare(0, 2, L"\\\\") == 0 ? full.find(L'\\', 2) : std::wstring::npos;
+    size_t end = share != std::wstring::npos ? full.find(L'\\', share + 1) : std::wstring::npos;
+    return end != std::wstring::npos ? end + 1 : full.size();
+}
+
+std::wstring fullDirectoryOf(const std::wstring &path) {
+    if (path.compare(0, 2, L"\\\\") == 0 || path.compare(0, 2, L"//") == 0)
+        return fullPathOf(path);
+    size_t at = path.size() >= 2 && path[1] == L':' ? 2 : 0;
+    std::wstring drive = path.substr(0, at);
+    bool absolute = at < path.size() && (path[at] == L'\\' || path[at] == L'/');
+    // The system resolves the start alone: the drive's root or current directory.
+    std::wstring full = fullPathOf(absolute ? drive + L"\\" : (drive.empty() ? std::wstring(L".") : drive));
+    if (full.empty())
+        return full;
+    size_t root = rootLengthOf(full);
+    if (full.size() > root && full.back() == L'\\')
+        full.pop_back();
+    while (at <= path.size()) {
+        size_t end = path.find_first_of(L"\\/", at);
+        if (end == std::wstring::npos)
+            end = path.size();
+        std::wstring name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == L".")
+            continue;
+        if (name == L"..") {
+            size_t cut = full.size() > root ? full.find_last_of(L'\\') : root;
+            full.resize(cut < root ? root : cut);
+            continue;
+        }
+        if (full.back() != L'\\')
+            full += L'\\';
+        full += name;
+    }
+    return full;
 }
 
 std::wstring joinPath(const std::wstring &dir, const std::wstring &name) {

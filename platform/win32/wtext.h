@@ -28,8 +28,15 @@ TextView viewOf(const std::string &text);
 // "." and ".." taken out. Empty when it cannot be resolved.
 std::wstring fullPathOf(const std::wstring &path);
 
+// The absolute form of a DOS directory path with its names kept as they
+// are: the system's own resolution (fullPathOf) drops the blanks and dots
+// that end a name, and would name another folder. The drive's current
+// directory where the path is relative, "." and ".." taken out; no
+// trailing backslash but a root's. Empty when it cannot be resolved.
+std::wstring fullDirectoryOf(const std::wstring &path);
+
 // The path as the file API is to be given it: with the \\?\ prefix once it
-// is too long for the plain form.
+// is too long for the plain form, or where a name ends in a blank or a dot.
 std::wstring apiPath(const std::wstring &full);
 
 // A path and a name below it, with one backslash between them.

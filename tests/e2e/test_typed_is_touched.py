@@ -206,9 +206,10 @@ def test_the_path_scope_reads_path_as_the_shell_does(plain, tree):
     assert run.exit_status == 0, run.stderr
     lines = report_lines(run.stdout)
     assert lines[0] == "Searching for tool.* in the PATH environment variable"
-    # ".", "bin" below the working directory, the absolute item, and the
-    # empty item (the working directory again); /nowhere is on no drive.
-    assert lines[2:-2] == ["c:\\proj\\tool", "c:\\proj\\bin\\tool", "c:\\usr\\tool", "c:\\proj\\tool"]
+    # ".", "bin" below the working directory and the absolute item; the
+    # empty item is the working directory again, searched once already;
+    # /nowhere is on no drive.
+    assert lines[2:-2] == ["c:\\proj\\tool", "c:\\proj\\bin\\tool", "c:\\usr\\tool"]
 
 
 def test_a_report_on_the_terminal_shows_control_characters_as_question_marks(vesko_bin, tree):

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -267,20 +268,78 @@ TEST_F(DrivesTest, HostSearchPathInDosForm) {
     makeDir("sub");
     makeDir("sub/bin");
     makeDir("tools");
+    makeDir("Tools2");
     makeLink("sub", "alias");
     mapDrives("C=@;D=@/sub");
-    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("alias/bin");
-    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\alias\\bin");
+    std::string list = at("tools") + ":" + at("sub/bin/") + ":" + at("sub") + ":/nowhere/else:" + at("Tools2");
+    EXPECT_EQ(dosSearchPathOf(list.c_str(), "/"), "C:\\tools;D:\\bin;D:\\;C:\\Tools2");
     // As the shell reads PATH: empty items and "." are the working
     // directory, a relative item lies below it; off the drives, nothing.
-    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":").c_str(), at("sub").c_str()),
-              "D:\\;D:\\;D:\\bin;D:\\;C:\\tools;D:\\");
+    // A directory named again (here, or through a link) is searched once,
+    // where it was named first.
+    EXPECT_EQ(dosSearchPathOf((":.:bin::" + at("tools") + ":" + at("alias/bin") + ":").c_str(), at("sub").c_str()),
+              "D:\\;D:\\bin;C:\\tools");
+    EXPECT_EQ(dosSearchPathOf((at("alias/bin") + ":" + at("sub/bin")).c_str(), "/"), "C:\\alias\\bin");
     EXPECT_EQ(dosSearchPathOf("relative:.", "/nowhere/else"), ";");
     EXPECT_EQ(dosSearchPathOf("relative:.", nullptr), ";");
-    std::string problem;
-    ASSERT_TRUE(drivesSetUp(nullptr, "/", problem));
-    EXPECT_EQ(dosSearchPathOf("/usr/bin:/bin", "/"), "C:\\usr\\bin;C:\\bin");
+    // Byte for byte: another case is another name, which names nothing here.
+    EXPECT_EQ(dosSearchPathOf((at("TOOLS") + ":" + at("tools2")).c_str(), "/"), ";");
+    // A name holding ';' or a backslash cannot be shown in DOS form: left
+    // out, the items beside it kept (a link to it is shown as itself).
+    makeDir("we\\ird");
+    makeDir("semi;colon");
+    makeLink("we\\ird", "plain");
+    EXPECT_EQ(dosSearchPathOf((at("we\\ird") + ":" + at("semi;colon") + ":" + at("tools")).c_str(), "/"),
+              "C:\\tools");
+    EXPECT_EQ(dosSearchPathOf(at("plain").c_str(), "/"), "C:\\plain");
+    // ".." is taken where the host takes it, through a link.
+    EXPECT_EQ(dosSearchPathOf((at("alias") + "/../tools").c_str(), "/"), "C:\\tools");
+    EXPECT_EQ(dosSearchPathOf((at("alias/bin") + "/..").c_str(), "/"), "D:\\");
     EXPECT_EQ(dosSearchPathOf("", "/"), "");
+}
+
+} // namespace
+
+namespace {
+
+// Every folder platformTypedFolder gives for a typed directory, in order.
+std::vector<std::string> typedFolders(const char *typed) {
+    std::vector<std::string> out;
+    PathText folder;
+    for (uint16_t which = 0; platformTypedFolder(textOf(typed), which, folder); ++which)
+        out.emplace_back(folder.text, folder.length);
+    return out;
+}
+
+typedef std::vector<std::string> Folders;
+
+TEST_F(DrivesTest, TypedFoldersByTheCaseRuleTwinsEachInTheirOwnSpelling) {
+    for (const char *dir : {"Foo", "foo", "Foo/Bar", "Foo/bar", "foo/BAR", "Ärger", "exact", "EXACT", "eXact",
+                            "in", "in/x"})
+        makeDir(dir);
+    makeFile("file");
+    makeLink("Foo", "link");
+    mapDrives("C=@", "in");
+    // Exact spelling: that folder alone.
+    EXPECT_EQ(typedFolders("C:\\foo\\"), Folders({"C:\\foo\\"}));
+    EXPECT_EQ(typedFolders("C:\\exact\\"), Folders({"C:\\exact\\"}));
+    // Otherwise every match, in the host's order, the text kept as typed around it.
+    Folders twins = typedFolders("c:/FOO/");
+    std::sort(twins.begin(), twins.end());
+    EXPECT_EQ(twins, Folders({"c:/Foo/", "c:/foo/"}));
+    Folders deep = typedFolders("\\FOO\\bAr\\");
+    std::sort(deep.begin(), deep.end());
+    EXPECT_EQ(deep, Folders({"\\Foo\\Bar\\", "\\Foo\\bar\\", "\\foo\\BAR\\"}));
+    EXPECT_EQ(typedFolders("C:\\ärger\\"), Folders({"C:\\Ärger\\"}));
+    // Relative to the drive's current directory; ".." taken back as typed.
+    EXPECT_EQ(typedFolders("X\\"), Folders({"x\\"}));
+    EXPECT_EQ(typedFolders("..\\ÄRGER\\"), Folders({"..\\Ärger\\"}));
+    EXPECT_EQ(typedFolders("C:\\nope\\..\\LINK\\"), Folders({"C:\\nope\\..\\link\\"}));
+    // Nothing found (a missing folder, a file, an unmapped drive): the
+    // text as typed, once.
+    for (const char *typed : {"C:\\missing\\", "C:\\FILE\\", "Q:\\foo\\", "C:\\foo\\missing\\"})
+        EXPECT_EQ(typedFolders(typed), Folders({typed})) << typed;
+    EXPECT_EQ(typedFolders("\\"), Folders({"\\"}));
 }
 
 } // namespace

@@ -70,7 +70,8 @@ def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
     status, out, err = wine.run(["t:\\saved games\\*.txt", "/N"], tree.root)
     assert status == 0, err
     lines = out.decode().splitlines()
-    assert lines[0] == "Searching for *.txt in t:\\Saved Games\\"
+    # The header as typed; each match as the file system spells its folder.
+    assert lines[0] == "Searching for *.txt in t:\\saved games\\"
     assert sorted(lines[2:-2]) == ["t:\\Saved Games\\Deep\\c.txt", "t:\\Saved Games\\a.txt"]
     status, out, err = wine.run(["t:\\saved games\\*.txt", "/N", "/U"], tree.root)
     assert sorted(out.decode().splitlines()[2:-2]) == ["T:\\SAVED GAMES\\A.TXT", "T:\\SAVED GAMES\\DEEP\\C.TXT"]
