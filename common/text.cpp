@@ -20,6 +20,22 @@ NumberText decimalText(WideInt value) {
     return out;
 }
 
+#if defined(VESKO_DOS_LIMITS)
+NumberText decimalText(uint32_t value) {
+    NumberText out;
+    char digits[10];
+    uint16_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out.length = 0;
+    while (n > 0)
+        out.text[out.length++] = digits[--n];
+    return out;
+}
+#endif
+
 NumberText twoDigitText(uint16_t value) {
     NumberText out = decimalText(value);
     if (value < 10) {
