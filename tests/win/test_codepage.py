@@ -68,12 +68,14 @@ def test_null_counts_each_name_that_showed_a_question_mark(wine, tree):
     assert raw.count("3 names in the report with ? for what code page 437 cannot hold") == 1, raw
 
 
-def test_wide_names_keep_the_columns_of_the_match_line(wine, tree):
+@pytest.mark.parametrize("code_page", [437, 850, 1252])
+def test_wide_names_keep_the_columns_of_the_match_line(wine, tree, code_page):
     tree.file("日本.txt", size=4)
     tree.file("ab.txt", size=5)
     tree.file("e\u0301x.txt", size=6)  # a combining mark: its base goes with it
     tree.finish()
-    run_batch(wine, tree, "S:\\vesko.exe *.txt > f.out\n")
+    _, raw = run_batch(wine, tree, "chcp %d > nul\nS:\\vesko.exe *.txt > f.out\n" % code_page)
+    assert "2 names in the report with ? for what code page %d cannot hold" % code_page in raw, raw
     lines = read(tree, "f.out").split(b"\r\n")[2:5]
     assert sorted(line[:12] for line in lines) == sorted([b"      ?x.txt", b"    ????.txt", b"      ab.txt"]), lines
     # Every field behind the name in its place: the date's slashes, the path.
