@@ -1,22 +1,42 @@
 #include "common/text.h"
 
-NumberText decimalText(WideInt value) {
+// The unsigned type as wide as the widest number written.
+#if defined(VESKO_DOS_LIMITS)
+typedef uint32_t WideMagnitude;
+#else
+typedef uint64_t WideMagnitude;
+#endif
+
+static NumberText magnitudeText(WideMagnitude value) {
     NumberText out;
     char digits[20];
     uint16_t n = 0;
-    bool negative = value < 0;
-    // Work on the negative side so the most negative value needs no special case.
-    WideInt v = negative ? value : -value;
     do {
-        WideInt q = v / 10;
-        digits[n++] = static_cast<char>('0' + (q * 10 - v));
-        v = q;
-    } while (v != 0);
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
     out.length = 0;
-    if (negative)
-        out.text[out.length++] = '-';
     while (n > 0)
         out.text[out.length++] = digits[--n];
+    return out;
+}
+
+#if defined(VESKO_DOS_LIMITS)
+NumberText decimalText(uint32_t value) { return magnitudeText(value); }
+#endif
+
+// The magnitude is taken in unsigned arithmetic: the most negative value
+// has one too.
+NumberText decimalText(WideInt value) {
+    WideMagnitude magnitude = static_cast<WideMagnitude>(value);
+    if (value >= 0)
+        return magnitudeText(magnitude);
+    NumberText digits = magnitudeText(0 - magnitude);
+    NumberText out;
+    out.text[0] = '-';
+    for (uint16_t i = 0; i < digits.length; ++i)
+        out.text[i + 1] = digits.text[i];
+    out.length = static_cast<uint16_t>(digits.length + 1);
     return out;
 }
 

@@ -62,8 +62,13 @@ template <uint16_t N> void applyTypedDirCase(BoundedString<N> &dir, bool upperCa
         dir.text[0] = lowerAscii(dir.text[0]);
 }
 
-// The widest signed integer of the target: sizes and totals fit in it.
+// The widest signed integer of the target: counts fit in it, and on a
+// host sizes and totals too (DOS's are unsigned 32-bit, see below).
+#if defined(VESKO_DOS_LIMITS)
+typedef int32_t WideInt;
+#else
 typedef FileSize WideInt;
+#endif
 
 // Decimal text of a signed number, no padding; at most 20 characters.
 struct NumberText {
@@ -72,6 +77,9 @@ struct NumberText {
     TextView view() const { return TextView{text, length, false}; }
 };
 NumberText decimalText(WideInt value);
+#if defined(VESKO_DOS_LIMITS)
+NumberText decimalText(uint32_t value); // a size or a byte total
+#endif
 
 // Two digits with a leading zero below 10 (unsigned comparison).
 NumberText twoDigitText(uint16_t value);

@@ -24,8 +24,13 @@ static void prepareSlot(SearchSpec &spec, bool upperCase) {
     if (kLongNames && raw.length - p > kNameCapacity)
         refuseLongName(raw);
     spec.dir.assign(textFirst(raw, p));
-    if (spec.dir.length > kSpecDirCapacity)
+    if (spec.dir.length > kSpecDirCapacity) {
         spec.dir.keepFirst(kSpecDirCapacity);
+        // DOS cuts a long directory by rule: what is left is the directory
+        // searched, whole, as if it had been typed so (not a path that lost
+        // its end, which the walk would refuse to go below).
+        spec.dir.cut = kLongNames;
+    }
     for (uint16_t i = 0; kLongNames && i < spec.dir.length; ++i)
         if (spec.dir.text[i] == '/')
             spec.dir.text[i] = '\\';

@@ -10,7 +10,7 @@ static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSi
     platformSearchDrivesApart(true);
     for (uint8_t drive = 3; drive <= 26; ++drive) {
         FileSize answer = deletionMode(options) ? platformDriveSize(drive) : platformDriveFreeSpace(drive);
-        if (answer == -1)
+        if (answer == kNoSuchDrive)
             continue;
         scopeDir.clear();
         scopeDir.append(static_cast<char>(64 + drive));

@@ -17,7 +17,7 @@ constexpr uint16_t kPathCapacity = 79;
 constexpr uint16_t kNameCapacity = 12;
 constexpr uint16_t kTextCapacity = 255;
 constexpr uint16_t kTailCapacity = 127; // the command tail of the PSP
-typedef int32_t FileSize;   // DOS sizes and byte totals are 32-bit signed
+typedef uint32_t FileSize;  // 32-bit unsigned: a FAT32 file holds up to 4 GiB - 1
 typedef int16_t MatchCount; // DOS counts are 16-bit signed
 
 // The 21 reserved bytes of the DOS find record: the enumeration's position.

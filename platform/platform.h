@@ -185,8 +185,10 @@ bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle ha
 
 // ---- Drives and directories ------------------------------------------------
 
-// Drive numbers: 1 is A: and 26 is Z:. Both answer -1 for a drive that does
-// not exist; the numbers are not used otherwise.
+// Drive numbers: 1 is A: and 26 is Z:. Both answer kNoSuchDrive (all bits
+// set: -1 where sizes are signed) for a drive that does not exist; the
+// numbers are not used otherwise.
+constexpr FileSize kNoSuchDrive = static_cast<FileSize>(-1);
 FileSize platformDriveFreeSpace(uint8_t drive);
 FileSize platformDriveSize(uint8_t drive);
 

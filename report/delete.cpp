@@ -75,8 +75,10 @@ void deleteMatch(MatchSink &sink, const Match &match) {
     // The file the report is being written to (the log, or a file standard
     // output was sent to) holds this very report: deleting it would lose the
     // report (and, on DOS, damage the disk as the run goes on writing).
-    const ReportStream &report = *sink.stream;
+    ReportStream &report = *sink.stream;
     if (report.state == kReportOpen && platformEntryIsOpenFile(entry, path.view(), report.handle)) {
+        // Its match line first: the messages may go to the same file.
+        reportFlush(report);
         conText(options.logToFile ? textOf(kLogFileName) : shownName);
         conText(" kept: it holds this report");
         conLineEnd();
@@ -85,6 +87,7 @@ void deleteMatch(MatchSink &sink, const Match &match) {
     // The same holds for the file standard error was sent to: the record of
     // a run without a terminal, its questions and messages.
     if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
+        reportFlush(report);
         conText(shownName);
         conText(" kept: it holds this run's messages");
         conLineEnd();

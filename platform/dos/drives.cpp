@@ -26,12 +26,12 @@ static Regs diskSpace(uint8_t drive) {
 
 FileSize platformDriveFreeSpace(uint8_t drive) {
     Regs r = diskSpace(drive);
-    return r.ax == 0xFFFF ? -1 : clusterBytes(r.ax, r.cx, r.bx);
+    return r.ax == 0xFFFF ? kNoSuchDrive : clusterBytes(r.ax, r.cx, r.bx);
 }
 
 FileSize platformDriveSize(uint8_t drive) {
     Regs r = diskSpace(drive);
-    return r.ax == 0xFFFF ? -1 : clusterBytes(r.ax, r.cx, r.dx);
+    return r.ax == 0xFFFF ? kNoSuchDrive : clusterBytes(r.ax, r.cx, r.dx);
 }
 
 // DOS drives never hold one another.

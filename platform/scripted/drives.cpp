@@ -17,13 +17,13 @@ static const Drive *driveNumbered(uint8_t drive) {
 FileSize platformDriveFreeSpace(uint8_t drive) {
     record("free " + std::to_string(drive));
     const Drive *d = driveNumbered(drive);
-    return d ? d->free : -1;
+    return d ? d->free : kNoSuchDrive;
 }
 
 FileSize platformDriveSize(uint8_t drive) {
     record("size " + std::to_string(drive));
     const Drive *d = driveNumbered(drive);
-    return d ? d->size : -1;
+    return d ? d->size : kNoSuchDrive;
 }
 
 void platformSelectDrive(char letter) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 static std::string heldBack;   // the start of a UTF-8 sequence the last write cut
 static bool lineCounted;       // the current line has been counted already
@@ -29,6 +30,49 @@ static size_t cutTail(const char *data, size_t length) {
     return need > back + 1 ? back + 1 : 0;
 }
 
+// The text of a piece that holds what the code page cannot: character by
+// character, each one it cannot hold written as a '?' for every column it
+// takes, so that the line keeps the columns the report counted for it. A
+// mark of no width that cannot be held turns its base into '?' as well:
+// dropped, it would leave the name of another file.
+static void encodeMarked(unsigned cp, const std::wstring &text, std::string &out) {
+    size_t baseAt = std::string::npos; // where the last character of width began
+    uint8_t baseColumns = 0;
+    bool baseMarked = false;
+    for (size_t i = 0; i < text.size();) {
+        int units = IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]) ? 2 : 1;
+        uint32_t code = units == 2 ? 0x10000 + ((static_cast<uint32_t>(text[i]) - 0xD800) << 10) +
+                                         (static_cast<uint32_t>(text[i + 1]) - 0xDC00)
+                                   : text[i];
+        char bytes[16];
+        BOOL marked = FALSE;
+        int n = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &text[i], units, bytes, sizeof bytes, "?", &marked);
+        uint8_t columns = codePointColumns(code);
+        i += static_cast<size_t>(units);
+        if (n > 0 && !marked) {
+            if (columns > 0) {
+                baseAt = out.size();
+                baseColumns = columns;
+                baseMarked = false;
+            }
+            out.append(bytes, static_cast<size_t>(n));
+        } else if (columns > 0) {
+            baseAt = out.size();
+            baseColumns = columns;
+            baseMarked = true;
+            out.append(columns, '?');
+        } else if (!baseMarked) {
+            if (baseAt == std::string::npos) {
+                baseAt = out.size();
+                baseColumns = 1;
+            }
+            out.resize(baseAt);
+            out.append(baseColumns, '?');
+            baseMarked = true;
+        }
+    }
+}
+
 // One piece of a line (no line end inside) in the code page; true when a
 // character had to be written as '?'.
 static bool encodePiece(unsigned cp, const char *data, size_t length, std::string &out) {
@@ -40,24 +84,26 @@ static bool encodePiece(unsigned cp, const char *data, size_t length, std::strin
     std::wstring text(static_cast<size_t>(wide), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(length), &text[0], wide);
     BOOL marked = FALSE;
-    DWORD flags = WC_NO_BEST_FIT_CHARS;
-    int n = WideCharToMultiByte(cp, flags, text.data(), wide, nullptr, 0, "?", &marked);
+    int n = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, text.data(), wide, nullptr, 0, "?", &marked);
     if (n <= 0) {
         // Code pages that take neither the flag nor a default character
         // (the ISO 2022 and ISCII ones) convert as they can.
-        flags = 0;
-        marked = FALSE;
         n = WideCharToMultiByte(cp, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
         if (n <= 0)
             return false;
+        size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n));
+        WideCharToMultiByte(cp, 0, text.data(), wide, &out[at], n, nullptr, nullptr);
+        return false;
+    }
+    if (marked) {
+        encodeMarked(cp, text, out);
+        return true;
     }
     size_t at = out.size();
     out.resize(at + static_cast<size_t>(n));
-    if (flags != 0)
-        WideCharToMultiByte(cp, flags, text.data(), wide, &out[at], n, "?", &marked);
-    else
-        WideCharToMultiByte(cp, 0, text.data(), wide, &out[at], n, nullptr, nullptr);
-    return marked != FALSE;
+    WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, text.data(), wide, &out[at], n, "?", nullptr);
+    return false;
 }
 
 void encodeReport(unsigned cp, const char *data, size_t length, std::string &out) {
@@ -67,8 +113,10 @@ void encodeReport(unsigned cp, const char *data, size_t length, std::string &out
     heldBack.assign(text, text.size() - keep, keep);
     text.resize(text.size() - keep);
     size_t start = 0;
+    // A line ends in a line feed, a name of --null in a NUL.
+    static const std::string ends("\n\0", 2);
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of(ends, start);
         size_t stop = end == std::string::npos ? text.size() : end;
         if (encodePiece(cp, text.data() + start, stop - start, out) && !lineCounted) {
             lineCounted = true;
@@ -78,7 +126,7 @@ void encodeReport(unsigned cp, const char *data, size_t length, std::string &out
         }
         if (end == std::string::npos)
             break;
-        out.push_back('\n');
+        out.push_back(text[end]);
         lineCounted = false;
         start = end + 1;
     }

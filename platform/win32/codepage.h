@@ -13,8 +13,9 @@ unsigned reportCodePage();
 
 // Appends the report's UTF-8 text, in code page `cp`, to `out`. A sequence
 // cut at the end of `data` is held back for the next call. A character the
-// code page cannot hold becomes '?', never a look-alike that could name
-// another file; each line that held one is counted once.
+// code page cannot hold becomes a '?' for each column it takes on the
+// screen, never a look-alike that could name another file; each line (or
+// name of --null) that held one is counted once.
 void encodeReport(unsigned cp, const char *data, size_t length, std::string &out);
 
 // After the run: once, on the console, how many names of the report (lines

@@ -135,6 +135,11 @@ TEST(MatchLine, ColumnsToTheByte) {
          "       UTILS    <DIR>      01/02/1994     9:05  C:\\", "0"},
         {"d:\\big.dat", "D:\\BIG.DAT", 123456789, kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive,
          scripted::dosTime(2001, 10, 31, 0, 0), "     big.dat 123456789 rhsa 10/31/2001     0:00  d:\\", "123,456,789"},
+        // Beyond 2 GiB (FAT32 holds up to 4 GiB - 1): unsigned, the column widened.
+        {"c:\\huge.dat", "C:\\HUGE.DAT", 2147483653u, kAttrArchive, scripted::dosTime(2001, 10, 31, 0, 0),
+         "    huge.dat 2147483653    a 10/31/2001     0:00  c:\\", "2,147,483,653"},
+        {"c:\\top.dat", "C:\\TOP.DAT", 4294967295u, kAttrArchive, scripted::dosTime(2001, 10, 31, 0, 0),
+         "     top.dat 4294967295    a 10/31/2001     0:00  c:\\", "4,294,967,295"},
         {"C:\\ABCDEFGH.XYZ", "C:\\ABCDEFGH.XYZ", 0, 0, scripted::dosTime(2107, 1, 1, 10, 5),
          "abcdefgh.xyz        0      01/01/2107    10:05  c:\\", "0"},
         {"C:\\A.B /F", "C:\\A.B", 0, kAttrDirectory, scripted::dosTime(1980, 1, 1, 23, 59),
@@ -224,6 +229,62 @@ TEST(Summary, CountsAndBytesWithSeparators) {
     auto lines = reportLines(scripted::stdoutText());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "");
+}
+
+TEST(Summary, BytesBeyond2GiBAddUnsignedAndStopAtTheTop) {
+    struct TotalCase {
+        std::vector<FileSize> sizes;
+        const char *total;
+    };
+    const TotalCase cases[] = {
+        {{2147483653u, 2000000000u}, "4,147,483,653"},
+        {{4294967295u, 1}, "4,294,967,295"},
+        {{3000000000u, 3000000000u, 5}, "4,294,967,295"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        std::string name = "A";
+        for (FileSize size : c.sizes) {
+            scripted::addFile("C:\\" + name + ".DAT", size);
+            name[0]++;
+        }
+        runTail("*.DAT /N");
+        EXPECT_EQ(summary(), std::to_string(c.sizes.size()) + " file(s) found occupying " + c.total + " byte(s)");
+    }
+}
+
+TEST(TreeWalk, ATypedDirectoryCutTo67IsWalkedWhole) {
+    // C:\ONE and 31 levels of \A make 68 characters: DOS keeps 67, the
+    // directory of 30 levels with its backslash, and searches it as typed.
+    auto chain = [] {
+        fresh();
+        std::string dir = "C:\\ONE";
+        scripted::addDir(dir);
+        for (int i = 1; i <= 32; ++i) {
+            dir += "\\A";
+            scripted::addDir(dir);
+            if (i >= 30)
+                scripted::addFile(dir + "\\F.TXT", static_cast<FileSize>(i));
+        }
+        return dir;
+    };
+    std::string dir = chain();
+    std::string cut = dir.substr(0, 67);
+    ASSERT_EQ(cut.back(), '\\');
+    runTail(dir.substr(0, 6 + 2 * 31) + "\\F.TXT /N");
+    auto typedLong = matchLines();
+    auto headerLong = reportLines(scripted::stdoutText())[0];
+    chain();
+    runTail(cut + "F.TXT /N");
+    std::string lower = cut;
+    for (auto &ch : lower)
+        ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    // Levels 31 and 32 lie below the cut directory: found as when typed cut.
+    std::vector<std::string> expected = {lower + "a\\a\\f.txt", lower + "a\\f.txt", lower + "f.txt"};
+    EXPECT_EQ(matchLines(), expected);
+    EXPECT_EQ(typedLong, expected);
+    EXPECT_EQ(headerLong, "Searching for f.txt in " + cut);
+    EXPECT_EQ(summary(), "3 file(s) found occupying 93 byte(s)");
 }
 
 TEST(Summary, OneFileOneByte) {

@@ -110,13 +110,15 @@ def dosbox_conf(mounts):
 
 
 class Screen:
-    """An 80x25 text screen as SCRDUMP.COM saved it."""
+    """A text screen of 25 rows as SCRDUMP.COM saved it: 80 columns, or 40
+    (the first half of what it saved: page 0 of a 40-column mode)."""
 
-    COLUMNS, ROWS = 80, 25
+    ROWS = 25
 
-    def __init__(self, data):
-        assert len(data) == self.COLUMNS * self.ROWS * 2 + 4, len(data)
-        self.cells = data[:-4]
+    def __init__(self, data, columns=80):
+        assert len(data) == 80 * self.ROWS * 2 + 4, len(data)
+        self.COLUMNS = columns
+        self.cells = data[:columns * self.ROWS * 2]
         self.shape = data[-4] | data[-3] << 8
         self.cursor_row, self.cursor_column = data[-1], data[-2]
 
@@ -170,8 +172,8 @@ class DosRun:
         assert text.startswith("E"), text
         return int(text[1:])
 
-    def screen(self, key):
-        return Screen(self._read(key + ".SCR"))
+    def screen(self, key, columns=80):
+        return Screen(self._read(key + ".SCR"), columns)
 
     def text_file(self, name):
         return self._read(name).decode("cp437")
@@ -182,10 +184,17 @@ class DosRun:
             return f.read().decode("cp437")
 
 
+# Two programs of one call each, for a case's batch lines: the video BIOS
+# set to 40 by 25 colour text (mov ax,0001h; int 10h; ret) and back to 80
+# by 25 (ax 0003h).
+VIDEO_MODES = {"MODE40.COM": bytes([0xB8, 0x01, 0x00, 0xCD, 0x10, 0xC3]),
+               "MODE80.COM": bytes([0xB8, 0x03, 0x00, 0xCD, 0x10, 0xC3])}
+
+
 def run_dosbox(work, mounts, cases, com, scrdump, helpers=()):
     """Lays out drive D: (the programs, the batch files, OUT for the
-    results; `helpers`, more programs), runs the emulator once and returns
-    what it left."""
+    results; `helpers`, more programs; the VIDEO_MODES), runs the emulator
+    once and returns what it left."""
     drive_d = os.path.join(work, "d")
     out_dir = os.path.join(drive_d, "OUT")
     home = os.path.join(work, "home")
@@ -195,6 +204,9 @@ def run_dosbox(work, mounts, cases, com, scrdump, helpers=()):
     shutil.copy(scrdump, os.path.join(drive_d, "SCRDUMP.COM"))
     for helper in helpers:
         shutil.copy(helper, os.path.join(drive_d, os.path.basename(helper)))
+    for name, code in VIDEO_MODES.items():
+        with open(os.path.join(drive_d, name), "wb") as f:
+            f.write(code)
     write_dos_text(os.path.join(drive_d, "EL.BAT"), errorlevel_batch())
     write_dos_text(os.path.join(drive_d, "RUN.BAT"), run_batch(cases))
     conf = os.path.join(work, "dosbox.conf")

@@ -30,10 +30,17 @@ C_FILES = {
     CHAIN + "/KEEP.DAT": (1, T),
 }
 
+# The same at 40 columns, where the progress line of the chain takes two
+# rows: the program reads the width from the BIOS.
+AT_40 = dict(before=("C:", "CD \\", "D:\\MODE40.COM"), after=("D:\\MODE80.COM",))
+
 CASES = [
     Case("SHORTER", "A.TXT /N", redirect=False),
     Case("FULL", "C:\\E\\B.TXT", redirect=False),
     Case("NOMATCH", "C:\\E\\NONE.ZZZ"),
+    Case("SHORT40", "A.TXT /N", redirect=False, **AT_40),
+    Case("FULL40", "C:\\E\\B.TXT", redirect=False, **AT_40),
+    Case("NOMAT40", "C:\\E\\NONE.ZZZ", **AT_40),
 ]
 
 
@@ -50,9 +57,9 @@ def run(tmp_path_factory):
     return dosbox.run_dosbox(work, [("C", drive_c, None)], CASES, VESKO_COM, SCRDUMP_COM)
 
 
-def assert_screen_is(run, key, lines):
+def assert_screen_is(run, key, lines, columns=80):
     """The screen holds these lines from the top, blank below them."""
-    screen = run.screen(key)
+    screen = run.screen(key, columns)
     got = screen.lines()
     assert got[:len(lines)] == lines, screen.dump()
     assert not any(got[len(lines):]), screen.dump()
@@ -79,3 +86,21 @@ def test_end_of_the_run_leaves_no_progress_line(run):
     assert run.code("NOMATCH") == 0
     assert run.report("NOMATCH").endswith("\n0 file(s) found occupying 0 byte(s)\n")
     assert_screen_is(run, "NOMATCH", BANNER + [""])
+
+
+def test_at_40_columns_a_wrapped_progress_line_leaves_no_row_behind(run):
+    # Each line as the 40-column screen shows it: a longer one in rows of 40.
+    def rows(*lines):
+        out = []
+        for line in lines:
+            out += [line[i:i + 40].rstrip() for i in range(0, max(len(line), 1), 40)]
+        return out
+    match = "       b.txt        3    a 03/28/1994     9:45  c:\\e\\"
+    for key, lines in (
+            ("SHORT40", ["", "Searching for a.txt in all subdirectories", "", "\\d\\a.txt", "",
+                         "1 file(s) found occupying 1 byte(s)"]),
+            ("FULL40", ["", "Searching for b.txt in C:\\E\\", "", match, "",
+                        "1 file(s) found occupying 3 byte(s)"]),
+            ("NOMAT40", [""])):
+        assert run.code(key) == 0, key
+        assert_screen_is(run, key, rows(*BANNER, *lines), columns=40)

@@ -71,8 +71,21 @@ M_FILES = {
 DEEP_LEVELS = 40
 X_FILES = {"/".join(["D"] * level + ["F.DAT"]): (level + 1, T) for level in range(DEEP_LEVELS + 1)}
 
+# Drive G:, files beyond 2 GiB (sparse): FAT32 holds them up to 4 GiB - 1.
+G_FILES = {
+    "HUGE.DAT": (2147483653, T),
+    "SMALL.DAT": (10, T),
+}
+# A directory typed 69 characters long, which DOS cuts to 67: X:\ and 32
+# levels with a backslash.
+CUT_TYPED = "X:" + "\\D" * 33 + "\\F.DAT"
+CUT_DIR = "X:" + "\\D" * 32 + "\\"
+
 CASES = [
     Case("LIST", "*.TXT *.DOC"),
+    Case("HUGE", "G:\\*.DAT"),
+    Case("CUT", "/N " + CUT_TYPED),
+    Case("CUTASIS", "/N " + CUT_DIR + "F.DAT"),
     Case("NAMES", "/N C:\\DOCS\\*.*"),
     Case("DIRS", "/F *.*"),
     Case("ARCHIVE", "/Z *.TXT"),
@@ -119,7 +132,8 @@ def run(tmp_path_factory):
         if not os.path.isfile(path):
             pytest.fail("%s is not built" % path)
     work = str(tmp_path_factory.mktemp("dos"))
-    drives = {letter: os.path.join(work, letter.lower()) for letter in "CELMRX"}
+    drives = {letter: os.path.join(work, letter.lower()) for letter in "CEGLMRX"}
+    dosbox.build_tree(drives["G"], G_FILES, DIR_TIME)
     dosbox.build_tree(drives["C"], C_FILES, DIR_TIME)
     dosbox.build_tree(drives["E"], E_FILES, DIR_TIME)
     dosbox.build_tree(drives["X"], X_FILES, DIR_TIME)
@@ -131,7 +145,7 @@ def run(tmp_path_factory):
              for key in [case.key] if key in LINUX_CASES}
     mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None),
               ("M", drives["M"], None), ("R", drives["R"], "cdrom"),
-              ("X", drives["X"], None)]
+              ("X", drives["X"], None), ("G", drives["G"], None)]
     result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
     result.linux = linux
     result.drives = drives
@@ -377,6 +391,23 @@ def test_deep_tree_to_the_end_of_the_path(run):
     full = run.report("DEEP").splitlines()
     assert len(full) == len(names) and full[-1] == names[-1]
     assert run.code("DEEP") == 0
+
+
+def test_sizes_beyond_2_gib_are_unsigned_as_dir_shows_them(run):
+    expect_report(run, "HUGE", "Searching for *.dat in G:\\\n\n"
+                  "    huge.dat 2147483653    a 03/28/1994     9:45  g:\\\n"
+                  "   small.dat       10    a 03/28/1994     9:45  g:\\\n"
+                  "\n2 file(s) found occupying 2,147,483,663 byte(s)\n")
+
+
+def test_a_typed_directory_cut_to_67_characters_is_walked_whole(run):
+    # Found as if the cut directory had been typed: its own F.DAT and those
+    # of the three levels below that a path of 79 characters reaches.
+    lines = run.report("CUT").splitlines()
+    assert lines[0] == "Searching for f.dat in " + CUT_DIR
+    assert lines[2:-2] == [CUT_DIR.lower() + "d\\" * level + "f.dat" for level in range(3, -1, -1)]
+    assert run.report("CUT") == run.report("CUTASIS")
+    assert run.code("CUT") == 0
 
 
 def test_the_probe_opens_a_path_cut_to_79_characters(run):

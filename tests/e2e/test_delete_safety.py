@@ -69,6 +69,25 @@ def test_a_file_standard_output_was_sent_to_is_kept_whole(vesko_bin, tree):
     assert os.listdir(tree.path("sub")) == []
 
 
+def test_with_the_messages_in_the_same_file_the_kept_line_follows_its_match_line(vesko_bin, tree):
+    # As `vesko '*.log' /dy > m.log 2>&1`: the report is written in blocks,
+    # the messages as they come; the file's own line must come first.
+    tree.file("a.log", size=3)
+    tree.file("sub/b.log", size=4)
+    tree.finish()
+    with open(tree.path("m.log"), "wb") as out:
+        proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root), cwd=tree.root,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                              start_new_session=True, timeout=30)
+    assert proc.returncode == 0
+    with open(tree.path("m.log"), "rb") as f:
+        lines = f.read().decode().replace("\r\n", "\n").split("\n")
+    kept = lines.index("m.log kept: it holds this report")
+    assert name_of(lines[kept - 1]) == "m.log", lines
+    assert lines[-3:] == ["", "2 file(s) deleted for 7 total byte(s)", ""], lines
+    assert sorted(os.listdir(tree.root)) == ["m.log", "sub"]
+
+
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs another user for whom the directory is locked")
 def test_a_failed_deletion_leaves_the_file_read_only(vesko_bin, tree):
     tree.file("locked/ro.tmp", size=5, mode=0o444)

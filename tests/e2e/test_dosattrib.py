@@ -7,12 +7,11 @@ tmpfs does not keep them."""
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 
 import pytest
 
+import scratch_mounts
 from harness import Tree, report_lines
 
 # name: the stored value (None: nothing stored), the letters shown.
@@ -52,7 +51,7 @@ def mount(args):
 def xattr_tree():
     if os.geteuid() != 0:
         pytest.skip("mounting a file system of the test's own needs root")
-    work = tempfile.mkdtemp(prefix="vesko-xattr-", dir="/tmp")
+    work = scratch_mounts.make("vesko-xattr-")
     point = os.path.join(work, "fs")
     os.mkdir(point)
     image = os.path.join(work, "ext4.img")
@@ -77,9 +76,7 @@ def xattr_tree():
         tree.finish()
         yield tree
     finally:
-        if mounted:
-            subprocess.run(["umount", "-l", point], timeout=60)
-        shutil.rmtree(work, ignore_errors=True)
+        scratch_mounts.remove(work)
 
 
 def shown(report):

@@ -120,6 +120,26 @@ def test_a_file_rewritten_in_place_during_the_question_is_kept(term, tree):
     assert files_in(tree.root) == {"c.txt"}
 
 
+def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
+    # As an editor saves: the same inode, the same size, a new time.
+    tree.file("c.txt", data=b"shown\n")
+    tree.finish()
+    listed = os.stat(tree.path("c.txt"))
+    run = term(["c.txt", "/d"], tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    with open(tree.path("c.txt"), "r+b") as f:
+        f.write(b"SAVED\n")
+    os.utime(tree.path("c.txt"), ns=(listed.st_atime_ns, listed.st_mtime_ns + 3_000_000_000))
+    now = os.stat(tree.path("c.txt"))
+    assert (now.st_ino, now.st_size) == (listed.st_ino, listed.st_size)
+    run.send(b"y")
+    run.wait_for_text("c.txt kept: it changed since it was listed")
+    assert run.wait_exit() == 0
+    assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
+    with open(tree.path("c.txt"), "rb") as f:
+        assert f.read() == b"SAVED\n"
+
+
 def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
     tree.file("Foo/a.txt", size=1)
     tree.file("Foo/deep/c.txt", size=2)

@@ -8,13 +8,18 @@ import subprocess
 
 import pytest
 
+import scratch_mounts
+
 DISK_FULL = 39
 
 
 @pytest.fixture
-def tiny_disk(scratch):
+def tiny_disk():
     """Drive C: at `root`, with a 64 KiB tmpfs mounted at root/disk."""
-    root = os.path.join(scratch, "c")
+    if os.geteuid() != 0:
+        pytest.skip("mounting a tmpfs needs root")
+    work = scratch_mounts.make("vesko-disk-")
+    root = os.path.join(work, "c")
     disk = os.path.join(root, "disk")
     os.makedirs(disk)
     for d in range(4):
@@ -22,14 +27,13 @@ def tiny_disk(scratch):
         os.mkdir(sub)
         for f in range(1000):
             open(os.path.join(sub, "report-filler-%04d.txt" % f), "w").close()
-    if os.geteuid() != 0:
-        pytest.skip("mounting a tmpfs needs root")
     mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk],
                            capture_output=True, text=True)
     if mount.returncode != 0:
+        scratch_mounts.remove(work)
         pytest.skip("this machine refuses to mount a tmpfs: %s" % mount.stderr.strip())
     yield root, disk
-    subprocess.run(["umount", "-l", disk])
+    scratch_mounts.remove(work)
 
 
 def test_full_disk_under_the_log_file(job, scratch, tiny_disk):

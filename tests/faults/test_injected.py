@@ -91,6 +91,10 @@ ROWS = [
     # Each match: its status and its DOS attributes.
     Row("fstatat", ("EIO", "EACCES", "ENOMEM"),
         why="a match that cannot be examined is left out and counted"),
+    Row("fstatat", ("EIO", "ENOMEM"), modes=("dy",), ends=("error",), where="~f05_2", points=("last",),
+        group="fstatat",
+        why="the file's status, looked at once more just before its removal, cannot be read: the error "
+            "line at that file, which stays (never \"kept: it changed\", which says the file is another)"),
     Row("getxattrat", ("EIO", "ENOMEM"), ends=("skip",),
         why="attributes that cannot be read are not guessed: the match is left out and counted"),
     Row("getxattrat", ("EACCES",), ends=("same",), where="~f04_", group="getxattrat",

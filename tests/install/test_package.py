@@ -94,8 +94,40 @@ def test_control_fields(package, version):
     assert re.search(r"\blibc6 \(>= [0-9.]+\)", field(package, "Depends"))
 
 
-def test_apt_would_install_it_with_what_is_installed(package):
-    run = subprocess.run(["apt-get", "install", "--simulate", "--no-install-recommends", package],
+DPKG_STATUS = "/var/lib/dpkg/status"
+
+
+def status_without_vesko(text):
+    """The paragraphs of a dpkg status file, less those of a vesko package
+    the machine may have installed (of any version)."""
+    paragraphs = text.split("\n\n")
+    kept = [p for p in paragraphs if not re.search(r"^Package: vesko$", p, re.M)]
+    return "\n\n".join(kept)
+
+
+def test_status_without_vesko_drops_only_its_paragraph():
+    text = ("Package: libc6\nStatus: install ok installed\nVersion: 2.36\n\n"
+            "Package: vesko\nStatus: install ok installed\nVersion: 9.9\n\n"
+            "Package: vesko-extra\nDepends: libc6\n")
+    assert status_without_vesko(text) == ("Package: libc6\nStatus: install ok installed\nVersion: 2.36\n\n"
+                                          "Package: vesko-extra\nDepends: libc6\n")
+
+
+@pytest.fixture
+def scratch_status(tmp_path):
+    """The machine's dpkg status as it would be without vesko: apt then
+    answers for this package whether or not (and in whichever version) the
+    machine has one installed."""
+    with open(DPKG_STATUS) as f:
+        text = f.read()
+    path = tmp_path / "status"
+    path.write_text(status_without_vesko(text))
+    return str(path)
+
+
+def test_apt_would_install_it_with_what_is_installed(package, scratch_status):
+    run = subprocess.run(["apt-get", "install", "--simulate", "--no-install-recommends",
+                          "-o", "Dir::State::status=" + scratch_status, package],
                          capture_output=True, text=True, timeout=120,
                          env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C"})
     assert run.returncode == 0, run.stdout + run.stderr

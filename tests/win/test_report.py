@@ -363,6 +363,24 @@ def test_deleting_logs_keeps_the_runs_own_log_whole(wine, tree):
     assert "VESKO.LOG kept: it holds this report" in err.decode().splitlines(), err
 
 
+def test_the_kept_line_of_the_report_file_follows_its_match_line(wine, tree):
+    # The report goes out in blocks, the messages as they come: with both
+    # in one file, the report file's own line must be there first.
+    tree.file("a.log", size=3)
+    tree.file("SUB/b.log", size=4)
+    tree.finish()
+    script = wine.batch("both.cmd", "@echo off\nT:\ncd \\\nS:\\vesko.exe *.LOG /DY > m.log 2>&1\n"
+                        "echo code=%ERRORLEVEL%\n")
+    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    assert "code=0" in out.decode(), (out, err)
+    with open(tree.path("m.log"), "rb") as f:
+        lines = f.read().decode().replace("\r\n", "\n").split("\n")
+    kept = lines.index("m.log kept: it holds this report")
+    assert lines[kept - 1].split()[:1] == ["m.log"], lines
+    assert "2 file(s) deleted for 7 total byte(s)" in lines, lines
+    assert sorted(os.listdir(tree.root)) == ["SUB", "m.log"]
+
+
 def test_deleting_keeps_the_file_the_report_is_sent_to(wine, tree):
     tree.file("a.txt", size=1)
     tree.file("SUB/b.txt", size=2)

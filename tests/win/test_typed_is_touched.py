@@ -63,6 +63,27 @@ def test_a_file_replaced_during_the_question_is_kept(term, tree):
     assert os.path.getsize(tree.path("c.txt")) == 800
 
 
+def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
+    # As an editor saves: the same file, the same size, a new last write time.
+    tree.file("c.txt", data=b"shown\n")
+    tree.finish()
+    listed = os.stat(tree.path("c.txt"))
+    run = term(["C.TXT", "/D"], tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    with open(tree.path("c.txt"), "r+b") as f:
+        f.write(b"SAVED\n")
+    os.utime(tree.path("c.txt"), ns=(listed.st_atime_ns, listed.st_mtime_ns + 3_000_000_000))
+    now = os.stat(tree.path("c.txt"))
+    assert (now.st_ino, now.st_size) == (listed.st_ino, listed.st_size)
+    run.send(b"y")
+    run.wait_for_text("c.txt kept: it changed since it was listed")
+    assert run.wait_exit() == 0
+    assert DELETED not in run.text()
+    assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
+    with open(tree.path("c.txt"), "rb") as f:
+        assert f.read() == b"SAVED\n"
+
+
 def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
     tree.file("Saved Games/Deep/c.txt", size=1)
     tree.file("Saved Games/a.txt", size=2)
