@@ -27,6 +27,7 @@ struct Entry {
     uint32_t time;
     FileSize size;
     uint64_t written; // the last write time, whole
+    uint64_t changed; // the change time, for a deletion (0: not known)
 };
 
 struct Listing {
@@ -190,9 +191,10 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
     return true;
 }
 
-// The volume and file index of an entry that a deletion may take, read when
-// the entry is returned (a directory listing does not give them).
-static void noteIdentity(const std::wstring &full, FindRecord &r) {
+// The volume, file index and change time of an entry that a deletion may
+// take, read when the entry is returned (a directory listing does not give
+// them).
+static void noteIdentity(const std::wstring &full, FindRecord &r, Entry &e) {
     HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -203,19 +205,27 @@ static void noteIdentity(const std::wstring &full, FindRecord &r) {
         r.volume = info.dwVolumeSerialNumber;
         r.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
+    e.changed = changeTimeOf(h);
     CloseHandle(h);
+}
+
+uint64_t changeTimeOf(HANDLE h) {
+    FILE_BASIC_INFO basic;
+    return GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)
+               ? static_cast<uint64_t>(basic.ChangeTime.QuadPart)
+               : 0;
 }
 
 static bool advance(DirEntry &entry) {
     FindRecord &r = recordOf(entry);
     if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
         return false;
-    const Listing &l = stack[r.listing];
+    Listing &l = stack[r.listing];
     const NamePattern *pattern = keptPattern(r.pattern);
     if (!pattern)
         return false;
     while (r.index < l.entries.size()) {
-        const Entry &e = l.entries[r.index++];
+        Entry &e = l.entries[r.index++];
         if (!nameMatches(*pattern, e.name))
             continue;
         bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
@@ -233,7 +243,7 @@ static bool advance(DirEntry &entry) {
         r.volume = 0;
         r.fileIndex = 0;
         if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
-            noteIdentity(joinPath(l.dir, e.host), r);
+            noteIdentity(joinPath(l.dir, e.host), r, e);
         return true;
     }
     return false;
@@ -290,7 +300,15 @@ bool locateEntry(const DirEntry &entry, std::wstring &path) {
     return true;
 }
 
-bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now) {
+bool entryIdentity(const DirEntry &entry, uint32_t &volume, uint64_t &fileIndex) {
+    const FindRecord &r = recordOf(entry);
+    volume = r.volume;
+    fileIndex = r.fileIndex;
+    return r.full == kFindForDeletion && r.fileIndex != 0;
+}
+
+bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now, uint64_t changed,
+                       uint64_t ownChange) {
     const FindRecord &r = recordOf(entry);
     if (r.full != kFindForDeletion || r.listing >= stack.size() || stack[r.listing].generation != r.generation ||
         r.index == 0)
@@ -302,5 +320,8 @@ bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &
     // An index that could not be read when the entry was returned leaves
     // the size and the time to tell.
     bool sameFile = r.fileIndex == 0 || (now.dwVolumeSerialNumber == r.volume && index == r.fileIndex);
-    return sameFile && written == e.written && size == e.size;
+    // The change time moves with any rewrite, whatever times it puts back;
+    // the run's own attribute change moves it too.
+    bool unchanged = e.changed == 0 || changed == e.changed || (ownChange != 0 && changed == ownChange);
+    return sameFile && written == e.written && size == e.size && unchanged;
 }

@@ -185,6 +185,19 @@ TEST(DeleteQuestion, RefusedDeletionEndsTheRun) {
     EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 005 at deleting \\B.TMP.\r\n"), std::string::npos);
 }
 
+// A match that cannot be told from the run's own files is not taken for
+// another file: the run ends there, before that file is touched.
+TEST(DeleteSafety, AnOwnFileCheckThatFailsEndsTheRunBeforeTheFile) {
+    threeFiles();
+    scripted::failCall("isopen", 31, 2); // the second file's first check (each file has two)
+    EXPECT_EQ(runTail("*.TMP /DY /N"), 31);
+    EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
+    EXPECT_TRUE(scripted::exists("C:\\B.TMP"));
+    EXPECT_TRUE(scripted::exists("C:\\C.TMP"));
+    EXPECT_EQ(scripted::callsStarting("setattr"), std::vector<std::string>({"setattr \\A.TMP 0"}));
+    EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 031 at checking \\B.TMP.\r\n"), std::string::npos);
+}
+
 TEST(DeleteQuestion, NoPersonToAnswerDeletesNothing) {
     threeFiles();
     scripted::setScreenRows(0);
