@@ -110,7 +110,7 @@ static bool sameFullName(const FullName &a, const FullName &b) {
 static IoStatus isRedirectedFile(TextView path, FileHandle handle, const FullName &full, bool &same) {
     Regs r = regs(0x4400, static_cast<uint16_t>(handle));
     int21(r);
-    if (r.carry || (r.dx & 0x80) || full.text[0] != 'A' + (r.dx & 0x3F))
+    if (r.carry || (r.dx & 0x80) || full.text[0] != 'A' + (r.dx & 0x1F))
         return kIoOk; // closed, a device, or another drive
     uint32_t position = 0, end = 0, size = 0, grown = 0, back = 0;
     IoStatus status = commit(handle);
@@ -124,6 +124,8 @@ static IoStatus isRedirectedFile(TextView path, FileHandle handle, const FullNam
         status = platformWrite(handle, "?", 1);
         if (status == kIoOk)
             status = commit(handle);
+        if (status == kIoOk) // an emulator that buffers the file writes it out as it moves
+            status = seekHandle(handle, 1, 0, back);
         if (status == kIoOk)
             status = sizeOfPath(path, grown);
         IoStatus undone = seekHandle(handle, 0, end, back);
