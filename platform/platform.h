@@ -102,7 +102,8 @@ enum SkipKind : uint8_t {
     kSkipUnreadable = 0, // a directory that could not be read
     kSkipTooLong = 1,    // a directory whose path passes the host's limit
     kSkipBackslash = 2,  // a name holding a backslash, which no path can show
-    kSkipKinds = 3
+    kSkipLoop = 3,       // a directory the walk is inside already (a bind-mount loop)
+    kSkipKinds = 4
 };
 struct SkipCounts {
     uint32_t count[kSkipKinds];

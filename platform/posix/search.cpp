@@ -175,6 +175,23 @@ static void followWalk(FindDetail detail) {
     }
 }
 
+// True, and the top listing dropped, when its directory is one of those
+// below it on the stack, the directories the walk is inside (a bind mount
+// of one of them further down): entering it would walk that tree again,
+// and a deletion would meet the same files twice. Counted once for it.
+static bool insideItself() {
+    const Listing &top = listings.back();
+    for (size_t k = 0; k + 1 < listings.size() && top.inode != 0; ++k) {
+        const Listing &l = listings[k];
+        if (l.device == top.device && l.inode == top.inode) {
+            noteLoop(hostPathOfListing(listings.size() - 1));
+            popListing();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     // The directory part of a search path and the pattern after it.
@@ -189,7 +206,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
         return false;
     // The status read for every match is the identity too.
     bool full = detail == kFindFull || detail == kFindForDeletion;
-    if (!listingFor(drive, parts, full))
+    if (!listingFor(drive, parts, full) || insideItself())
         return false;
     TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
     followWalk(detail);
