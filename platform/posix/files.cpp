@@ -169,8 +169,7 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
         int err = errno;
         char cwd[PATH_MAX];
         std::string where = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + file : file;
-        struct stat st;
-        if (err == ELOOP && lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (err == ELOOP) { // a bare name: only the name itself can be the link
             setErrorDetail((where + ": a symbolic link, not followed").c_str());
             return kErrAccessDenied;
         }
