@@ -161,27 +161,35 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
         return kErrNameTooLong;
     }
     std::wstring file = widen(name);
+    std::wstring full = fullPathOf(file);
+    if (full.empty())
+        full = file;
     // Opened as itself: a link in its place (planted in a folder others may
-    // write) is refused, never followed to empty its target. Emptied once
-    // it is known to be a file of its own.
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        DWORD err = GetLastError();
-        std::wstring full = fullPathOf(file);
-        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile,
-                           full.empty() ? file : full);
+    // write) is refused, never followed to empty its target; an existing
+    // file is emptied once it is known to be the file of that name. A new
+    // one is made only where nothing stands, not even a broken link.
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (err == ERROR_FILE_NOT_FOUND) {
+        h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (err == 0)
+            return keep(h, handle);
     }
+    if (err != 0)
+        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile, full);
     FILE_ATTRIBUTE_TAG_INFO tag;
-    bool link = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
-                (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    bool link = (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                 (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+                !isItself(h, full);
     if (link || !SetEndOfFile(h)) {
-        DWORD err = GetLastError();
+        err = GetLastError();
         CloseHandle(h);
-        std::wstring full = fullPathOf(file);
         if (!link)
-            return hostFailure(err, HostOp::kFile, full.empty() ? file : full);
-        std::string detail = narrow(full.empty() ? file : full) + ": a link, not followed";
+            return hostFailure(err, HostOp::kFile, full);
+        std::string detail = narrow(full) + ": a link, not followed";
         setErrorDetail(detail.c_str());
         return kErrAccessDenied;
     }
@@ -345,6 +353,10 @@ IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandl
     BY_HANDLE_FILE_INFORMATION held;
     HANDLE open = hostHandle(handle);
     if (open == INVALID_HANDLE_VALUE || open == nullptr || GetFileType(open) != FILE_TYPE_DISK)
+        return kIoOk;
+    // A handle the system cannot say anything of (as Wine's for a host file
+    // it did not open itself) names no file of the run's: as a closed one.
+    if (!GetFileInformationByHandle(open, &held) && GetLastError() == ERROR_INVALID_HANDLE)
         return kIoOk;
     if (!GetFileInformationByHandle(open, &held))
         return hostFailure(GetLastError(), HostOp::kFile,
