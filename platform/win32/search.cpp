@@ -35,6 +35,9 @@ struct Listing {
     std::wstring dir; // the full path, no trailing backslash but a root's
     std::vector<Entry> entries;
     bool spent; // a full enumeration has used it
+    // The directory's own identity (index 0: not known).
+    uint32_t volume;
+    uint64_t fileIndex;
 };
 
 // The enumeration's position, kept in the entry's opaque state.
@@ -112,7 +115,7 @@ static bool isDirectoryLink(const WIN32_FIND_DATAW &data, bool dots) {
 // What was passed over unseen: each directory counted once for the run,
 // although every directory is searched twice.
 static SkipCounts skipped;
-static std::set<std::wstring> unreadableMet;
+static std::set<std::wstring> unreadableMet, loopsMet;
 static std::set<std::string> tooLongMet;
 
 static void noteUnreadable(const std::wstring &dir) {
@@ -169,6 +172,33 @@ static bool readListing(Listing &l) {
     return err == ERROR_NO_MORE_FILES;
 }
 
+// True when the directory is one the walk is inside already, one of the
+// listings below it on the stack (under Wine, a host's bind mount of one of
+// them further down: a link the walk never goes through): entering it
+// would walk that tree again, and a deletion would meet the same files
+// twice. Counted once for it.
+static bool insideItself(Listing &l) {
+    HANDLE h = CreateFileW(apiPath(l.dir).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE)
+        return false; // the listing meets the failure itself
+    if (GetFileInformationByHandle(h, &info)) {
+        l.volume = info.dwVolumeSerialNumber;
+        l.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+    for (const Listing &above : stack) {
+        if (l.fileIndex != 0 && above.fileIndex == l.fileIndex && above.volume == l.volume) {
+            if (loopsMet.insert(l.dir).second && skipped.count[kSkipLoop] < UINT32_MAX)
+                ++skipped.count[kSkipLoop];
+            return true;
+        }
+    }
+    return false;
+}
+
 // The top listing for a search of `full`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
 static bool listingFor(const std::wstring &full, bool fullDetail) {
@@ -183,7 +213,7 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
     }
     Listing l = Listing();
     l.dir = full;
-    if (!readListing(l))
+    if (insideItself(l) || !readListing(l))
         return false;
     l.generation = ++generations;
     l.spent = fullDetail;

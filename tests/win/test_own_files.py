@@ -6,6 +6,7 @@ the console. The prefix's only drives are S: (the helpers) and T: (the
 fixture tree); every deleting run reads the tree back afterwards."""
 
 import os
+import subprocess
 
 import pytest
 
@@ -88,3 +89,39 @@ def test_format_characters_reach_the_console_as_question_marks(term, tree):
     run = term(["*.exe"], tree.root, shared=True)
     assert run.wait_exit() == 0
     assert "bidi?txt.exe" in run.text() and "\u202e" not in run.text(), run.text()
+
+
+@pytest.fixture
+def bind_loop(tree):
+    """SUB/LOOP mounted on the tree's own root: the walk meets the root
+    again inside itself. Unmounted before the tree goes."""
+    tree.file("a.txt", size=2)
+    tree.file("SUB/b.txt", size=3)
+    tree.dir("SUB/LOOP")
+    tree.finish()
+    loop = tree.path("SUB/LOOP")
+    done = subprocess.run(["mount", "--bind", tree.root, loop], stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        pytest.fail("cannot bind-mount the fixture: %s" % done.stderr.decode())
+    try:
+        yield tree
+    finally:
+        if subprocess.run(["umount", loop]).returncode != 0:
+            subprocess.run(["umount", "-l", loop])
+        assert not os.path.ismount(loop)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="needs root to bind-mount a loop")
+def test_a_bind_mount_loop_is_walked_once(wine, bind_loop):
+    tree = bind_loop
+    status, out, err = wine.run(["*.txt", "/N"], tree.root)
+    assert status == 0, err
+    assert out.decode().splitlines() == [
+        "Searching for *.txt in all subdirectories", "", "\\SUB\\b.txt", "\\a.txt", "",
+        "2 file(s) found occupying 5 byte(s)"], out
+    assert "Not searched: 1 directory loop" in err.decode().splitlines(), err
+    status, out, err = wine.run(["*.txt", "/DY"], tree.root)
+    assert status == 0, (out, err)
+    assert err.decode().count(DELETED) == 2, err
+    assert out.decode().splitlines()[-1] == "2 file(s) deleted for 5 total byte(s)"
+    assert files_in(tree.root) == set()
