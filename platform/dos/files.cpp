@@ -58,34 +58,24 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
     return status;
 }
 
-static IoStatus call(Regs &r) {
+// One DOS call on a handle (BX), CX:DX from `value`; DX:AX comes back.
+static IoStatus onHandle(uint16_t ax, FileHandle handle, uint32_t value, uint32_t *result = nullptr) {
+    Regs r = regs(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(value >> 16),
+                  static_cast<uint16_t>(value));
     int21(r);
+    if (result)
+        *result = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return r.carry ? r.ax : static_cast<IoStatus>(kIoOk);
 }
 
-// Moves a handle's position (`how`: 0 from the start, 1 from here, 2 from
-// the end); `at` is the position it moved to.
-static IoStatus seekHandle(FileHandle handle, uint8_t how, uint32_t offset, uint32_t &at) {
-    Regs r = regs(static_cast<uint16_t>(0x4200 | how), static_cast<uint16_t>(handle),
-                  static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset));
-    IoStatus status = call(r);
-    at = static_cast<uint32_t>(r.dx) << 16 | r.ax;
-    return status;
-}
-
-// Writes the handle's data to the disk and its size into its directory
-// entry, where a new handle of the file reads it.
-static IoStatus commit(FileHandle handle) {
-    Regs r = regs(0x6800, static_cast<uint16_t>(handle));
-    return call(r);
-}
+enum : uint16_t { kWrite = 0x4000, kSeekSet = 0x4200, kSeekHere = 0x4201, kSeekEnd = 0x4202, kCommit = 0x6800 };
 
 // A file's size through a handle of its own.
 static IoStatus sizeOfPath(TextView path, uint32_t &size) {
     uint16_t handle = 0;
     IoStatus status = pathCall(0x3D00, 0, path, &handle);
     if (status == kIoOk)
-        status = seekHandle(static_cast<FileHandle>(handle), 2, 0, size);
+        status = onHandle(kSeekEnd, static_cast<FileHandle>(handle), 0, &size);
     if (status == kIoOk)
         status = platformClose(static_cast<FileHandle>(handle));
     return status;
@@ -103,43 +93,38 @@ static bool sameFullName(const FullName &a, const FullName &b) {
 
 // Whether the file a redirected handle writes to is the match. DOS gives no
 // name for a handle's file; what writing to it does tells it instead: a
-// byte added at its end shows in the match's size, read through a handle
-// of its own, only when the two are one file. The byte is taken back (a
-// write of nothing cuts the file there) and the position put back. Only a
-// match on the handle's drive and of its size is tried so.
+// byte added at its end, committed (the directory entry then holds the
+// size), shows in the match's size read through a handle of its own only
+// when the two are one file. The byte is taken back (a write of nothing
+// cuts the file there); the handle is left at the file's end, where the
+// output of a redirection stands. Only a match on the handle's drive and
+// of its size is tried so.
 static IoStatus isRedirectedFile(TextView path, FileHandle handle, const FullName &full, bool &same) {
-    Regs r = regs(0x4400, static_cast<uint16_t>(handle));
-    int21(r);
-    if (r.carry || (r.dx & 0x80) || full.text[0] != 'A' + (r.dx & 0x1F))
+    uint32_t info = 0, end = 0, size = 0;
+    if (onHandle(0x4400, handle, 0, &info) != kIoOk || (info & 0x800000) ||
+        full.text[0] != 'A' + (info >> 16 & 0x1F))
         return kIoOk; // closed, a device, or another drive
-    uint32_t position = 0, end = 0, size = 0, grown = 0, back = 0;
-    IoStatus status = commit(handle);
+    IoStatus status = onHandle(kCommit, handle, 0);
     if (status == kIoOk)
-        status = seekHandle(handle, 1, 0, position);
-    if (status == kIoOk)
-        status = seekHandle(handle, 2, 0, end);
+        status = onHandle(kSeekEnd, handle, 0, &end);
     if (status == kIoOk)
         status = sizeOfPath(path, size);
-    if (status == kIoOk && size == end) {
-        status = platformWrite(handle, "?", 1);
-        if (status == kIoOk)
-            status = commit(handle);
-        if (status == kIoOk) // an emulator that buffers the file writes it out as it moves
-            status = seekHandle(handle, 1, 0, back);
-        if (status == kIoOk)
-            status = sizeOfPath(path, grown);
-        IoStatus undone = seekHandle(handle, 0, end, back);
-        if (undone == kIoOk)
-            undone = platformWrite(handle, "", 0);
-        if (undone == kIoOk)
-            undone = commit(handle);
-        if (status == kIoOk)
-            status = undone;
-        same = grown == end + 1;
-    }
+    if (status != kIoOk || size != end)
+        return status;
+    status = onHandle(kWrite, handle, 1ul << 16 | offsetOf("?"));
     if (status == kIoOk)
-        status = seekHandle(handle, 0, position, back);
-    return status;
+        status = onHandle(kCommit, handle, 0);
+    if (status == kIoOk) // an emulator that buffers the file writes it out as it moves
+        status = onHandle(kSeekHere, handle, 0);
+    if (status == kIoOk)
+        status = sizeOfPath(path, size);
+    same = size == end + 1;
+    IoStatus undone = onHandle(kSeekSet, handle, end);
+    if (undone == kIoOk)
+        undone = onHandle(kWrite, handle, offsetOf(""));
+    if (undone == kIoOk)
+        undone = onHandle(kCommit, handle, 0);
+    return status != kIoOk ? status : undone;
 }
 
 IoStatus platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle, bool &same) {
