@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from harness import (NOBODY, TerminalRun, as_user, copy_binary_for, files_in, make_env,
+from harness import (NOBODY, TerminalRun, as_user, bind_mounted, copy_binary_for, files_in, make_env,
                      report_lines)
 
 DELETED = "----> File Deleted"
@@ -162,22 +162,14 @@ def test_a_file_removed_during_the_question_is_told_as_gone(term, tree):
 
 @pytest.fixture
 def bind_loop(tree):
-    """sub/loop mounted on the tree's own root: the walk meets the root
-    again inside itself. Unmounted before the tree goes."""
+    """sub/loop mounted on the tree's own root: the walk meets the root again
+    inside itself."""
     tree.file("a.txt", size=2)
     tree.file("sub/b.txt", size=3)
     tree.dir("sub/loop")
     tree.finish()
-    loop = tree.path("sub/loop")
-    done = subprocess.run(["mount", "--bind", tree.root, loop], stderr=subprocess.PIPE)
-    if done.returncode != 0:
-        pytest.fail("cannot bind-mount the fixture: %s" % done.stderr.decode())
-    try:
+    with bind_mounted(tree.root, tree.path("sub/loop")):
         yield tree
-    finally:
-        if subprocess.run(["umount", loop]).returncode != 0:
-            subprocess.run(["umount", "-l", loop])
-        assert not os.path.ismount(loop)
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to bind-mount a loop")

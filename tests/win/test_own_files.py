@@ -6,11 +6,10 @@ the console. The prefix's only drives are S: (the helpers) and T: (the
 fixture tree); every deleting run reads the tree back afterwards."""
 
 import os
-import subprocess
 
 import pytest
 
-from harness import files_in
+from harness import bind_mounted, files_in
 
 DELETED = "----> File Deleted"
 
@@ -93,22 +92,14 @@ def test_format_characters_reach_the_console_as_question_marks(term, tree):
 
 @pytest.fixture
 def bind_loop(tree):
-    """SUB/LOOP mounted on the tree's own root: the walk meets the root
-    again inside itself. Unmounted before the tree goes."""
+    """SUB/LOOP mounted on the tree's own root: the walk meets the root again
+    inside itself."""
     tree.file("a.txt", size=2)
     tree.file("SUB/b.txt", size=3)
     tree.dir("SUB/LOOP")
     tree.finish()
-    loop = tree.path("SUB/LOOP")
-    done = subprocess.run(["mount", "--bind", tree.root, loop], stderr=subprocess.PIPE)
-    if done.returncode != 0:
-        pytest.fail("cannot bind-mount the fixture: %s" % done.stderr.decode())
-    try:
+    with bind_mounted(tree.root, tree.path("SUB/LOOP")):
         yield tree
-    finally:
-        if subprocess.run(["umount", loop]).returncode != 0:
-            subprocess.run(["umount", "-l", loop])
-        assert not os.path.ismount(loop)
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to bind-mount a loop")
