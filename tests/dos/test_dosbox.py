@@ -109,6 +109,7 @@ CASES = [
     Case("LOGNEAR", "/DY /L VESKO.LOG", before=("M:", "CD \\LOGS")),
     Case("REDIR", "*.lst /dy > OUT.LST", before=("O:", "CD \\"), redirect=False),
     Case("APPEND", "/dy /l *.lst >> NOTES.LST", before=("P:", "CD \\"), redirect=False),
+    Case("FATREDIR", "*.lst /dy > OUT.LST", before=("I:", "CD \\"), redirect=False),
     # Last on C:, as it deletes files there.
     Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
 ]
@@ -142,17 +143,35 @@ def run(tmp_path_factory):
     dosbox.build_tree(drives["O"], O_FILES, DIR_TIME)
     dosbox.build_tree(drives["P"], P_FILES, DIR_TIME)
     os.makedirs(drives["R"])
+    image = make_floppy_image(os.path.join(work, "fat.img"), O_FILES, os.path.join(work, "fat-files"))
     # The Linux build sees the tree before the emulator deletes from it.
     linux = {key: linux_report(drives["C"], case.args) for case in CASES
              for key in [case.key] if key in LINUX_CASES}
     mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None),
               ("M", drives["M"], None), ("O", drives["O"], None), ("P", drives["P"], None),
-              ("R", drives["R"], "cdrom"),
+              ("I", image, "floppy-image"), ("R", drives["R"], "cdrom"),
               ("X", drives["X"], None)]
     result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
     result.linux = linux
     result.drives = drives
+    result.image = image
     return result
+
+
+def make_floppy_image(image, files, staging):
+    """A 1.44 MB FAT12 floppy image holding `files` (as build_tree takes
+    them), made with mtools."""
+    dosbox.build_tree(staging, files, DIR_TIME)
+    subprocess.run(["mformat", "-C", "-f", "1440", "-i", image, "::"], check=True)
+    subprocess.run(["mcopy", "-s", "-m", "-i", image] + [os.path.join(staging, name) for name in os.listdir(staging)]
+                   + ["::"], check=True)
+    return image
+
+
+def image_files(image):
+    """Every file of a FAT image, as paths below its root."""
+    done = subprocess.run(["mdir", "-/", "-b", "-i", image, "::"], check=True, stdout=subprocess.PIPE)
+    return sorted(line[len("::/"):] for line in done.stdout.decode().split() if not line.endswith("/"))
 
 
 def expect_report(run, key, text, code=0):
@@ -397,6 +416,24 @@ def test_deletion_keeps_the_file_its_report_is_redirected_to(run):
     assert lines[5:] == ["", "2 file(s) deleted for 30 total byte(s)", ""], lines
     assert files_left(run.drives["O"]) == ["OUT.LST"]
     assert "out.lst kept: it holds this report" in run.screen("REDIR").lines(), run.screen("REDIR").dump()
+
+
+def test_on_a_fat_image_too_the_redirected_report_is_kept_and_the_disk_sound(run):
+    """The same run on the emulator's own FAT file system: OUT.LST stays,
+    whole, the others go, and the file system checks clean."""
+    assert run.code("FATREDIR") == 0
+    assert image_files(run.image) == ["OUT.LST"]
+    out = subprocess.run(["mtype", "-i", run.image, "::OUT.LST"], check=True, stdout=subprocess.PIPE).stdout
+    lines = out.decode("cp437").split("\r\n")
+    assert lines[:4] == [
+        "Searching for *.lst in all subdirectories", "",
+        "       a.lst       20    a 03/28/1994     9:45  \\sub\\",
+        "    keep.lst       10    a 03/28/1994     9:45  \\"], lines
+    assert re.fullmatch(r"     out\.lst +\d+    a \d\d/\d\d/\d{4} +\d+:\d\d  \\", lines[4]), lines
+    assert lines[5:] == ["", "2 file(s) deleted for 30 total byte(s)", ""], lines
+    assert "out.lst kept: it holds this report" in run.screen("FATREDIR").lines(), run.screen("FATREDIR").dump()
+    check = subprocess.run(["fsck.fat", "-n", run.image], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    assert check.returncode == 0, check.stdout.decode()
 
 
 def test_deletion_under_the_log_keeps_the_file_standard_output_goes_to(run):
