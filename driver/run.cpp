@@ -57,8 +57,10 @@ void runMain() {
     resolveOptions(run.optionTokens, run.options, run.report.page);
     if (!tailHasArgument())
         showUsage();
-    openReport(run);
+    // Every refusal comes before the log is made: a run that will not
+    // search leaves the previous VESKO.LOG as it was.
     prepareSpecs(run.specs, run.options.upperCase);
+    openReport(run);
     conLineEnd();
     if (!run.options.namesForPrograms)
         writeSearchHeaders(run.stream, run.specs, run.options);

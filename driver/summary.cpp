@@ -53,7 +53,10 @@ static void showSkippedKind(uint32_t count, const char *one, const char *many, b
 void showSkipped() {
     SkipCounts skipped = {};
     platformSkipped(skipped);
-    if (skipped.count[kSkipUnreadable] == 0 && skipped.count[kSkipTooLong] == 0 && skipped.count[kSkipBackslash] == 0)
+    uint32_t any = 0;
+    for (uint16_t kind = 0; kind < kSkipKinds; ++kind)
+        any |= skipped.count[kind];
+    if (any == 0)
         return;
     conText("Not searched: ");
     bool first = true;
@@ -61,5 +64,7 @@ void showSkipped() {
     showSkippedKind(skipped.count[kSkipTooLong], "directory beyond the path limit",
                     "directories beyond the path limit", first);
     showSkippedKind(skipped.count[kSkipBackslash], "name holding a backslash", "names holding a backslash", first);
+    showSkippedKind(skipped.count[kSkipLoop], "directory loop",
+                    "directory loops", first);
     conLineEnd();
 }

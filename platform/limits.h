@@ -56,8 +56,9 @@ typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 
 // The position, and the identity of the entry returned (device, inode,
-// modification time), so that a deletion takes only the file that was shown.
-constexpr uint16_t kFindStateSize = 48;
+// modification and change times), so that a deletion takes only the file
+// that was shown.
+constexpr uint16_t kFindStateSize = 56;
 constexpr uint16_t kFindStateAlign = 8;
 
 #endif

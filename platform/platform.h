@@ -112,7 +112,8 @@ enum SkipKind : uint8_t {
     kSkipUnreadable = 0, // a directory that could not be read
     kSkipTooLong = 1,    // a directory whose path passes the host's limit
     kSkipBackslash = 2,  // a name holding a backslash, which no path can show
-    kSkipKinds = 3
+    kSkipLoop = 3,       // a directory the walk is inside already (a bind-mount loop)
+    kSkipKinds = 4
 };
 struct SkipCounts {
     uint32_t count[kSkipKinds];
@@ -167,9 +168,10 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
 // Deletes the entry just returned by a search (a file, never a directory).
 // Gives kIoEntryChanged, and deletes nothing, where the host can tell that
 // the name no longer holds the file the search returned (another file was
-// put in its place, or it was rewritten); platformSetEntryAttributes leaves
-// such a file as it is too.
-enum : IoStatus { kIoEntryChanged = 0x101 };
+// put in its place, or it was rewritten); kIoEntryGone where the name holds
+// nothing any more. platformSetEntryAttributes leaves such a file as it is
+// too.
+enum : IoStatus { kIoEntryChanged = 0x101, kIoEntryGone = 0x102 };
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 
 // Puts back the attributes that the last platformSetEntryAttributes changed
@@ -178,10 +180,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path);
 // a read-only file that could not be made read-only again.
 void platformRestoreEntryAttributes(const DirEntry &entry, TextView path);
 
-// True when the entry just returned by a search is the file open as
-// `handle` (a run must not delete its own log file). The same file under
-// any name counts, where the host can tell.
-bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle);
+// `same` is true when the entry just returned by a search is the file open
+// as `handle` (a run must not delete its own log, nor the file its output
+// goes to), false for a handle that is no file. The same file under any
+// name counts, where the host can tell. A failure to tell is a failure:
+// nothing may then be taken for another file.
+IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle, bool &same);
 
 // ---- Drives and directories ------------------------------------------------
 

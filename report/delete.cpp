@@ -39,11 +39,11 @@ static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const
     reportFlush(*sink.stream); // the file's line first: it must outlast the file
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
-    if (status == kIoEntryChanged) {
+    if (status == kIoEntryChanged || status == kIoEntryGone) {
         // Not the file that was listed and asked for: it stays, uncounted.
         platformRestoreEntryAttributes(entry, path);
         conText(shownName);
-        conText(" kept: it changed since it was listed");
+        conText(status == kIoEntryGone ? " is gone: nothing deleted" : " kept: it changed since it was listed");
         conLineEnd();
         return;
     }
@@ -62,6 +62,35 @@ static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const
     addCount(sink.totals.deletedCount, 1);
 }
 
+// The run's own files are never deleted. The file the report is being
+// written to (the log, or a file standard output was sent to) holds this
+// very report: deleting it would lose the report (and, on DOS, damage the
+// disk as the run goes on writing). Standard output under the log and
+// standard error hold the record of the run: its questions and messages.
+static bool isOwnFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
+    ReportStream &report = *sink.stream;
+    bool logToFile = sink.options->logToFile;
+    FileHandle own[3] = {report.state == kReportOpen ? report.handle : static_cast<FileHandle>(-1),
+                         logToFile ? platformStdout() : static_cast<FileHandle>(-1), platformStderr()};
+    for (uint16_t i = 0; i < 3; ++i) {
+        bool same = false;
+        if (own[i] < 0)
+            continue;
+        IoStatus status = platformEntryIsOpenFile(entry, path, own[i], same);
+        if (status != kIoOk)
+            ioFailure(status, "checking", path);
+        if (!same)
+            continue;
+        // Its match line first: the messages may go to the same file.
+        reportFlush(report);
+        conText(i == 0 && logToFile ? textOf(kLogFileName) : shownName);
+        conText(i == 0 ? " kept: it holds this report" : " kept: it holds this run's messages");
+        conLineEnd();
+        return true;
+    }
+    return false;
+}
+
 void deleteMatch(MatchSink &sink, const Match &match) {
     const RunOptions &options = *sink.options;
     const DirEntry &entry = *match.entry;
@@ -72,27 +101,8 @@ void deleteMatch(MatchSink &sink, const Match &match) {
     uint8_t answer = 'N';
     if (options.logToFile)
         showMatchOnConsole(textFirst(match.shownDir, kPathCapacity), shownName, entry, match.when);
-    // The file the report is being written to (the log, or a file standard
-    // output was sent to) holds this very report: deleting it would lose the
-    // report (and, on DOS, damage the disk as the run goes on writing).
-    ReportStream &report = *sink.stream;
-    if (report.state == kReportOpen && platformEntryIsOpenFile(entry, path.view(), report.handle)) {
-        // Its match line first: the messages may go to the same file.
-        reportFlush(report);
-        conText(options.logToFile ? textOf(kLogFileName) : shownName);
-        conText(" kept: it holds this report");
-        conLineEnd();
+    if (isOwnFile(sink, path.view(), shownName, entry))
         return;
-    }
-    // The same holds for the file standard error was sent to: the record of
-    // a run without a terminal, its questions and messages.
-    if (platformEntryIsOpenFile(entry, path.view(), platformStderr())) {
-        reportFlush(report);
-        conText(shownName);
-        conText(" kept: it holds this run's messages");
-        conLineEnd();
-        return;
-    }
     if (options.deleteAsk) {
         conColour(kColourWhite);
         conText("DELETE ");

@@ -9,6 +9,7 @@ test_packages=(
   libgtest-dev                                  # core and backend unit tests
   python3 python3-pytest python3-pexpect python3-pyte util-linux strace   # the real binary in a pseudo-terminal
   dosbox                                        # VESKO.COM on an emulated PC
+  mtools dosfstools                             # a FAT disk image for it, checked afterwards
   wine wine64                                   # vesko.exe on Windows's API
   mount e2fsprogs                               # a file system keeping user xattrs
   clang libclang-rt-14-dev                      # sanitizers and fuzzing

@@ -58,17 +58,86 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
     return status;
 }
 
-bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle) {
-    FullName full;
-    if (handle != createdHandle || !createdNameKnown || !fullNameOf(path, full))
-        return false;
-    for (uint16_t i = 0; i < sizeof full.text; ++i) {
-        if (full.text[i] != createdName.text[i])
+// One DOS call on a handle (BX), CX:DX from `value`; DX:AX comes back.
+static IoStatus onHandle(uint16_t ax, FileHandle handle, uint32_t value, uint32_t *result = nullptr) {
+    Regs r = regs(ax, static_cast<uint16_t>(handle), static_cast<uint16_t>(value >> 16),
+                  static_cast<uint16_t>(value));
+    int21(r);
+    if (result)
+        *result = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    return r.carry ? r.ax : static_cast<IoStatus>(kIoOk);
+}
+
+enum : uint16_t { kWrite = 0x4000, kSeekSet = 0x4200, kSeekHere = 0x4201, kSeekEnd = 0x4202, kCommit = 0x6800 };
+
+// A file's size through a handle of its own.
+static IoStatus sizeOfPath(TextView path, uint32_t &size) {
+    uint16_t handle = 0;
+    IoStatus status = pathCall(0x3D00, 0, path, &handle);
+    if (status == kIoOk)
+        status = onHandle(kSeekEnd, static_cast<FileHandle>(handle), 0, &size);
+    if (status == kIoOk)
+        status = platformClose(static_cast<FileHandle>(handle));
+    return status;
+}
+
+static bool sameFullName(const FullName &a, const FullName &b) {
+    for (uint16_t i = 0; i < sizeof a.text; ++i) {
+        if (a.text[i] != b.text[i])
             return false;
-        if (full.text[i] == '\0')
+        if (a.text[i] == '\0')
             return true;
     }
     return true;
+}
+
+// Whether the file a redirected handle writes to is the match. DOS gives no
+// name for a handle's file; what writing to it does tells it instead: a
+// byte added at its end, committed (the directory entry then holds the
+// size), shows in the match's size read through a handle of its own only
+// when the two are one file. The byte is taken back (a write of nothing
+// cuts the file there); the handle is left at the file's end, where the
+// output of a redirection stands. Only a match on the handle's drive and
+// of its size is tried so.
+static IoStatus isRedirectedFile(TextView path, FileHandle handle, const FullName &full, bool &same) {
+    uint32_t info = 0, end = 0, size = 0;
+    if (onHandle(0x4400, handle, 0, &info) != kIoOk || (info & 0x800000) ||
+        full.text[0] != 'A' + (info >> 16 & 0x1F))
+        return kIoOk; // closed, a device, or another drive
+    IoStatus status = onHandle(kCommit, handle, 0);
+    if (status == kIoOk)
+        status = onHandle(kSeekEnd, handle, 0, &end);
+    if (status == kIoOk)
+        status = sizeOfPath(path, size);
+    if (status != kIoOk || size != end)
+        return status;
+    status = onHandle(kWrite, handle, 1ul << 16 | offsetOf("?"));
+    if (status == kIoOk)
+        status = onHandle(kCommit, handle, 0);
+    if (status == kIoOk) // an emulator that buffers the file writes it out as it moves
+        status = onHandle(kSeekHere, handle, 0);
+    if (status == kIoOk)
+        status = sizeOfPath(path, size);
+    same = size == end + 1;
+    IoStatus undone = onHandle(kSeekSet, handle, end);
+    if (undone == kIoOk)
+        undone = onHandle(kWrite, handle, offsetOf(""));
+    if (undone == kIoOk)
+        undone = onHandle(kCommit, handle, 0);
+    return status != kIoOk ? status : undone;
+}
+
+IoStatus platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle, bool &same) {
+    same = false;
+    if (handle < 0)
+        return kIoOk;
+    FullName full;
+    if (!fullNameOf(path, full))
+        return kErrPathNotFound;
+    if (handle != createdHandle)
+        return isRedirectedFile(path, handle, full, same);
+    same = createdNameKnown && sameFullName(full, createdName);
+    return kIoOk;
 }
 
 // DOS reports a full disk as a short count, not as an error.

@@ -2,7 +2,9 @@
 // DOS loads the image at offset 100h of one segment that CS, DS, ES and SS
 // all name. The entry checks that the image, its zeroed data and its stack
 // fit the memory DOS gave, sets the stack, zeroes the data and calls
-// dosStart. It is plain 16-bit code; the call is a
+// dosStart. Short of memory it says so on standard error, which is the
+// screen whatever standard output was sent to, and ends with 8 (DOS's
+// "insufficient memory"). It is plain 16-bit code; the call is a
 // 32-bit one because the compiled code returns with 32-bit returns.
 asm(R"(
         .pushsection .text.start, "ax"
@@ -24,13 +26,16 @@ _start:
         rep stosb
         calll   dosStart
 1:
-        movb    $0x09, %ah
+        movb    $0x40, %ah
+        movw    $2, %bx
+        movw    $3f-2f, %cx
         movw    $2f, %dx
         int     $0x21
         movw    $0x4C08, %ax
         int     $0x21
 2:
-        .ascii  "Not enough memory\r\n$"
+        .ascii  "Not enough memory\r\n"
+3:
         .code16gcc
         .popsection
 )");

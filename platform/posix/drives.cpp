@@ -124,7 +124,10 @@ bool drivesSetUp(const char *value, const char *workingDir, std::string &problem
     for (Drive &d : drives)
         d = Drive();
     char first = 0;
-    for (const std::string &entry : entriesOf(value != nullptr && value[0] != '\0' ? value : "C=/"))
+    // Only a variable that is not set means the default map: an empty one
+    // (a script's variable left empty, a typo) maps no drive, as ";" does,
+    // rather than the whole host.
+    for (const std::string &entry : entriesOf(value != nullptr ? value : "C=/"))
         if (!addEntry(entry, workingDir, first, problem))
             return false;
     if (first == 0) {
@@ -132,6 +135,20 @@ bool drivesSetUp(const char *value, const char *workingDir, std::string &problem
         return false;
     }
     chooseCurrentDrive(workingDir != nullptr ? workingDir : "", first);
+    return true;
+}
+
+// A root the run could not read or enter would be searched as an empty
+// drive; the user named it, so the run stops before any search instead.
+static bool canSearch(const std::string &root, const char *&why) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+        why = strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    close(fd);
     return true;
 }
 
@@ -153,6 +170,8 @@ bool drivesChecked(const char *value, std::string &problem) {
             why = errno == ENOENT || errno == ENOTDIR ? "no such directory" : strerror(errno);
         else if (!S_ISDIR(st.st_mode))
             why = "not a directory";
+        else if (!canSearch(root, why))
+            ; // `why` says why not
         given[upperAscii(entry[0]) - 'A'] = true;
         if (why != nullptr) {
             problem = "VESKO_DRIVES: \"" + entry + "\": " + why;

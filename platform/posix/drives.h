@@ -12,13 +12,14 @@
 
 typedef std::vector<std::string> PathParts;
 
-// Builds the drive table from a VESKO_DRIVES value (nullptr or empty: C: is
-// "/") and the working directory (nullptr: unknown). False, with `problem`
+// Builds the drive table from a VESKO_DRIVES value (nullptr: C: is "/"; an
+// empty value maps no drive) and the working directory (nullptr: unknown). False, with `problem`
 // saying why, when the value holds an entry that is not LETTER=DIRECTORY.
 bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
 
 // What a run checks of the map before it searches anything: every root an
-// absolute path to an existing directory, no letter given twice. False,
+// absolute path to an existing directory that the run may read and enter,
+// no letter given twice. False,
 // with `problem` naming the entry and what is wrong with it, otherwise.
 // (The table itself takes any root: one that vanishes later is searched
 // as a drive without a directory.)

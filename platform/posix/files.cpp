@@ -57,16 +57,34 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
     return kIoOk;
 }
 
-// True when the name still holds the file the search returned, not another
-// put in its place since (as while a question waited).
-// kIoOk while the name still holds the entry the search returned,
-// kIoEntryChanged when it holds another file or none; a status call that
-// fails otherwise is a failure of its own, not a sign of change.
+// What the last attribute change did to its file, so that a deletion that
+// fails afterwards leaves the file as it was: its mode, and the byte in its
+// user.DOSATTRIB if it has one; and the change time it left, which the
+// deletion's check takes as the file's own.
+struct AttributeChange {
+    bool valid;
+    dev_t device;
+    ino_t inode;
+    mode_t mode;     // the permission bits before the change
+    bool stored;     // it had a readable user.DOSATTRIB
+    uint8_t attr;    // the byte that held
+    int64_t changed; // st_ctim after the change, nanoseconds (0: unknown)
+};
+static AttributeChange lastChange;
+
+// kIoOk while the name still holds the file the search returned, not
+// another put in its place since (as while a question waited) nor the same
+// rewritten; kIoEntryChanged when it holds another file, kIoEntryGone when
+// it holds none. A status call that fails otherwise is a failure of its
+// own, not a sign of change.
 static IoStatus checkStillTheEntry(const DirEntry &entry, const EntryPlace &place) {
     struct stat st;
     if (fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? kIoEntryChanged : hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
-    return entryIsAsReturned(entry, st) ? kIoOk : kIoEntryChanged;
+        return errno == ENOENT ? static_cast<IoStatus>(kIoEntryGone)
+                               : hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    bool ours = lastChange.valid && lastChange.device == st.st_dev && lastChange.inode == st.st_ino;
+    return entryIsAsReturned(entry, st, ours ? lastChange.changed : 0) ? static_cast<IoStatus>(kIoOk)
+                                                                       : static_cast<IoStatus>(kIoEntryChanged);
 }
 
 static void release(EntryPlace &place) {
@@ -144,11 +162,18 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
         setErrorDetail("the name was cut short");
         return kErrNameTooLong;
     }
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    // A link in its place (planted in a folder others may write) is never
+    // followed: it would empty its target, wherever that is.
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
+        int err = errno;
         char cwd[PATH_MAX];
         std::string where = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + file : file;
-        return hostFailure(errno, errno == ENOENT ? HostOp::kDirectory : HostOp::kFile, where.c_str());
+        if (err == ELOOP) { // a bare name: only the name itself can be the link
+            setErrorDetail((where + ": a symbolic link, not followed").c_str());
+            return kErrAccessDenied;
+        }
+        return hostFailure(err, err == ENOENT ? HostOp::kDirectory : HostOp::kFile, where.c_str());
     }
     handle = static_cast<FileHandle>(fd);
     return kIoOk;
@@ -216,18 +241,6 @@ bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &pa
 
 bool platformIsConsole(FileHandle handle) { return handle >= 0 && ttyIsTerminal(handle); }
 
-// What the last attribute change did to its file, so that a deletion that
-// fails afterwards leaves the file as it was: its mode, and the byte in its
-// user.DOSATTRIB if it has one.
-struct AttributeChange {
-    bool valid;
-    dev_t device;
-    ino_t inode;
-    mode_t mode;   // the permission bits before the change
-    bool stored;   // it had a readable user.DOSATTRIB
-    uint8_t attr;  // the byte that held
-};
-static AttributeChange lastChange;
 
 // Sets the mode through a descriptor of the entry itself (`fd`, O_PATH), so
 // that no link is followed. False, with errno set, when neither way could.
@@ -270,6 +283,10 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
     int err = 0;
     lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
     storeAttributes(place.dirfd, place.name.c_str(), attr);
+    struct stat st;
+    if (lastChange.valid && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == lastChange.device && st.st_ino == lastChange.inode)
+        lastChange.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     release(place);
 }
 
@@ -298,17 +315,43 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
     lastChange = AttributeChange();
 }
 
-bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle) {
-    struct stat held, found;
-    if (handle < 0 || fstat(handle, &held) != 0)
-        return false;
-    EntryPlace place;
-    if (placeOf(entry, path, place) != kIoOk)
-        return false;
-    bool same = fstatat(place.dirfd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                found.st_dev == held.st_dev && found.st_ino == held.st_ino;
-    release(place);
-    return same;
+// Decided by the identity the enumeration recorded for the entry: no status
+// of it is read again, so no failure there can pass it for another file.
+IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle, bool &same) {
+    clearErrorDetail();
+    same = false;
+    struct stat held;
+    if (handle < 0)
+        return kIoOk;
+    if (fstat(handle, &held) != 0) {
+        if (errno == EBADF)
+            return kIoOk; // closed: it holds nothing of this run
+        return hostFailure(errno, HostOp::kFile,
+                           handle == kStdout ? "standard output" : handle == STDERR_FILENO ? "standard error" : "the log");
+    }
+    if (!S_ISREG(held.st_mode))
+        return kIoOk;
+    uint64_t device = 0, inode = 0;
+    if (!entryIdentity(entry, device, inode)) {
+        // Returned without its detail: its status is asked for now.
+        EntryPlace place;
+        IoStatus status = placeOf(entry, path, place);
+        if (status != kIoOk)
+            return status;
+        struct stat found;
+        int err = fstatat(place.dirfd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
+        if (err == 0) {
+            device = found.st_dev;
+            inode = found.st_ino;
+        } else if (err != ENOENT) {
+            status = hostFailure(err, HostOp::kFile, place.hostPath.c_str());
+        }
+        release(place);
+        if (status != kIoOk || err != 0)
+            return status;
+    }
+    same = device == static_cast<uint64_t>(held.st_dev) && inode == static_cast<uint64_t>(held.st_ino);
+    return kIoOk;
 }
 
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {

@@ -35,6 +35,7 @@ struct FindRecord {
     uint64_t device;
     uint64_t inode;
     int64_t modified; // nanoseconds
+    int64_t changed;  // the status change time, nanoseconds: any rewrite moves it
 };
 static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
 static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
@@ -45,7 +46,7 @@ static const FindRecord &recordOf(const DirEntry &entry) {
 }
 
 // FindRecord.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagEveryName = 4 };
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagEveryName = 4, kFlagDeletion = 8 };
 
 // A name of a listing as text, its length known from where the next starts.
 static TextView nameViewAt(const Listing &l, uint32_t i) {
@@ -78,9 +79,10 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
     bool full = (s.flags & kFlagFull) != 0;
-    // A status a reader of the read-ahead found serves a full enumeration.
+    // A status a reader of the read-ahead found serves a full enumeration;
+    // a deletion's takes its own, whose change time the deletion compares.
     const KnownStatus *known =
-        full && !l.known.empty() ? knownStatus(l, at < first ? (at == 0 ? kDotEntry : kDotDotEntry) : at - first)
+        full && !(s.flags & kFlagDeletion) && !l.known.empty() ? knownStatus(l, at < first ? (at == 0 ? kDotEntry : kDotDotEntry) : at - first)
                                  : nullptr;
     if (known != nullptr) {
         st = {};
@@ -115,6 +117,7 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
     entry.name.assign(view);
     if (at >= first)
@@ -172,6 +175,23 @@ static void followWalk(FindDetail detail) {
     }
 }
 
+// True, and the top listing dropped, when its directory is one of those
+// below it on the stack, the directories the walk is inside (a bind mount
+// of one of them further down): entering it would walk that tree again,
+// and a deletion would meet the same files twice. Counted once for it.
+static bool insideItself() {
+    const Listing &top = listings.back();
+    for (size_t k = 0; k + 1 < listings.size() && top.inode != 0; ++k) {
+        const Listing &l = listings[k];
+        if (l.device == top.device && l.inode == top.inode) {
+            noteLoop(hostPathOfListing(listings.size() - 1));
+            popListing();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     // The directory part of a search path and the pattern after it.
@@ -186,7 +206,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
         return false;
     // The status read for every match is the identity too.
     bool full = detail == kFindFull || detail == kFindForDeletion;
-    if (!listingFor(drive, parts, full))
+    if (!listingFor(drive, parts, full) || insideItself())
         return false;
     TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
     followWalk(detail);
@@ -196,7 +216,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.generation = listings.back().generation;
     s.mask = mask;
     s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
-                                   (textEquals(pattern, "*.*") ? kFlagEveryName : 0));
+                                   (textEquals(pattern, "*.*") ? kFlagEveryName : 0) |
+                                   (detail == kFindForDeletion ? kFlagDeletion : 0));
     s.pattern = keepPattern(pattern);
     if (s.pattern == 0)
         return false;
@@ -229,13 +250,22 @@ bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::stri
     return true;
 }
 
-bool entryIsAsReturned(const DirEntry &entry, const struct stat &now) {
+bool entryIsAsReturned(const DirEntry &entry, const struct stat &now, int64_t ownChange) {
     const FindRecord &s = recordOf(entry);
     int64_t modified = static_cast<int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec;
+    int64_t changed = static_cast<int64_t>(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec;
     if (!(s.flags & kFlagFull))
         return true; // returned without its detail: nothing to hold it to
     return now.st_dev == s.device && now.st_ino == s.inode && modified == s.modified &&
-           !S_ISDIR(now.st_mode) && static_cast<FileSize>(now.st_size) == entry.size;
+           (changed == s.changed || (ownChange != 0 && changed == ownChange)) && !S_ISDIR(now.st_mode) &&
+           static_cast<FileSize>(now.st_size) == entry.size;
+}
+
+bool entryIdentity(const DirEntry &entry, uint64_t &device, uint64_t &inode) {
+    const FindRecord &s = recordOf(entry);
+    device = s.device;
+    inode = s.inode;
+    return (s.flags & kFlagFull) != 0;
 }
 
 SearchCounters searchCounters() {

@@ -26,6 +26,11 @@ void noteBackslashNames(dev_t device, ino_t inode, unsigned count) {
         counts.count[kSkipBackslash] += count;
 }
 
+void noteLoop(const std::string &key) {
+    if (unsearchable.insert("\\loop\\" + key).second)
+        ++counts.count[kSkipLoop];
+}
+
 void noteTooLong(const std::string &key) {
     if (unsearchable.insert(key).second)
         ++counts.count[kSkipTooLong];

@@ -19,6 +19,10 @@ void noteUnsearchable(int err, const std::string &key);
 // directory.
 void noteBackslashNames(dev_t device, ino_t inode, unsigned count);
 
+// A directory that is one the walk is inside already, counted once for
+// its key (its host path).
+void noteLoop(const std::string &key);
+
 // A path too long for the host or the walker, counted once for its key.
 void noteTooLong(const std::string &key);
 

@@ -1,5 +1,6 @@
 #include "platform/posix/ttytext.h"
 
+#include "platform/screenchars.h"
 #include "platform/utf8.h"
 
 // The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0.
@@ -26,7 +27,10 @@ std::string ttySafeText(const char *data, size_t length, bool keepLineEnds) {
         // A line end is CR LF; a pair may be split between two writes.
         bool lineEnd = keepLineEnds && ((p[i] == '\r' && (i + 1 == length || p[i + 1] == '\n')) ||
                                         (p[i] == '\n' && (i == 0 || p[i - 1] == '\r')));
-        bool control = n == 1 ? (p[i] < 0x20 || p[i] == 0x7F) : n == 2 && p[i] == 0xC2 && p[i + 1] < 0xA0;
+        uint32_t code = n <= 1 ? p[i] : p[i] & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k)
+            code = code << 6 | (p[i + k] & 0x3F);
+        bool control = n != 0 && isScreenControl(code);
         if (n == 0 || (control && !lineEnd)) {
             out += '?';
             i += n == 0 ? 1 : n;

@@ -119,10 +119,15 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
     }
 }
 
-bool platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle) {
+IoStatus platformEntryIsOpenFile(const DirEntry &, TextView path, FileHandle handle, bool &same) {
+    IoStatus code;
+    same = false;
+    if (failing("isopen", code))
+        return code;
     auto open = machine.files.find(handle);
     int node = resolveNode(str(path));
-    return open != machine.files.end() && node >= 0 && open->second.node == node;
+    same = open != machine.files.end() && node >= 0 && open->second.node == node;
+    return kIoOk;
 }
 
 IoStatus platformDeleteEntry(const DirEntry &, TextView path) {

@@ -73,7 +73,7 @@ void setStdoutOnScreen(bool onScreen);
 
 // Makes the n-th next call of an operation fail with a DOS error number.
 // Operations: "create", "write", "delete", "open", "read", "close",
-// "chdir", "console".
+// "chdir", "console", "isopen" (telling a match from the run's own files).
 void failCall(const std::string &operation, IoStatus code, int after = 0);
 
 // Runs the program once; returns its exit code.

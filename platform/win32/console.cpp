@@ -2,6 +2,7 @@
 // attribute bytes, the cursor's position, size and visibility, clearing and
 // scrolling. Without a console the text goes to standard error as the
 // screen would show it, line by line.
+#include "platform/screenchars.h"
 #include "platform/win32/console.h"
 
 #include <vector>
@@ -116,7 +117,7 @@ std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds) {
         wchar_t c = wide[i];
         bool lineEnd = keepLineEnds && ((c == L'\r' && (i + 1 == wide.size() || wide[i + 1] == L'\n')) ||
                                         (c == L'\n' && (i == 0 || wide[i - 1] == L'\r')));
-        if ((c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) && !lineEnd)
+        if (isScreenControl(c) && !lineEnd)
             wide[i] = L'?';
     }
     return wide;

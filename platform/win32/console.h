@@ -33,7 +33,9 @@ HANDLE winConsoleInput();
 bool winIsConsoleHandle(HANDLE h);
 
 // Text as a console may be given it without acting on any of it: every
-// control character becomes '?'; with `keepLineEnds` CR LF stays.
+// control character and every format character that reorders or breaks
+// the text (platform/screenchars.h) becomes '?'; with `keepLineEnds` CR LF
+// stays.
 std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds);
 
 #endif

@@ -184,13 +184,37 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
         return kErrNameTooLong;
     }
     std::wstring file = widen(name);
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        DWORD err = GetLastError();
-        std::wstring full = fullPathOf(file);
-        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile,
-                           full.empty() ? file : full);
+    std::wstring full = fullPathOf(file);
+    if (full.empty())
+        full = file;
+    // Opened as itself: a link in its place (planted in a folder others may
+    // write) is refused, never followed to empty its target; an existing
+    // file is emptied once it is known to be the file of that name. A new
+    // one is made only where nothing stands, not even a broken link.
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (err == ERROR_FILE_NOT_FOUND) {
+        h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (err == 0)
+            return keep(h, handle);
+    }
+    if (err != 0)
+        return hostFailure(err, err == ERROR_PATH_NOT_FOUND ? HostOp::kDirectory : HostOp::kFile, full);
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    bool link = (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                 (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+                !isItself(h, full);
+    if (link || !SetEndOfFile(h)) {
+        err = GetLastError();
+        CloseHandle(h);
+        if (!link)
+            return hostFailure(err, HostOp::kFile, full);
+        std::string detail = narrow(full) + ": a link, not followed";
+        setErrorDetail(detail.c_str());
+        return kErrAccessDenied;
     }
     return keep(h, handle);
 }
@@ -247,10 +271,18 @@ FileHandle platformStderr() { return kStderr; }
 bool platformIsConsole(FileHandle handle) { return handle == kStdout && winIsConsoleHandle(hostHandle(handle)); }
 
 // The attributes the last change replaced, to put back when the deletion
-// that followed it failed.
+// that followed it failed; and the change time it left on its file, which
+// the deletion's check takes as the file's own.
 static std::wstring changedPath;
 static DWORD changedFrom;
 static bool changeSaved;
+static uint64_t ownChange;
+static BY_HANDLE_FILE_INFORMATION ownChangeOf;
+
+static bool sameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
 
 // Sets a file's attributes and leaves its times as they are (zero means
 // "unchanged" for them, and the attributes may not be zero).
@@ -277,6 +309,7 @@ static IoStatus openForAttributes(const std::wstring &full, HANDLE &h, bool &lin
 // through a handle of the entry itself: a link's target keeps its own.
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
     changeSaved = false;
+    ownChange = 0;
     clearErrorDetail();
     std::wstring full;
     HANDLE h;
@@ -285,7 +318,8 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
         return;
     FILE_BASIC_INFO info;
     BY_HANDLE_FILE_INFORMATION now;
-    if (GetFileInformationByHandle(h, &now) && !entryIsAsReturned(entry, now)) {
+    bool known = GetFileInformationByHandle(h, &now) != 0;
+    if (known && !entryIsAsReturned(entry, now, changeTimeOf(h), 0)) {
         CloseHandle(h); // another file's attributes are not ours to change
         return;
     }
@@ -297,6 +331,8 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
             changedPath = full;
             changedFrom = before;
             changeSaved = true;
+            ownChange = known ? changeTimeOf(h) : 0;
+            ownChangeOf = now;
         }
     }
     CloseHandle(h);
@@ -331,28 +367,49 @@ void platformRestoreEntryAttributes(const DirEntry &entry, TextView path) {
     SetLastError(err);
 }
 
-// The same file is the same file index on the same volume, under any name.
-bool platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle) {
-    BY_HANDLE_FILE_INFORMATION held, found;
+// The same file is the same file index on the same volume, under any name:
+// the entry's as its enumeration read it for the deletion, so that no
+// second look at it can fail and pass it for another file.
+IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandle handle, bool &same) {
+    clearErrorDetail();
+    same = false;
+    BY_HANDLE_FILE_INFORMATION held;
     HANDLE open = hostHandle(handle);
-    if (open == INVALID_HANDLE_VALUE || GetFileType(open) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(open, &held))
-        return false;
-    std::wstring full;
-    if (!locateEntry(entry, full)) {
-        if (path.cut)
-            return false;
-        full = fullPathOf(widen(path));
+    if (open == INVALID_HANDLE_VALUE || open == nullptr || GetFileType(open) != FILE_TYPE_DISK)
+        return kIoOk;
+    // A handle the system cannot say anything of (as Wine's for a host file
+    // it did not open itself) names no file of the run's: as a closed one.
+    if (!GetFileInformationByHandle(open, &held) && GetLastError() == ERROR_INVALID_HANDLE)
+        return kIoOk;
+    if (!GetFileInformationByHandle(open, &held))
+        return hostFailure(GetLastError(), HostOp::kFile,
+                           handle == kStdout ? L"standard output" : handle == kStderr ? L"standard error" : L"the log");
+    uint32_t volume = 0;
+    uint64_t index = 0;
+    if (!entryIdentity(entry, volume, index)) {
+        std::wstring full;
+        IoStatus status = placeOf(entry, path, full);
+        if (status != kIoOk)
+            return status;
+        HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD err = GetLastError();
+            return err == ERROR_FILE_NOT_FOUND ? static_cast<IoStatus>(kIoOk) : hostFailure(err, HostOp::kFile, full);
+        }
+        BY_HANDLE_FILE_INFORMATION found;
+        bool read = GetFileInformationByHandle(h, &found) != 0;
+        DWORD err = GetLastError();
+        CloseHandle(h);
+        if (!read)
+            return hostFailure(err, HostOp::kFile, full);
+        volume = found.dwVolumeSerialNumber;
+        index = static_cast<uint64_t>(found.nFileIndexHigh) << 32 | found.nFileIndexLow;
     }
-    HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool same = GetFileInformationByHandle(h, &found) && found.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
-                found.nFileIndexHigh == held.nFileIndexHigh && found.nFileIndexLow == held.nFileIndexLow;
-    CloseHandle(h);
-    return same;
+    same = volume == held.dwVolumeSerialNumber &&
+           index == (static_cast<uint64_t>(held.nFileIndexHigh) << 32 | held.nFileIndexLow);
+    return kIoOk;
 }
 
 // True when the file is still in its directory, not even waiting to go,
@@ -388,9 +445,12 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     HANDLE h;
     bool link;
     status = openItself(full, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, h, link);
-    // A name that no longer holds the file listed, or by which the system
-    // cannot reach it: the file stays, the run goes on (as on Linux).
-    if (status == kErrFileNotFound || status == kErrPathNotFound) {
+    // A file removed since it was listed is gone; a name by which the
+    // system can no longer reach it (its folder gone or renamed) keeps the
+    // file: either way nothing is deleted and the run goes on.
+    if (status == kErrFileNotFound)
+        return kIoEntryGone;
+    if (status == kErrPathNotFound) {
         clearErrorDetail();
         return kIoEntryChanged;
     }
@@ -400,9 +460,10 @@ IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
         return refusedLink(full);
     BY_HANDLE_FILE_INFORMATION before;
     bool known = GetFileInformationByHandle(h, &before) != 0;
+    uint64_t own = known && ownChange != 0 && sameFile(before, ownChangeOf) ? ownChange : 0;
     // Checked and marked through the one handle: the file that goes is the
     // file that was checked.
-    if (known && !entryIsAsReturned(entry, before)) {
+    if (known && !entryIsAsReturned(entry, before, changeTimeOf(h), own)) {
         CloseHandle(h);
         return kIoEntryChanged;
     }

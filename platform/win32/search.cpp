@@ -27,6 +27,7 @@ struct Entry {
     uint32_t time;
     FileSize size;
     uint64_t written; // the last write time, whole
+    uint64_t changed; // the change time, for a deletion (0: not known)
 };
 
 struct Listing {
@@ -34,6 +35,9 @@ struct Listing {
     std::wstring dir; // the full path, no trailing backslash but a root's
     std::vector<Entry> entries;
     bool spent; // a full enumeration has used it
+    // The directory's own identity (index 0: not known).
+    uint32_t volume;
+    uint64_t fileIndex;
 };
 
 // The enumeration's position, kept in the entry's opaque state.
@@ -111,7 +115,7 @@ static bool isDirectoryLink(const WIN32_FIND_DATAW &data, bool dots) {
 // What was passed over unseen: each directory counted once for the run,
 // although every directory is searched twice.
 static SkipCounts skipped;
-static std::set<std::wstring> unreadableMet;
+static std::set<std::wstring> unreadableMet, loopsMet;
 static std::set<std::string> tooLongMet;
 
 static void noteUnreadable(const std::wstring &dir) {
@@ -168,6 +172,33 @@ static bool readListing(Listing &l) {
     return err == ERROR_NO_MORE_FILES;
 }
 
+// True when the directory is one the walk is inside already, one of the
+// listings below it on the stack (under Wine, a host's bind mount of one of
+// them further down: a link the walk never goes through): entering it
+// would walk that tree again, and a deletion would meet the same files
+// twice. Counted once for it.
+static bool insideItself(Listing &l) {
+    HANDLE h = CreateFileW(apiPath(l.dir).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE)
+        return false; // the listing meets the failure itself
+    if (GetFileInformationByHandle(h, &info)) {
+        l.volume = info.dwVolumeSerialNumber;
+        l.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+    for (const Listing &above : stack) {
+        if (l.fileIndex != 0 && above.fileIndex == l.fileIndex && above.volume == l.volume) {
+            if (loopsMet.insert(l.dir).second && skipped.count[kSkipLoop] < UINT32_MAX)
+                ++skipped.count[kSkipLoop];
+            return true;
+        }
+    }
+    return false;
+}
+
 // The top listing for a search of `full`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
 static bool listingFor(const std::wstring &full, bool fullDetail) {
@@ -182,7 +213,7 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
     }
     Listing l = Listing();
     l.dir = full;
-    if (!readListing(l))
+    if (insideItself(l) || !readListing(l))
         return false;
     l.generation = ++generations;
     l.spent = fullDetail;
@@ -190,9 +221,10 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
     return true;
 }
 
-// The volume and file index of an entry that a deletion may take, read when
-// the entry is returned (a directory listing does not give them).
-static void noteIdentity(const std::wstring &full, FindRecord &r) {
+// The volume, file index and change time of an entry that a deletion may
+// take, read when the entry is returned (a directory listing does not give
+// them).
+static void noteIdentity(const std::wstring &full, FindRecord &r, Entry &e) {
     HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -203,19 +235,27 @@ static void noteIdentity(const std::wstring &full, FindRecord &r) {
         r.volume = info.dwVolumeSerialNumber;
         r.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
+    e.changed = changeTimeOf(h);
     CloseHandle(h);
+}
+
+uint64_t changeTimeOf(HANDLE h) {
+    FILE_BASIC_INFO basic;
+    return GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)
+               ? static_cast<uint64_t>(basic.ChangeTime.QuadPart)
+               : 0;
 }
 
 static bool advance(DirEntry &entry) {
     FindRecord &r = recordOf(entry);
     if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
         return false;
-    const Listing &l = stack[r.listing];
+    Listing &l = stack[r.listing];
     const NamePattern *pattern = keptPattern(r.pattern);
     if (!pattern)
         return false;
     while (r.index < l.entries.size()) {
-        const Entry &e = l.entries[r.index++];
+        Entry &e = l.entries[r.index++];
         if (!nameMatches(*pattern, e.name))
             continue;
         bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
@@ -233,7 +273,7 @@ static bool advance(DirEntry &entry) {
         r.volume = 0;
         r.fileIndex = 0;
         if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
-            noteIdentity(joinPath(l.dir, e.host), r);
+            noteIdentity(joinPath(l.dir, e.host), r, e);
         return true;
     }
     return false;
@@ -285,7 +325,15 @@ bool locateEntry(const DirEntry &entry, std::wstring &path) {
     return true;
 }
 
-bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now) {
+bool entryIdentity(const DirEntry &entry, uint32_t &volume, uint64_t &fileIndex) {
+    const FindRecord &r = recordOf(entry);
+    volume = r.volume;
+    fileIndex = r.fileIndex;
+    return r.full == kFindForDeletion && r.fileIndex != 0;
+}
+
+bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now, uint64_t changed,
+                       uint64_t ownChange) {
     const FindRecord &r = recordOf(entry);
     if (r.full != kFindForDeletion || r.listing >= stack.size() || stack[r.listing].generation != r.generation ||
         r.index == 0)
@@ -297,5 +345,8 @@ bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &
     // An index that could not be read when the entry was returned leaves
     // the size and the time to tell.
     bool sameFile = r.fileIndex == 0 || (now.dwVolumeSerialNumber == r.volume && index == r.fileIndex);
-    return sameFile && written == e.written && size == e.size;
+    // The change time moves with any rewrite, whatever times it puts back;
+    // the run's own attribute change moves it too.
+    bool unchanged = e.changed == 0 || changed == e.changed || (ownChange != 0 && changed == ownChange);
+    return sameFile && written == e.written && size == e.size && unchanged;
 }

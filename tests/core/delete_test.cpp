@@ -185,6 +185,33 @@ TEST(DeleteQuestion, RefusedDeletionEndsTheRun) {
     EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 005 at deleting \\B.TMP.\r\n"), std::string::npos);
 }
 
+// A match that cannot be told from the run's own files is not taken for
+// another file: the run ends there, before that file is touched.
+TEST(DeleteSafety, AnOwnFileCheckThatFailsEndsTheRunBeforeTheFile) {
+    threeFiles();
+    scripted::failCall("isopen", 31, 2); // the second file's first check (each file has two)
+    EXPECT_EQ(runTail("*.TMP /DY /N"), 31);
+    EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
+    EXPECT_TRUE(scripted::exists("C:\\B.TMP"));
+    EXPECT_TRUE(scripted::exists("C:\\C.TMP"));
+    EXPECT_EQ(scripted::callsStarting("setattr"), std::vector<std::string>({"setattr \\A.TMP 0"}));
+    EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 031 at checking \\B.TMP.\r\n"), std::string::npos);
+}
+
+// A file that has gone by its deletion is told as gone, not as kept; the
+// walk goes on, and it is not counted.
+TEST(DeleteSafety, AFileGoneByItsDeletionIsToldAsGone) {
+    threeFiles();
+    scripted::failCall("delete", kIoEntryGone, 1);
+    EXPECT_EQ(runTail("*.TMP /DY /N"), 0);
+    EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
+    EXPECT_FALSE(scripted::exists("C:\\C.TMP"));
+    const std::string &t = scripted::transcript();
+    EXPECT_NE(t.find("\nb.tmp is gone: nothing deleted\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("kept"), std::string::npos) << t;
+    EXPECT_EQ(summary(scripted::stdoutText()), "2 file(s) deleted for 103 total byte(s)");
+}
+
 TEST(DeleteQuestion, NoPersonToAnswerDeletesNothing) {
     threeFiles();
     scripted::setScreenRows(0);

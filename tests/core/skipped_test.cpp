@@ -17,16 +17,18 @@ std::string skippedLine() {
 
 TEST(Skipped, OneLineAfterTheSummaryListingTheKindsMet) {
     struct Case {
-        uint32_t unreadable, tooLong, backslash;
+        uint32_t unreadable, tooLong, backslash, loops;
         const char *line;
     };
     const Case cases[] = {
-        {1, 0, 0, "Not searched: 1 unreadable directory"},
-        {3, 0, 1, "Not searched: 3 unreadable directories, 1 name holding a backslash"},
-        {0, 2, 0, "Not searched: 2 directories beyond the path limit"},
-        {1, 1, 2, "Not searched: 1 unreadable directory, 1 directory beyond the path limit, "
-                  "2 names holding a backslash"},
-        {0, 0, 1234, "Not searched: 1,234 names holding a backslash"},
+        {1, 0, 0, 0, "Not searched: 1 unreadable directory"},
+        {3, 0, 1, 0, "Not searched: 3 unreadable directories, 1 name holding a backslash"},
+        {0, 2, 0, 0, "Not searched: 2 directories beyond the path limit"},
+        {1, 1, 2, 0, "Not searched: 1 unreadable directory, 1 directory beyond the path limit, "
+                     "2 names holding a backslash"},
+        {0, 0, 1234, 0, "Not searched: 1,234 names holding a backslash"},
+        {0, 0, 0, 1, "Not searched: 1 directory loop"},
+        {2, 0, 0, 3, "Not searched: 2 unreadable directories, 3 directory loops"},
     };
     for (const Case &c : cases) {
         fresh();
@@ -34,6 +36,7 @@ TEST(Skipped, OneLineAfterTheSummaryListingTheKindsMet) {
         scripted::addSkipped(kSkipUnreadable, c.unreadable);
         scripted::addSkipped(kSkipTooLong, c.tooLong);
         scripted::addSkipped(kSkipBackslash, c.backslash);
+        scripted::addSkipped(kSkipLoop, c.loops);
         scripted::setStdoutOnScreen(true);
         EXPECT_EQ(runTail("*.TXT /N"), 0);
         EXPECT_EQ(skippedLine(), c.line);

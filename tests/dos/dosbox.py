@@ -97,7 +97,10 @@ def dosbox_conf(mounts):
     the drives, runs the table and leaves."""
     autoexec = ["@ECHO OFF"]
     for letter, host, kind in mounts:
-        autoexec.append("MOUNT %s %s%s" % (letter, host, " -t " + kind if kind else ""))
+        if kind == "floppy-image":  # a FAT file system of the emulator's own, on a disk image
+            autoexec.append("IMGMOUNT %s %s -t floppy" % (letter, host))
+        else:
+            autoexec.append("MOUNT %s %s%s" % (letter, host, " -t " + kind if kind else ""))
     autoexec += ["CALL D:\\RUN.BAT", "EXIT"]
     return "\n".join([
         "[sdl]", "output=surface", "fullscreen=false",

@@ -9,6 +9,7 @@ none, so the bit put back after a failed deletion is checked on the scripted
 DOS (DeleteSafety.AFailedDeletionPutsTheAttributesBack in tests/core)."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -66,6 +67,17 @@ M_FILES = {
     "LOGS/VESKO.LOG": (50, T),
     "LOGS/OLD/VESKO.LOG": (9, T),
 }
+# Drive O:, a deletion whose report is redirected to a file of the tree
+# (O:\OUT.LST); drive P:, one whose standard output, under /L, is appended
+# to a file of the tree (P:\NOTES.LST). No .TXT: /A searches every drive.
+O_FILES = {
+    "KEEP.LST": (10, T),
+    "SUB/A.LST": (20, T),
+}
+P_FILES = {
+    "NOTES.LST": (b"old notes\r\n", T),
+    "SUB/B.LST": (30, T),
+}
 # Drive X:, a chain of directories D\D\D... 40 deep with F.DAT in each, to
 # the end of what a 79-character path reaches.
 DEEP_LEVELS = 40
@@ -108,6 +120,9 @@ CASES = [
     Case("DEEPK", "/K X:\\*.*"),
     Case("LOGDEL", "/DY /L *.LOG", before=("L:", "CD \\SUB")),
     Case("LOGNEAR", "/DY /L VESKO.LOG", before=("M:", "CD \\LOGS")),
+    Case("REDIR", "*.lst /dy > OUT.LST", before=("O:", "CD \\"), redirect=False),
+    Case("APPEND", "/dy /l *.lst >> NOTES.LST", before=("P:", "CD \\"), redirect=False),
+    Case("FATREDIR", "*.lst /dy > OUT.LST", before=("I:", "CD \\"), redirect=False),
     # Last on C:, as it deletes files there.
     Case("DELETE", "/DY C:\\JUNK\\*.TMP"),
 ]
@@ -132,24 +147,45 @@ def run(tmp_path_factory):
         if not os.path.isfile(path):
             pytest.fail("%s is not built" % path)
     work = str(tmp_path_factory.mktemp("dos"))
-    drives = {letter: os.path.join(work, letter.lower()) for letter in "CEGLMRX"}
+    drives = {letter: os.path.join(work, letter.lower()) for letter in "CEGLMOPRX"}
     dosbox.build_tree(drives["G"], G_FILES, DIR_TIME)
     dosbox.build_tree(drives["C"], C_FILES, DIR_TIME)
     dosbox.build_tree(drives["E"], E_FILES, DIR_TIME)
     dosbox.build_tree(drives["X"], X_FILES, DIR_TIME)
     dosbox.build_tree(drives["L"], L_FILES, DIR_TIME)
     dosbox.build_tree(drives["M"], M_FILES, DIR_TIME)
+    dosbox.build_tree(drives["O"], O_FILES, DIR_TIME)
+    dosbox.build_tree(drives["P"], P_FILES, DIR_TIME)
     os.makedirs(drives["R"])
+    image = make_floppy_image(os.path.join(work, "fat.img"), O_FILES, os.path.join(work, "fat-files"))
     # The Linux build sees the tree before the emulator deletes from it.
     linux = {key: linux_report(drives["C"], case.args) for case in CASES
              for key in [case.key] if key in LINUX_CASES}
     mounts = [("C", drives["C"], None), ("E", drives["E"], None), ("L", drives["L"], None),
-              ("M", drives["M"], None), ("R", drives["R"], "cdrom"),
+              ("M", drives["M"], None), ("O", drives["O"], None), ("P", drives["P"], None),
+              ("I", image, "floppy-image"), ("R", drives["R"], "cdrom"),
               ("X", drives["X"], None), ("G", drives["G"], None)]
     result = dosbox.run_dosbox(work, mounts, CASES, VESKO_COM, SCRDUMP_COM)
     result.linux = linux
     result.drives = drives
+    result.image = image
     return result
+
+
+def make_floppy_image(image, files, staging):
+    """A 1.44 MB FAT12 floppy image holding `files` (as build_tree takes
+    them), made with mtools."""
+    dosbox.build_tree(staging, files, DIR_TIME)
+    subprocess.run(["mformat", "-C", "-f", "1440", "-i", image, "::"], check=True)
+    subprocess.run(["mcopy", "-s", "-m", "-i", image] + [os.path.join(staging, name) for name in os.listdir(staging)]
+                   + ["::"], check=True)
+    return image
+
+
+def image_files(image):
+    """Every file of a FAT image, as paths below its root."""
+    done = subprocess.run(["mdir", "-/", "-b", "-i", image, "::"], check=True, stdout=subprocess.PIPE)
+    return sorted(line[len("::/"):] for line in done.stdout.decode().split() if not line.endswith("/"))
 
 
 def expect_report(run, key, text, code=0):
@@ -373,6 +409,57 @@ def test_deletion_tells_its_log_from_a_file_whose_full_name_starts_alike(run):
     assert log[-3:] == ["", "1 file(s) deleted for 9 total byte(s)", ""], log
     assert not os.path.exists(os.path.join(run.drives["M"], "LOGS", "OLD", "VESKO.LOG"))
     assert "VESKO.LOG kept: it holds this report" in run.screen("LOGNEAR").lines()
+
+
+def files_left(root):
+    return sorted(os.path.relpath(os.path.join(top, name), root).replace(os.sep, "/")
+                  for top, _, names in os.walk(root) for name in names)
+
+
+def test_deletion_keeps_the_file_its_report_is_redirected_to(run):
+    """VESKO *.LST /DY > OUT.LST: OUT.LST is a match, and it holds the
+    report: it stays, whole, and says what went."""
+    assert run.code("REDIR") == 0
+    lines = run.text_file_at(os.path.join(run.drives["O"], "OUT.LST")).split("\r\n")
+    assert lines[:4] == [
+        "Searching for *.lst in all subdirectories", "",
+        "       a.lst       20    a 03/28/1994     9:45  \\sub\\",
+        "    keep.lst       10    a 03/28/1994     9:45  \\"], lines
+    # Made by the redirection as the run started: listed as it was then.
+    assert re.fullmatch(r"     out\.lst +\d+    a \d\d/\d\d/\d{4} +\d+:\d\d  \\", lines[4]), lines
+    assert lines[5:] == ["", "2 file(s) deleted for 30 total byte(s)", ""], lines
+    assert files_left(run.drives["O"]) == ["OUT.LST"]
+    assert "out.lst kept: it holds this report" in run.screen("REDIR").lines(), run.screen("REDIR").dump()
+
+
+def test_on_a_fat_image_too_the_redirected_report_is_kept_and_the_disk_sound(run):
+    """The same run on the emulator's own FAT file system: OUT.LST stays,
+    whole, the others go, and the file system checks clean."""
+    assert run.code("FATREDIR") == 0
+    assert image_files(run.image) == ["OUT.LST"]
+    out = subprocess.run(["mtype", "-i", run.image, "::OUT.LST"], check=True, stdout=subprocess.PIPE).stdout
+    lines = out.decode("cp437").split("\r\n")
+    assert lines[:4] == [
+        "Searching for *.lst in all subdirectories", "",
+        "       a.lst       20    a 03/28/1994     9:45  \\sub\\",
+        "    keep.lst       10    a 03/28/1994     9:45  \\"], lines
+    assert re.fullmatch(r"     out\.lst +\d+    a \d\d/\d\d/\d{4} +\d+:\d\d  \\", lines[4]), lines
+    assert lines[5:] == ["", "2 file(s) deleted for 30 total byte(s)", ""], lines
+    assert "out.lst kept: it holds this report" in run.screen("FATREDIR").lines(), run.screen("FATREDIR").dump()
+    check = subprocess.run(["fsck.fat", "-n", run.image], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    assert check.returncode == 0, check.stdout.decode()
+
+
+def test_deletion_under_the_log_keeps_the_file_standard_output_goes_to(run):
+    """/L with standard output appended to NOTES.LST: the file holds this
+    run's messages (a runtime error would go there), so it stays as it was."""
+    assert run.code("APPEND") == 0
+    assert files_left(run.drives["P"]) == ["NOTES.LST", "VESKO.LOG"]
+    assert run.text_file_at(os.path.join(run.drives["P"], "NOTES.LST")) == "old notes\r\n"
+    log = run.text_file_at(os.path.join(run.drives["P"], "VESKO.LOG")).split("\r\n")
+    assert log[-3:] == ["", "1 file(s) deleted for 30 total byte(s)", ""], log
+    screen = run.screen("APPEND")
+    assert "notes.lst kept: it holds this run's messages" in screen.lines(), screen.dump()
 
 
 def test_change_to_the_first_match_outlasts_the_program(run):

@@ -246,7 +246,8 @@ def test_the_documented_memory_is_what_the_program_needs(package, unpacked, tmp_
     """LEAVE.COM leaves the program run next just so many paragraphs: the
     documented figure runs a tree 35 levels deep (the deepest a DOS path of
     79 characters holds with its file), 16 bytes less ends at once with
-    "Not enough memory" (exit code 8)."""
+    "Not enough memory" (exit code 8) on the screen, the redirected report
+    left empty."""
     _, memory, _ = figures(package, "DOC/VESKO/VESKO.TXT")
     tree = tmp_path / "tree"
     deep = tree.joinpath(*["A"] * 35)
@@ -259,7 +260,9 @@ def test_the_documented_memory_is_what_the_program_needs(package, unpacked, tmp_
         case = Case(key, "DEEP.TXT", before=("C:", "CD \\", "D:\\LEAVE.COM %d" % paragraphs))
         run = dosbox.run_dosbox(str(tmp_path / key), [("C", str(tree), None)], [case], com, SCRDUMP_COM,
                                 helpers=[LEAVE_COM])
-        results[key] = run.code(key), run.report(key)
-    code, report = results["FITS"]
+        results[key] = run.code(key), run.report(key), run.screen(key)
+    code, report, _ = results["FITS"]
     assert code == 0 and "\\a" * 35 + "\\\n" in report and "1 file(s) found" in report, report
-    assert results["SHORT"] == (8, "Not enough memory\n")
+    code, report, screen = results["SHORT"]
+    assert (code, report) == (8, "")
+    assert "Not enough memory" in screen.lines(), screen.dump()

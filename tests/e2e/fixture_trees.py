@@ -2,6 +2,7 @@
 chosen sizes, modes and times, deep chains built below PATH_MAX, and a copy
 of the binary that another user can run."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -123,3 +124,20 @@ def copy_binary_for(binary, uid):
     shutil.copy2(binary, copy)
     os.chmod(copy, 0o755)
     return copy
+
+
+@contextlib.contextmanager
+def bind_mounted(source, mount_point):
+    """`source` bind-mounted on `mount_point` (a directory) for the block:
+    a directory loop when `source` holds `mount_point`. Unmounted at the
+    end (lazily as a last resort), so that nothing removes the tree
+    through it."""
+    done = subprocess.run(["mount", "--bind", source, mount_point], stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise AssertionError("cannot bind-mount the fixture: %s" % done.stderr.decode())
+    try:
+        yield
+    finally:
+        if subprocess.run(["umount", mount_point]).returncode != 0:
+            subprocess.run(["umount", "-l", mount_point])
+        assert not os.path.ismount(mount_point)

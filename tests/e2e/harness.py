@@ -21,7 +21,8 @@ import pytest_shared
 from expected_report import (Expected, attr_letters, check_walk_order, columns, dir_column,  # noqa: F401
                              match_line, report_lines, shown_dir_of, shown_name, size_of, split_report,
                              walked_dirs)
-from fixture_trees import DEFAULT_MTIME, Tree, copy_binary_for, dos_time, files_in, make_deep_chain  # noqa: F401
+from fixture_trees import (DEFAULT_MTIME, Tree, bind_mounted, copy_binary_for, dos_time, files_in,  # noqa: F401
+                           make_deep_chain)
 
 # Keys as a terminal sends them.
 KEYS = {

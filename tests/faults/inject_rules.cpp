@@ -52,7 +52,7 @@ struct Errno {
 const Errno kErrnos[] = {{"EIO", EIO},       {"EACCES", EACCES}, {"EPERM", EPERM},   {"ENOMEM", ENOMEM},
                          {"ENOSPC", ENOSPC}, {"EINTR", EINTR},   {"EAGAIN", EAGAIN}, {"EROFS", EROFS},
                          {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},   {"EDQUOT", EDQUOT},
-                         {"ENOTTY", ENOTTY}, {"ENFILE", ENFILE}, {"ESTALE", ESTALE}};
+                         {"ENOTTY", ENOTTY}, {"ENFILE", ENFILE}, {"ESTALE", ESTALE}, {"ELOOP", ELOOP}};
 
 template <typename Fn> void look(Fn &fn, const char *name) { fn = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name)); }
 

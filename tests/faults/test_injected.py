@@ -9,9 +9,10 @@ fault:
 - it ends as the table says: the same report ("same"), a report that lacks
   what could not be searched and says so on the screen ("skip": the lines
   it has are the reference's, in order, and "Not searched:" follows the
-  summary), or the runtime-error line with the failure's code as exit code
+  summary), the runtime-error line with the failure's code as exit code
   ("error": the report whole up to that line, the host's words for the
-  errno in it);
+  errno in it), or a refusal before any search ("refused": exit code 1,
+  the reason on the screen, no report and no log);
 - the terminal's modes are what they were and the cursor is shown;
 - no file is deleted that was not shown, every "----> File Deleted" stands
   for a file gone, and a file that stays keeps its mode and attributes (or
@@ -121,13 +122,27 @@ ROWS = [
         why="an interrupted write of the report goes on"),
     Row("open", ("EACCES", "ENOSPC", "EIO"), where="~VESKO.LOG", modes=("log",), ends=("error",),
         points=("first",), why="VESKO.LOG cannot be created"),
+    Row("open", ("ELOOP",), where="~VESKO.LOG", modes=("log",), ends=("error",), points=("first",), code=5,
+        why="VESKO.LOG is a link (what the host answers for one, as the log is never followed): refused "
+            "as a log that cannot be created, its target untouched"),
+    # The deletion's check of the run's own files.
+    Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("error",), group="fstat-own",
+        points=("first",),
+        why="the status of the file standard output goes to cannot be read: the run ends before the "
+            "match it could be, rather than take it for another file"),
+    Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("error", "same"), group="fstat-own",
+        points=("mid",),
+        why="further on, that check, or the look at a file whose attributes are about to change (left "
+            "as they are, the file deleted all the same)"),
     Row("close", ("EIO",), where="fd=file", modes=("log",), ends=("error",), points=("first",),
         why="the log's close fails: its data may be lost, which is an error"),
     Row("close", ("EIO", "EINTR"), where="fd=dir", ends=("same",),
         why="a directory's close: nothing was written, nothing is lost"),
     # The drive's root.
-    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("skip",), points=("first",),
-        why="the drive's root cannot be opened: nothing searched, counted"),
+    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("refused",), points=("first",),
+        why="the drive's root cannot be read when the run checks the map: it stops before any search"),
+    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("skip",), points=("last",),
+        why="the root read at the check, but not any more when the walk opens it: nothing searched, counted"),
     # The probe (/K): each .txt opened and read.
     Row("read", ("EIO",), where="fd=file", modes=("probe",), ends=("error",),
         why="a probed file that cannot be read ends the run"),
@@ -339,7 +354,11 @@ def judge(case, ref, got, before, after):
     assert got.cursor_visible, "the cursor was left hidden: %s%s" % (what, screen)
 
     report, reference = got.report(log_mode), ref.report(log_mode)
-    if got.exit_status == 0:
+    if got.exit_status == 1:
+        outcome = "refused"
+        assert got.stdout == b"" and got.log is None, "a refused run that wrote a report: %s%s" % (what, screen)
+        assert "VESKO_DRIVES:" in got.screen, "refused without saying why: %s%s" % (what, screen)
+    elif got.exit_status == 0:
         assert report is not None, "no report: %s" % what
         assert injection.header_lines(report) == injection.header_lines(reference), what + screen
         body, ref_body = injection.body_lines(report), injection.body_lines(reference)

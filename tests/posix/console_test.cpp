@@ -28,6 +28,13 @@ TEST(TerminalSafe, ControlsAndBrokenUtf8BecomeQuestionMarks) {
         {"over\xc0\xaf", "over??"},         // an overlong slash
         {"sur\xed\xa0\x80", "sur???"},      // a surrogate
         {"ret\rx\ny\tz", "ret?x?y?z"},
+        // Format characters that reorder or break a line: a name must not
+        // show as another ("bidi" U+202E "txt.exe" as "bidiexe.txt").
+        {"bidi\xe2\x80\xaetxt.exe", "bidi?txt.exe"},          // U+202E right-to-left override
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "????"}, // U+202A..U+202D
+        {"iso\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "iso????"}, // U+2066..U+2069
+        {"line\xe2\x80\xa8para\xe2\x80\xa9", "line?para?"},  // U+2028, U+2029
+        {"dash\xe2\x80\x94\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "dash\xe2\x80\x94\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(safe(c.in), c.out) << c.in;

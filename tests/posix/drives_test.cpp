@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ std::string joined(const PathParts &parts) {
 
 TEST(DriveTable, UnsetMapsCToTheRoot) {
     std::string problem;
-    for (const char *value : {static_cast<const char *>(nullptr), ""}) {
+    for (const char *value : {static_cast<const char *>(nullptr)}) {
         ASSERT_TRUE(drivesSetUp(value, "/usr/lib", problem));
         EXPECT_TRUE(driveMapped('C'));
         EXPECT_FALSE(driveMapped('D'));
@@ -50,6 +51,12 @@ TEST(DriveTable, MalformedEntryIsRefusedWithItsText) {
     }
     drivesSetUp("C:/tmp", "/", problem);
     EXPECT_NE(problem.find("\"C:/tmp\""), std::string::npos) << problem;
+    // Only a variable that is not set means the whole host: an empty one
+    // maps no drive, as ";" does.
+    for (const char *value : {"", ";"}) {
+        EXPECT_FALSE(drivesSetUp(value, "/", problem)) << value;
+        EXPECT_EQ(problem, "VESKO_DRIVES maps no drive") << value;
+    }
 }
 
 class DrivesTest : public TreeTest {};
@@ -71,6 +78,16 @@ TEST_F(DrivesTest, AMapThatCannotBeSearchedIsNamedBeforeAnySearch) {
         problem.clear();
         EXPECT_FALSE(drivesChecked(c.first.c_str(), problem)) << c.first;
         EXPECT_EQ(problem, "VESKO_DRIVES: " + c.second);
+    }
+    // A root that cannot be read or entered (root may read and enter any).
+    if (geteuid() != 0) {
+        for (mode_t mode : {0300, 0600}) {
+            ASSERT_EQ(chmod(at("b").c_str(), mode), 0);
+            problem.clear();
+            EXPECT_FALSE(drivesChecked(("C=" + at("a") + ";D=" + at("b")).c_str(), problem)) << mode;
+            EXPECT_EQ(problem, "VESKO_DRIVES: \"D=" + at("b") + "\": Permission denied") << mode;
+        }
+        chmod(at("b").c_str(), 0755);
     }
 }
 

@@ -198,14 +198,31 @@ TEST_F(SkipTest, TheOpenFileIsKnownUnderAnyNameButNotThroughALink) {
     makeFile("plain.log");
     DirEntry e;
     std::vector<std::string> held;
-    for (bool ok = platformFindFirst(viewOf("C:\\*.log"), kSearchAll, kFindFull, e); ok; ok = platformFindNext(e))
-        if (platformEntryIsOpenFile(e, viewOf("C:\\" + nameOf(e)), log))
-            held.push_back(nameOf(e));
-    std::sort(held.begin(), held.end());
-    EXPECT_EQ(held, std::vector<std::string>({"VESKO.LOG", "other.log"}));
+    for (FindDetail detail : {kFindFull, kFindNameAndKind}) {
+        held.clear();
+        for (bool ok = platformFindFirst(viewOf("C:\\*.log"), kSearchAll, detail, e); ok; ok = platformFindNext(e)) {
+            bool same = false;
+            EXPECT_EQ(platformEntryIsOpenFile(e, viewOf("C:\\" + nameOf(e)), log, same), kIoOk);
+            if (same)
+                held.push_back(nameOf(e));
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, std::vector<std::string>({"VESKO.LOG", "other.log"})) << detail;
+    }
     ASSERT_TRUE(platformFindFirst(viewOf("C:\\plain.log"), kSearchAll, kFindFull, e));
-    EXPECT_FALSE(platformEntryIsOpenFile(e, viewOf("C:\\plain.log"), platformStdout()));
+    bool same = true;
+    EXPECT_EQ(platformEntryIsOpenFile(e, viewOf("C:\\plain.log"), platformStdout(), same), kIoOk);
+    EXPECT_FALSE(same);
+    // Decided by the identity the search recorded: the entry is not looked
+    // at again, so a file gone since is still known for what it was.
+    ASSERT_TRUE(platformFindFirst(viewOf("C:\\other.log"), kSearchAll, kFindFull, e));
+    ASSERT_EQ(unlink(at("other.log").c_str()), 0);
+    EXPECT_EQ(platformEntryIsOpenFile(e, viewOf("C:\\other.log"), log, same), kIoOk);
+    EXPECT_TRUE(same);
     platformClose(log);
+    // A closed handle holds nothing of the run.
+    EXPECT_EQ(platformEntryIsOpenFile(e, viewOf("C:\\other.log"), log, same), kIoOk);
+    EXPECT_FALSE(same);
 }
 
 } // namespace
