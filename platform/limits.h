@@ -111,6 +111,13 @@ constexpr uint16_t kSlotCount = 22;
 constexpr uint32_t kReadAheadWindowDirectories = 128;
 constexpr uint32_t kReadAheadWindowBytes = 4u << 20;
 
+// After an ESC from a terminal, how long the keyboard waits for a byte that
+// makes it Alt with a key or a function key, before it takes it as the Esc
+// key (as curses waits ESCDELAY). A line that delivers a key in two reads
+// (serial, a loaded remote session) needs the time; Esc ends the run this
+// much later.
+constexpr int kEscapeWaitMs = 100;
+
 // The report's output block: one write per block to a file or a pipe. A
 // host pays a system call per write; the real-mode program pays memory.
 #if defined(VESKO_DOS_LIMITS)
