@@ -24,6 +24,10 @@ typedef int16_t MatchCount; // DOS counts are 16-bit signed
 constexpr uint16_t kFindStateSize = 21;
 constexpr uint16_t kFindStateAlign = 1;
 
+// With /B a report sent elsewhere (a file, a pipe) pauses too, a screenful
+// of match lines at a time, as DOS always did.
+constexpr bool kPauseOffScreen = true;
+
 #elif defined(VESKO_WIN32_LIMITS)
 
 // Windows: paths in the \\?\ form reach past 260 characters, and a name of
@@ -40,6 +44,10 @@ typedef int32_t MatchCount;
 
 constexpr uint16_t kFindStateSize = 32;
 constexpr uint16_t kFindStateAlign = 8;
+
+// /B pauses only a report on the screen: one in a file or a pipe is paged
+// by its reader, if at all.
+constexpr bool kPauseOffScreen = false;
 
 #else
 
@@ -59,6 +67,10 @@ typedef int32_t MatchCount;
 // modification time), so that a deletion takes only the file that was shown.
 constexpr uint16_t kFindStateSize = 48;
 constexpr uint16_t kFindStateAlign = 8;
+
+// /B pauses only a report on the screen: one in a file or a pipe is paged
+// by its reader (less), if at all.
+constexpr bool kPauseOffScreen = false;
 
 #endif
 

@@ -312,20 +312,27 @@ def test_help_through_a_pipe_and_into_a_file(vesko_bin, tree, tmp_path):
 
 # ---- Alt with any key at the pause ---------------------------------------------
 
+@pytest.mark.parametrize("gap", [None, 0.002], ids=["one-write", "bytes-2ms-apart"])
 @pytest.mark.parametrize("key", [b"\x1bO", b"\x1b[", b"\x1b.", b"\x1b]", b"\x1b\xc3\xa9", b"\x1bx", b"\x1b[A",
-                                 b"\x1b[15~"],
-                         ids=["alt-shift-o", "alt-[", "alt-.", "alt-]", "alt-e-acute", "alt-x", "up", "f5"])
-def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key):
+                                 b"\x1b[15~", b"\x1ba"],
+                         ids=["alt-shift-o", "alt-[", "alt-.", "alt-]", "alt-e-acute", "alt-x", "up", "f5", "alt-a"])
+def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key, gap):
+    # A serial line or a loaded remote session may deliver the bytes of one
+    # key in reads of their own.
     for i in range(30):
         tree.file("m/f%02d.txt" % i)
     tree.finish()
-    run = term(["*.txt", "/B"], tree.root, LANG="C.UTF-8")
+    run = term(["*.txt", "/B"], tree.root, LANG="C.UTF-8", stdout_to_terminal=True)
     run.wait_for_text("Pause / Esc quits")
     assert run.wait_for_key_read()
-    run.send(key)
+    if gap is None:
+        run.send(key)
+    else:
+        for i in range(len(key)):
+            run.send(key[i:i + 1])
+            time.sleep(gap)
     assert run.wait_exit() == 0
-    lines = harness.report_lines(run.stdout())
-    assert lines[-1] == "30 file(s) found occupying 0 byte(s)"
+    assert "30 file(s) found occupying 0 byte(s)" in run.text(), run.text()
     assert "--- Search Aborted ---" not in run.text()
 
 
