@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -91,9 +92,12 @@ void processNoteHelp() { helpAsked = true; }
 
 const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
 
+static void dropShellFile();
+
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
     ttyFinish();
+    dropShellFile();
     exit(code);
 }
 
@@ -157,6 +161,8 @@ static void handle(int sig, void (*handler)(int), int flags) {
 // to. The run holds it locked until it ends, however it ends: a function
 // that a stop (Ctrl-Z) cut short tells by the lock that the run still
 // goes on, and takes the file up at a later prompt.
+static int shellFile = -1;
+
 static void holdShellFile() {
     const char *file = getenv("VESKO_CDFILE");
     if (file == nullptr || file[0] == '\0')
@@ -164,7 +170,22 @@ static void holdShellFile() {
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd); // held by another run: it is not ours to hold
+        fd = -1;
     }
+    shellFile = fd;
+}
+
+// A run that ends without a directory to tell removes the file itself: the
+// shell that made it may be gone (a hang-up ends it with the run), and the
+// function finds no file as it finds an empty one. Only the file that was
+// held, still under its name and still empty.
+static void dropShellFile() {
+    const char *file = getenv("VESKO_CDFILE");
+    struct stat held, named;
+    if (shellFile < 0 || file == nullptr || fstat(shellFile, &held) != 0 || held.st_size != 0 ||
+        lstat(file, &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return;
+    unlink(file);
 }
 
 void processStart(int argc, char **argv) {
