@@ -104,10 +104,6 @@ void conMoveCursor(uint16_t column, uint16_t row) {
 // Columns of one character for the cut below: at least one, so that a
 // character the screen shows masked (as one "?") is never counted short.
 static uint16_t cutColumns(TextView text, uint16_t at, uint8_t &length) {
-    if (!kLongNames) {
-        length = 1;
-        return 1;
-    }
     Utf8Char c = decodeUtf8(text, at);
     length = c.length;
     uint8_t columns = c.valid ? codePointColumns(c.code) : 1;
@@ -123,6 +119,8 @@ static const char kCutMark[] = "...";
 // leaves that column empty, so a row counts one column short): its end, to
 // be shown behind the cut mark. False when the whole text fits.
 static bool progressCut(TextView text, TextView &end) {
+    if (!kLongNames)
+        return false; // a DOS path (79 characters) fits the screen in every text mode
     uint16_t rows = consoleScreenRows(), width = consoleScreenColumns();
     if (rows == 0 || width < 2)
         return false;
