@@ -106,6 +106,7 @@ static void dropShellFile();
 static void onEndSignal(int sig) {
     if (pendingSignal != 0) {
         ttyEmergencyRestore();
+        dropShellFile();
         _exit(128 + sig);
     }
     pendingSignal = sig;
@@ -162,11 +163,13 @@ static void handle(int sig, void (*handler)(int), int flags) {
 // that a stop (Ctrl-Z) cut short tells by the lock that the run still
 // goes on, and takes the file up at a later prompt.
 static int shellFile = -1;
+static char shellFileName[PATH_MAX];
 
 static void holdShellFile() {
     const char *file = getenv("VESKO_CDFILE");
-    if (file == nullptr || file[0] == '\0')
+    if (file == nullptr || file[0] == '\0' || strlen(file) >= sizeof shellFileName)
         return;
+    strcpy(shellFileName, file);
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd); // held by another run: it is not ours to hold
@@ -178,14 +181,14 @@ static void holdShellFile() {
 // A run that ends without a directory to tell removes the file itself: the
 // shell that made it may be gone (a hang-up ends it with the run), and the
 // function finds no file as it finds an empty one. Only the file that was
-// held, still under its name and still empty.
+// held, still under its name and still empty. Async-signal-safe: also
+// where a second signal ends the run at once.
 static void dropShellFile() {
-    const char *file = getenv("VESKO_CDFILE");
     struct stat held, named;
-    if (shellFile < 0 || file == nullptr || fstat(shellFile, &held) != 0 || held.st_size != 0 ||
-        lstat(file, &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+    if (shellFile < 0 || fstat(shellFile, &held) != 0 || held.st_size != 0 || lstat(shellFileName, &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
         return;
-    unlink(file);
+    unlink(shellFileName);
 }
 
 void processStart(int argc, char **argv) {
