@@ -24,6 +24,10 @@ typedef int16_t MatchCount; // DOS counts are 16-bit signed
 constexpr uint16_t kFindStateSize = 21;
 constexpr uint16_t kFindStateAlign = 1;
 
+// With /B a report sent elsewhere (a file, a pipe) pauses too, a screenful
+// of match lines at a time, as DOS always did.
+constexpr bool kPauseOffScreen = true;
+
 #elif defined(VESKO_WIN32_LIMITS)
 
 // Windows: paths in the \\?\ form reach past 260 characters, and a name of
@@ -40,6 +44,10 @@ typedef int32_t MatchCount;
 
 constexpr uint16_t kFindStateSize = 32;
 constexpr uint16_t kFindStateAlign = 8;
+
+// /B pauses only a report on the screen: one in a file or a pipe is paged
+// by its reader, if at all.
+constexpr bool kPauseOffScreen = false;
 
 #else
 
@@ -60,6 +68,10 @@ typedef int32_t MatchCount;
 // that was shown.
 constexpr uint16_t kFindStateSize = 56;
 constexpr uint16_t kFindStateAlign = 8;
+
+// /B pauses only a report on the screen: one in a file or a pipe is paged
+// by its reader (less), if at all.
+constexpr bool kPauseOffScreen = false;
 
 #endif
 
@@ -111,6 +123,13 @@ constexpr uint16_t kSlotCount = 22;
 // a slow share; the bytes bound memory on directories of many entries.
 constexpr uint32_t kReadAheadWindowDirectories = 128;
 constexpr uint32_t kReadAheadWindowBytes = 4u << 20;
+
+// After an ESC from a terminal, how long the keyboard waits for a byte that
+// makes it Alt with a key or a function key, before it takes it as the Esc
+// key (as curses waits ESCDELAY). A line that delivers a key in two reads
+// (serial, a loaded remote session) needs the time; Esc ends the run this
+// much later.
+constexpr int kEscapeWaitMs = 100;
 
 // The report's output block: one write per block to a file or a pipe. A
 // host pays a system call per write; the real-mode program pays memory.

@@ -249,9 +249,9 @@ IoStatus consoleClearToEol();              // the cursor does not move
 // failure to write it is known while the run can still end with it.
 IoStatus consoleFlushOutput();
 
-// True when a progress line may be drawn now: the screen can write over a
-// line in place, and no other program is writing on it (a pager holding
-// the terminal, the reader of a pipe printing what it reads).
+// True when a progress line may be drawn: the screen can write over a line
+// in place, and it is the run's own (not a filter's, whose report goes to
+// a pipe and whose reader has the terminal).
 bool consoleShowsProgress();
 
 // The cursor's row, 1 for the top row.

@@ -95,8 +95,9 @@ void pageBeforeMatchLine(MatchSink &sink, uint16_t columns) {
 
 void pagePause(MatchSink &sink) {
     PageState &page = sink.page;
-    // Without a screen there is nobody to wait for.
-    if (consoleScreenRows() == 0)
+    // Without a screen there is nobody to wait for; a report that is not on
+    // it pauses only where the platform keeps DOS's way.
+    if (consoleScreenRows() == 0 || !(sink.stream->flushEachLine || kPauseOffScreen))
         return;
     updatePageLimit(page.pageLimit);
     if (page.lineCount >= page.pageLimit) {

@@ -14,7 +14,7 @@ test_packages=(
   mount e2fsprogs                               # a file system keeping user xattrs
   clang libclang-rt-14-dev                      # sanitizers and fuzzing
   mandoc groff-base man-db zsh fish bash-completion   # man page, shells
-  less                                          # the pager that shares the terminal
+  less tmux                                     # the pager that shares the terminal, a terminal to read back
   lintian                                       # the .deb as Debian checks it
   fuse3 libfuse3-dev pkgconf                    # a FUSE share the read-ahead's tests mount (bench/sharefs.c)
 )

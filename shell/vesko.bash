@@ -19,6 +19,14 @@ alias vesko='__vesko_noglob "$(trap -p DEBUG)"; __vesko'
 __vesko_noglob() {
   __vesko_flags=$-
   set -f
+  # Assignments in front of the command (`NO_COLOR=1 vesko ...`) are in the
+  # environment of this first command of the alias alone: what it sees
+  # exported is kept for __vesko to give the program.
+  local IFS=$'\n' __vesko_name
+  __vesko_env=()
+  for __vesko_name in $(compgen -e); do
+    __vesko_env+=("$__vesko_name=${!__vesko_name}")
+  done
   __vesko_user_debug=$1
   __vesko_user_action=
   [[ -n $1 ]] && eval "__vesko_trap_action $1"
@@ -75,6 +83,45 @@ __vesko_running() {
   command -v flock >/dev/null 2>&1 && ! command flock -n "$1" true 2>/dev/null
 }
 
+# However the shell ends while files are pending (an exit, a hang-up, a
+# kill: bash runs its EXIT trap at each), those of runs that have ended go
+# with it; a run still going removes its own file as it ends. The user's
+# own EXIT trap is kept, and runs after. A subshell (`vesko x | less`)
+# guards for itself, and runs no trap of the user's.
+__vesko_guard() {
+  [[ ${__vesko_guard_pid-} == "$BASHPID" ]] && return
+  __vesko_guard_pid=$BASHPID
+  __vesko_user_exit=$(trap -p EXIT)
+  trap __vesko_on_exit EXIT
+}
+
+__vesko_unguard() {
+  [[ ${__vesko_guard_pid-} == "$BASHPID" ]] || return 0
+  unset __vesko_guard_pid
+  if [[ -n $__vesko_user_exit && $BASHPID == "$$" ]]; then
+    eval "$__vesko_user_exit"
+  else
+    trap - EXIT
+  fi
+}
+
+__vesko_on_exit() {
+  local __vesko_f
+  for __vesko_f in "${__vesko_pending[@]}"; do
+    [[ -e $__vesko_f ]] && __vesko_running "$__vesko_f" && continue
+    command rm -f -- "$__vesko_f"
+  done
+  if [[ -n $__vesko_user_exit && $BASHPID == "$$" ]]; then
+    eval "__vesko_exit_action $__vesko_user_exit"
+    eval "$__vesko_user_exit_action"
+  fi
+}
+
+# `trap -- ACTION EXIT`, as trap -p prints it: keeps ACTION.
+__vesko_exit_action() {
+  __vesko_user_exit_action=$3
+}
+
 # Takes up the files of runs that have ended: each is removed, and the shell
 # goes to the directory the last of them holds, if any.
 __vesko_take_up() {
@@ -92,18 +139,30 @@ __vesko_take_up() {
     [[ -n $__vesko_dir ]] && __vesko_to=$__vesko_dir
   done
   __vesko_pending=("${__vesko_keep[@]}")
+  ((${#__vesko_pending[@]} > 0)) || __vesko_unguard
   [[ -n $__vesko_to ]] && CDPATH='' builtin cd -- "$__vesko_to"
 }
 
 __vesko() {
   __vesko_glob_restore
-  local __vesko_int_trap __vesko_file __vesko_status=0
+  local __vesko_int_trap __vesko_file __vesko_status=0 __vesko_pair __vesko_name
+  # What __vesko_noglob saw exported and this shell does not export so:
+  # the assignments in front of the command, for the program alone.
+  for __vesko_pair in "${__vesko_env[@]}"; do
+    __vesko_name=${__vesko_pair%%=*}
+    [[ $__vesko_name == __vesko_* ]] && continue
+    if [[ ${!__vesko_name@a} != *x* || ${!__vesko_name} != "${__vesko_pair#*=}" ]]; then
+      local -x "$__vesko_pair" 2>/dev/null
+    fi
+  done
+  unset __vesko_env
   # While a trap is set, bash finishes this function even when Ctrl-C kills
   # the program, so the file is always removed and the user's trap restored.
   __vesko_int_trap=$(trap -p INT)
   trap : INT
   if __vesko_file=$(mktemp "${TMPDIR:-/tmp}/vesko-cd.XXXXXXXX"); then
     __vesko_pending+=("$__vesko_file")
+    __vesko_guard
     if [[ -n ${VESKO_BIN:-} ]]; then
       VESKO_CDFILE=$__vesko_file "$VESKO_BIN" "$@" || __vesko_status=$?
     else

@@ -21,6 +21,7 @@ function vesko --description 'Find files; stay in the directory VESKO changes to
     # Global, so that the file is still taken up when Ctrl-C cancels this
     # function, or a stop (Ctrl-Z) lets it go on while the run is stopped.
     set -ga __vesko_pending $file
+    __vesko_guard
     if set -q VESKO_BIN[1]; and test -n "$VESKO_BIN"
         VESKO_CDFILE=$file $VESKO_BIN $argv
     else
@@ -52,8 +53,37 @@ function __vesko_take_up
         test -n "$dir"; and set to $dir
     end
     set -g __vesko_pending $keep
+    set -q __vesko_pending[1]; or functions -e __vesko_on_signal
     if test -n "$to"
         cd $to
+    end
+end
+
+# However fish ends while files are pending (an exit, a hang-up, a kill),
+# those of runs that have ended go with it; a run still going removes its
+# own as it ends. A handler of HUP or TERM takes the place of fish's own
+# end at that signal, so it is there only while files are pending, and it
+# ends fish after it.
+function __vesko_drop_ended --on-event fish_exit
+    for f in $__vesko_pending
+        if test -e $f; and command -q flock; and not command flock -n $f true 2>/dev/null
+            continue
+        end
+        command rm -f -- $f
+    end
+end
+
+function __vesko_guard
+    function __vesko_on_signal --on-signal HUP --on-signal TERM
+        __vesko_drop_ended
+        set -e __vesko_pending
+        functions -e __vesko_on_signal
+        switch $argv[1]
+            case HUP SIGHUP
+                exit 129
+            case '*'
+                exit 143
+        end
     end
 end
 

@@ -35,6 +35,7 @@ __vesko_run() {
     return
   fi
   __vesko_pending+=("$__vesko_file")
+  __vesko_guard "$__vesko_file"
   if [[ -n ${VESKO_BIN-} ]]; then
     VESKO_CDFILE=$__vesko_file "$VESKO_BIN" "$@" || __vesko_status=$?
   else
@@ -45,6 +46,52 @@ __vesko_run() {
 # The files of runs not yet taken up. A run holds its file locked until it
 # ends, also when a stop has cut its function short.
 typeset -ga __vesko_pending
+
+# While files are pending, a hang-up (the terminal closed) or an exit
+# removes those of runs that have ended before the shell goes; a run still
+# going removes its own as it ends. The user's own HUP trap is kept, and
+# runs after. Interactive zsh ignores TERM: that leaves the files pending.
+__vesko_guard() {
+  setopt localoptions nolocaltraps
+  (( ${+__vesko_user_hup} )) && return
+  # The traps of this shell, as `trap` lists them (a subshell would see
+  # none of the user's): through the new, still empty file.
+  trap >| $1
+  local -a words
+  words=(${(z)"$(<$1)"})
+  : >| $1
+  typeset -g __vesko_user_hup=
+  local i
+  for (( i = 1; i + 3 <= $#words; i++ )); do
+    [[ $words[i] == trap && $words[i+1] == -- && $words[i+3] == HUP ]] && __vesko_user_hup="trap -- $words[i+2] HUP"
+  done
+  (( $+functions[TRAPHUP] )) && __vesko_user_hup=$(functions TRAPHUP)
+  trap __vesko_on_hup HUP
+}
+
+__vesko_unguard() {
+  setopt localoptions nolocaltraps
+  (( ${+__vesko_user_hup} )) || return 0
+  trap - HUP
+  eval "$__vesko_user_hup"
+  unset __vesko_user_hup
+}
+
+__vesko_drop_ended() {
+  emulate -L zsh
+  local f
+  for f in "${__vesko_pending[@]}"; do
+    [[ -e $f ]] && (( $+commands[flock] )) && ! command flock -n "$f" true 2>/dev/null && continue
+    command rm -f -- "$f"
+  done
+}
+
+# The hang-up goes on as without this trap: to the user's, or the shell's end.
+__vesko_on_hup() {
+  __vesko_drop_ended
+  __vesko_unguard
+  kill -HUP $$
+}
 
 # Takes up the files of runs that have ended: each is removed, and the shell
 # goes to the directory the last of them holds, if any. The cd is made
@@ -73,6 +120,7 @@ __vesko_collect() {
     [[ -n $dir ]] && __vesko_to=$dir
   done
   __vesko_pending=("${keep[@]}")
+  (( $#__vesko_pending > 0 )) || __vesko_unguard
 }
 
 __vesko_precmd() {
@@ -80,3 +128,4 @@ __vesko_precmd() {
 }
 autoload -Uz add-zsh-hook
 add-zsh-hook precmd __vesko_precmd
+add-zsh-hook zshexit __vesko_drop_ended

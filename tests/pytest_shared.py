@@ -66,3 +66,80 @@ def keep_shard(config, items):
     keep = items[(k - 1) * len(items) // n:k * len(items) // n]
     config.hook.pytest_deselected(items=[i for i in items if i not in keep])
     items[:] = keep
+
+
+class TmuxPane:
+    """A program in a pane of a tmux server of its own (a private socket, no
+    configuration), as a person sees it in a terminal: the screen and its
+    scrollback read back with capture-pane, keys sent with send-keys, and
+    the session killed as a closed terminal window ends it."""
+
+    def __init__(self, argv, env, cwd, rows=25, columns=80):
+        import shlex
+        import tempfile
+        self.dir = tempfile.mkdtemp(prefix="vesko-tmux-")
+        self.socket = os.path.join(self.dir, "socket")
+        command = "cd %s && exec env -i %s %s" % (
+            shlex.quote(cwd), " ".join(shlex.quote("%s=%s" % kv) for kv in sorted(env.items())),
+            " ".join(shlex.quote(a) for a in argv))
+        self.tmux("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows), command)
+        self.pid = int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())
+
+    def tmux(self, *args):
+        import subprocess
+        done = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
+                              capture_output=True, text=True, timeout=20)
+        if done.returncode != 0:
+            raise AssertionError("tmux %s: %s" % (args[0], done.stderr))
+        return done.stdout
+
+    def screen(self, history=False):
+        """The pane's rows (with `history` the scrollback above them too),
+        without trailing blanks."""
+        args = ["capture-pane", "-p", "-t", "t"] + (["-S", "-"] if history else [])
+        return [row.rstrip() for row in self.tmux(*args).split("\n")]
+
+    def send(self, *keys, literal=True):
+        self.tmux("send-keys", "-t", "t", *((["-l"] if literal else []) + list(keys)))
+
+    def wait_for(self, done, what, timeout=20):
+        """Reads the screen until `done(rows)` holds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            if done(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError("%s never came; screen:\n%s" % (what, "\n".join(rows)))
+            time.sleep(0.02)
+
+    def session_pids(self):
+        """The processes still in the pane's session (its shell and what it ran)."""
+        pids = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % name) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (OSError, IndexError):
+                continue
+            if int(fields[3]) == self.pid and fields[0] != "Z":  # the session id
+                pids.append(int(name))
+        return pids
+
+    def kill_session(self):
+        self.tmux("kill-session", "-t", "t")
+
+    def wait_session_gone(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while self.session_pids():
+            if time.monotonic() > deadline:
+                raise AssertionError("processes of the session still there: %s" % self.session_pids())
+            time.sleep(0.02)
+
+    def close(self):
+        import shutil
+        import subprocess
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=20)
+        shutil.rmtree(self.dir, ignore_errors=True)

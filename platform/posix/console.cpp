@@ -1,7 +1,7 @@
 // The console's screen on a terminal: output buffered and sent with ANSI
 // sequences, colours, the cursor's visibility and position, the terminal's
-// modes. Without a terminal the text goes to standard error as the screen
-// would show it, line by line.
+// modes. Without a terminal, or when the run is a filter, the text goes to
+// standard error as the screen would show it, line by line.
 #include "platform/posix/console.h"
 
 #include <errno.h>
@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,8 +30,14 @@
 enum : uint8_t { kNormalColour = 7 };
 enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
 
-static int tty = -1;
+static int tty = -1;      // the screen's terminal; -1: plain lines on standard error
+static int keyboard = -1; // the terminal the keys come from
 static bool colours;
+// The report goes into a pipe or socket: the run is a filter, and the
+// terminal is the reader's (a pager's, or of a program that prints on it).
+// The screen's text goes to standard error as plain lines, nothing on the
+// terminal is drawn over, and its keys are read for a question alone.
+static bool filter;
 // A terminal that cannot move its cursor (TERM unset, empty or "dumb", as
 // in an editor's shell buffer): text and line ends only, never a sequence.
 static bool plainTerminal;
@@ -52,7 +59,9 @@ static bool lineLeftBehind;  // a carriage return came last: text stands right o
 
 static volatile sig_atomic_t resumedFlag;
 static bool endingBySignal;
-static bool progressStopped; // the report goes to a reader that prints on this terminal
+// Where nothing is written over, the answer to a question ended its line:
+// the line end the question's caller writes next is that one.
+static bool answerEndedLine;
 
 static char output[4096];
 static size_t outputUsed;
@@ -88,7 +97,7 @@ static void emit(const char *literal) { emit(literal, strlen(literal)); }
 
 void ttySend(const char *sequence) { emit(sequence); }
 
-int ttyDescriptor() { return tty; }
+int ttyDescriptor() { return keyboard; }
 
 // The result of console output so far: a failed flush fails the next write.
 static IoStatus outputStatus() {
@@ -141,22 +150,36 @@ bool ttyTakeResumed() {
 
 void ttyNoteEndBySignal() { endingBySignal = true; }
 
-bool consoleShowsProgress() { return tty >= 0 && !plainTerminal && !progressStopped && !modesTaken(); }
+bool consoleShowsProgress() { return tty >= 0 && !plainTerminal; }
 
-void ttyShareWithReader() {
-    if (progressStopped || tty < 0)
-        return;
-    progressStopped = true;
-    if (lineLeftBehind && !modesTaken()) {
-        emit("\x1b[J");
-        lineLeftBehind = false;
-        rowsBelow = 0;
+bool ttyFilter() { return filter; }
+
+void ttyShowQuestion() {
+    if (tty < 0) {
+        int err = plainShowPending();
+        if (err != 0 && outputError == 0)
+            outputError = err;
     }
     ttyFlush();
 }
 
+// Where the screen cannot write over a line (a dumb terminal, plain lines),
+// the question's line ends with the answer: what comes next, from the
+// report or the console, starts a line of its own.
+void ttyAnswered() {
+    if (tty >= 0 && plainTerminal && placeMidLine()) {
+        consoleLineEnd();
+        answerEndedLine = true;
+    } else if (tty < 0 && plainLinePending()) {
+        endPlainLine();
+        answerEndedLine = true;
+    }
+}
+
 IoStatus consoleWrite(TextView text) {
     std::string safe = ttySafeText(text.data, text.length, false);
+    if (!safe.empty())
+        answerEndedLine = false;
     if (tty >= 0) {
         refreshSize();
         placeTakeLoss();
@@ -218,6 +241,10 @@ static void newLine() {
 }
 
 IoStatus consoleLineEnd() {
+    if (answerEndedLine) {
+        answerEndedLine = false;
+        return outputStatus();
+    }
     if (tty >= 0) {
         emit("\r\n");
         refreshSize();
@@ -304,10 +331,10 @@ static bool rowAnswers = true; // the terminal answers the cursor-position query
 // The terminal is asked only when the row cannot be known from what was
 // written: at the start, after a resize, a stop or a question.
 uint16_t consoleCursorRow() {
-    if (ttyDescriptor() < 0 || !rowAnswers)
+    if (tty < 0 || !rowAnswers)
         return 0;
     uint16_t known = ttyKnownRow();
-    if (known != 0 || modesTaken() || plainTerminal) // another program's keys, or a terminal that cannot answer
+    if (known != 0 || plainTerminal) // a terminal that cannot answer
         return known;
     ttySend("\x1b[6n");
     ttyFlush();
@@ -374,21 +401,26 @@ void ttyStart() {
     const char *term = getenv("TERM");
     plainTerminal = term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0;
     colours = (noColour == nullptr || noColour[0] == '\0') && !plainTerminal;
-    tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0)
+    struct stat out;
+    filter = fstat(STDOUT_FILENO, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    if (!modesStart(tty)) {
-        close(tty);
-        tty = -1;
+    struct termios modes;
+    if (filter ? tcgetattr(fd, &modes) != 0 : !modesStart(fd)) {
+        close(fd);
         return;
     }
+    keyboard = fd;
+    if (!filter)
+        tty = fd;
     ttyKeyboardStart();
 }
 
 void ttyToStandardOutput() { plainToStandardOutput(); }
 
 bool ttyIsTerminal(int fd) {
-    return tty >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+    return keyboard >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
 }
 
 // Colour and cursor as the run found them.
@@ -405,22 +437,13 @@ void ttyFinish() {
     if (tty < 0) {
         if (plainLinePending())
             endPlainLine();
+        modesRelease(); // a question cut short by a signal
         return;
     }
     if (!modesInForeground()) {
         // Ended in the background (killed while stopped): the terminal is
         // the shell's, and writing to it could stop the process again.
         outputUsed = 0;
-        return;
-    }
-    modesLook();
-    if (modesTaken()) {
-        // The screen is another program's (a pager): what is still to be
-        // shown (a message, no progress) waits until it has ended, and so
-        // do colour and cursor.
-        modesEnd();
-        emitNormal();
-        ttyFlush();
         return;
     }
     if (lineLeftBehind) // a progress line the run did not get to clear (a signal ended it)
@@ -431,16 +454,14 @@ void ttyFinish() {
         emit("\r\n");
     emitNormal();
     ttyFlush();
-    modesEnd();
+    modesRelease();
 }
 
 // Only async-signal-safe calls from here on.
 
 static void restoreFromSignal(bool forget) {
-    if (tty < 0)
-        return;
-    if (modesTaken()) { // another program's screen and modes
-        modesGiveBack();
+    if (tty < 0) {
+        modesGiveBack(); // a filter's question: its modes alone
         return;
     }
     if (forget && placeMidLine() && write(tty, "\r\n", 2) < 0) {
@@ -457,7 +478,7 @@ void ttyEmergencyRestore() { restoreFromSignal(true); }
 // A stop: the job-control shell writes its line next, which belongs at the
 // start of a fresh one (the cursor may stand after a question).
 void ttySuspend() {
-    if (tty >= 0 && !modesTaken() && placeMidLine() && write(tty, "\r\n", 2) < 0) {
+    if (tty >= 0 && placeMidLine() && write(tty, "\r\n", 2) < 0) {
     }
     restoreFromSignal(false);
 }
@@ -466,10 +487,10 @@ void ttySuspend() {
 // stop, the cursor hidden again if it was. In the background the terminal
 // is left alone until the next SIGCONT.
 void ttyResume() {
-    if (tty < 0 || tcgetpgrp(tty) != getpgrp())
+    if (keyboard < 0 || tcgetpgrp(keyboard) != getpgrp())
         return;
     modesTakeAgain();
-    if (!modesTaken() && cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
+    if (tty >= 0 && cursorHidden && write(tty, "\x1b[?25l", 6) < 0) {
     }
     sizeChanged = 1;
     placeLose(); // the shell wrote on the screen meanwhile

@@ -1,5 +1,7 @@
 // The console: the controlling terminal (/dev/tty) as screen and keyboard,
-// or, without one, plain text on standard error and no keyboard.
+// or, without one, plain text on standard error and no keyboard. A run
+// whose report goes into a pipe or socket is a filter: plain text on
+// standard error, and the terminal's keys for its questions alone.
 #ifndef VESKO_PLATFORM_POSIX_CONSOLE_H
 #define VESKO_PLATFORM_POSIX_CONSOLE_H
 
@@ -7,8 +9,12 @@
 #include <stdint.h>
 
 // Opens the terminal and puts it into raw mode (no echo, keys one by one,
-// Ctrl-C still a signal).
+// Ctrl-C still a signal); a filter leaves its modes alone.
 void ttyStart();
+
+// True when the run is a filter: its report goes into a pipe or socket,
+// whose reader has the terminal.
+bool ttyFilter();
 
 // Instead of ttyStart: the screen's text goes to standard output as
 // plain lines (help asked for with --help), and there is no keyboard.
@@ -23,7 +29,7 @@ void ttyFlush();
 // True when the descriptor writes to the console's terminal.
 bool ttyIsTerminal(int fd);
 
-// Between the screen and the keyboard: the terminal's descriptor (-1 when
+// Between the screen and the keyboard: the keyboard's terminal (-1 when
 // there is none), a control sequence put into the output, the keyboard's
 // own start.
 int ttyDescriptor();
@@ -43,10 +49,11 @@ uint16_t ttyKnownRow();
 void ttySetKnownPosition(uint16_t row, uint16_t column);
 void ttyForgetRow();
 
-// The report is about to go into a pipe or socket, whose reader may print
-// on this terminal at any time: a progress line still standing is erased,
-// and none is drawn from now on, so that no path is left among its lines.
-void ttyShareWithReader();
+// Before a question waits for its key: its text is shown, also where the
+// screen's lines are written only as they end. After the key: where
+// nothing is written over, the question's line is ended.
+void ttyShowQuestion();
+void ttyAnswered();
 
 // True once after the process was stopped and continued.
 bool ttyTakeResumed();

@@ -196,14 +196,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         ttyFlush();
     }
     static int stdoutOnTerminal = -1;
-    static bool stdoutToReader;
-    if (handle == kStdout && stdoutOnTerminal < 0) {
+    if (handle == kStdout && stdoutOnTerminal < 0)
         stdoutOnTerminal = ttyIsTerminal(kStdout);
-        struct stat st;
-        stdoutToReader = fstat(kStdout, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-    }
-    if (handle == kStdout && stdoutToReader)
-        ttyShareWithReader();
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
         text = ttySafeText(data, count, true);

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/limits.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/errors.h"
@@ -14,7 +15,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/termmodes.h"
 
-enum : int { kLookIntervalMs = 20, kSequenceWaitMs = 50, kTakenLookMs = 100 };
+enum : int { kLookIntervalMs = 20 };
 
 static uint8_t input[256];     // bytes read from the terminal, not yet decoded
 static size_t inputUsed;
@@ -123,36 +124,37 @@ static void decodeInput(bool final) {
     }
 }
 
-// Reads and decodes until a key code is there, or, with `waitMs` >= 0,
-// until nothing more arrives within that time. An escape sequence that
-// has begun is given a short while to complete.
-// While another program holds the terminal its keys are its own: a wait
-// for a key lasts until the terminal comes back (or a signal ends it).
-static IoStatus waitWhileTaken() {
-    while (modesTaken()) {
-        struct pollfd p = {signalWakeDescriptor(), POLLIN, 0};
-        poll(&p, p.fd >= 0 ? 1 : 0, kTakenLookMs);
-        takePendingSignal();
-        if (p.revents & POLLIN)
-            drainSignalWake();
-        if (ttyTakeResumed())
-            return kIoResumed;
-        modesLook();
-    }
-    return kIoOk;
+static long preciseMillisSince(const struct timespec &then) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
 }
 
+// Reads and decodes until a key code is there, or, with `waitMs` >= 0,
+// until nothing more arrives within that time. An ESC that has come is Esc
+// only when nothing follows it within kEscapeWaitMs of its arrival: Alt with
+// a key, or a function key, may reach the terminal in two reads (a serial
+// line, a loaded remote session). A signal that wakes the wait does not cut
+// that time short.
 static IoStatus fillKeys(int waitMs) {
+    struct timespec begun = {}; // when the bytes kept undecoded began to wait
+    bool timing = false;
     while (keyCount == 0) {
-        if (waitMs < 0 && waitWhileTaken() != kIoOk)
-            return kIoResumed;
         if (waitMs < 0 && ttyTakeResumed())
             return kIoResumed;
         bool sequence = inputUsed > 0;
-        int got = readInput(sequence ? kSequenceWaitMs : waitMs);
+        if (sequence && !timing) {
+            clock_gettime(CLOCK_MONOTONIC, &begun);
+            timing = true;
+        }
+        long left = sequence ? kEscapeWaitMs - preciseMillisSince(begun) : waitMs;
+        int got = readInput(left > 0 || !sequence ? static_cast<int>(left) : 0);
         if (got < 0)
             return hostFailure(errno, HostOp::kRead, "/dev/tty");
-        decodeInput(got == 0 && sequence);
+        size_t before = inputUsed;
+        decodeInput(sequence && got == 0 && preciseMillisSince(begun) >= kEscapeWaitMs);
+        if (inputUsed < before)
+            timing = false; // what is left, if anything, waits afresh
         if (got == 0 && !sequence && waitMs >= 0)
             break;
     }
@@ -165,28 +167,34 @@ bool consoleKeyWaiting() {
         return true;
     // Bytes kept from a cursor query are looked at at once; otherwise the
     // terminal is looked at only every few milliseconds.
-    if (ttyDescriptor() < 0 || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
+    // A filter's keys are the reader's: it asks for one at a question alone.
+    if (ttyDescriptor() < 0 || ttyFilter() || (inputUsed == 0 && millisSince(lastLook) < kLookIntervalMs))
         return false;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &lastLook);
     ttyFlush(); // the progress line reaches the screen at the same pace
-    modesLook();
-    if (modesTaken())
-        return false;
     return fillKeys(0) == kIoOk && keyCount > 0;
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
     takePendingSignal();
     clearErrorDetail();
-    if (ttyDescriptor() < 0)
+    if (ttyDescriptor() < 0) {
+        ttyAnswered(); // no key will come: the message that says so starts a line
         return kErrInvalidHandle; // the caller's message says why
+    }
 
-    ttyFlush();
+    ttyShowQuestion();
     ttyTakeResumed(); // a stop before the wait began needs nothing shown again
+    // A filter takes the terminal's modes for the question alone, and gives
+    // them back at once to the program that reads the report.
+    bool forQuestion = ttyFilter() && modesStart(ttyDescriptor());
     IoStatus status = fillKeys(-1);
+    if (forQuestion)
+        modesRelease();
     if (status != kIoOk)
         return status;
     ttyForgetRow(); // the answer to a question may be followed by anything
+    ttyAnswered();
     key = keys[0];
     memmove(keys, keys + 1, --keyCount);
     return kIoOk;

@@ -13,6 +13,7 @@ enum : size_t { kPlainLineLimit = 65536 };
 static std::string plainLine; // the row being written, as it would stand on screen
 static size_t plainColumn;
 static int plainFd = 2;
+static bool partShown; // the line's start was written before its end
 
 void plainPut(char c) {
     if (plainColumn < plainLine.size())
@@ -34,9 +35,18 @@ int plainEndLine() {
     int err = writeAll(plainFd, plainLine.data(), plainLine.size());
     plainLine.clear();
     plainColumn = 0;
+    partShown = false;
     return err == EBADF || err == EPIPE ? 0 : err;
 }
 
-bool plainLinePending() { return !plainLine.empty(); }
+int plainShowPending() {
+    int err = writeAll(plainFd, plainLine.data(), plainLine.size());
+    partShown = partShown || !plainLine.empty();
+    plainLine.clear();
+    plainColumn = 0;
+    return err == EBADF || err == EPIPE ? 0 : err;
+}
+
+bool plainLinePending() { return !plainLine.empty() || partShown; }
 
 void plainToStandardOutput() { plainFd = 1; }

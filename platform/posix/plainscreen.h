@@ -14,6 +14,10 @@ void plainClearToEol();
 // write (a closed or vanished stream is nobody to show the text to: 0).
 int plainEndLine();
 
+// Writes what the line holds so far, without a line end (a question waits
+// after it); what follows is written after it. Returns as plainEndLine.
+int plainShowPending();
+
 // True while a line has text that was not written yet.
 bool plainLinePending();
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -79,9 +80,9 @@ static const char *const kHelpLines[] = {
     "           Questions and pauses are refused with it (/B, /CD, /D, /DY; /L).",
     "           vesko --null '*.tmp' | xargs -0 ls -l --",
     "",
-    "Pipes and pagers: vesko /n '*.c' | less. While a pager holds the terminal",
-    "its keys are its own, and no progress line is drawn once the report goes",
-    "into a pipe, so the reader's lines never mix with it.",
+    "Pipes and pagers: vesko /n '*.c' | less. A report into a pipe makes vesko",
+    "a filter: the terminal is the reader's (no progress line, no key read but",
+    "for a question, no pause), and messages are plain lines on standard error.",
     "A dumb terminal (TERM unset, empty or dumb) gets plain lines: no colours,",
     "no progress line, pauses and questions as lines of their own.",
     "See man vesko.",
@@ -92,9 +93,12 @@ void processNoteHelp() { helpAsked = true; }
 
 const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
 
+static void dropShellFile();
+
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run
     ttyFinish();
+    dropShellFile();
     exit(code);
 }
 
@@ -103,6 +107,7 @@ const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr
 static void onEndSignal(int sig) {
     if (pendingSignal != 0) {
         ttyEmergencyRestore();
+        dropShellFile();
         _exit(128 + sig);
     }
     pendingSignal = sig;
@@ -158,14 +163,33 @@ static void handle(int sig, void (*handler)(int), int flags) {
 // to. The run holds it locked until it ends, however it ends: a function
 // that a stop (Ctrl-Z) cut short tells by the lock that the run still
 // goes on, and takes the file up at a later prompt.
+static int shellFile = -1;
+static char shellFileName[PATH_MAX];
+
 static void holdShellFile() {
     const char *file = getenv("VESKO_CDFILE");
-    if (file == nullptr || file[0] == '\0')
+    if (file == nullptr || file[0] == '\0' || strlen(file) >= sizeof shellFileName)
         return;
+    strcpy(shellFileName, file);
     int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd); // held by another run: it is not ours to hold
+        fd = -1;
     }
+    shellFile = fd;
+}
+
+// A run that ends without a directory to tell removes the file itself: the
+// shell that made it may be gone (a hang-up ends it with the run), and the
+// function finds no file as it finds an empty one. Only the file that was
+// held, still under its name and still empty. Async-signal-safe: also
+// where a second signal ends the run at once.
+static void dropShellFile() {
+    struct stat held, named;
+    if (shellFile < 0 || fstat(shellFile, &held) != 0 || held.st_size != 0 || lstat(shellFileName, &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return;
+    unlink(shellFileName);
 }
 
 void processStart(int argc, char **argv) {

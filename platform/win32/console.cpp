@@ -32,10 +32,15 @@ static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 static SHORT lowestRow = -1; // the lowest row text of this line reached (-1: none)
 static bool lineLeftBehind;  // a carriage return came last: text stands right of the cursor
 static bool endingBySignal;
+static bool filter;          // standard output is a pipe
 
 // Without a console: the row being written, as it would stand on screen.
 static std::string plainLine;
 static size_t plainColumn;
+static bool plainShown;      // the line's start was written before its end
+// The answer to a question ended its line: the line end its caller writes
+// next is that one.
+static bool answerEndedLine;
 enum : size_t { kPlainLineLimit = 65536 };
 
 bool winIsConsoleHandle(HANDLE h) {
@@ -50,7 +55,22 @@ static HANDLE openConsole(const wchar_t *name) {
                        0, nullptr);
 }
 
+bool winConsoleFilter() { return filter; }
+
 void winConsoleStart() {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    filter = out != INVALID_HANDLE_VALUE && out != nullptr && GetFileType(out) == FILE_TYPE_PIPE;
+    if (filter) {
+        // Nothing on the screen is drawn over, and the input's mode is left
+        // to the reader: key events are read without it.
+        keyboard = openConsole(L"CONIN$");
+        DWORD mode = 0;
+        if (keyboard != INVALID_HANDLE_VALUE && !GetConsoleMode(keyboard, &mode)) {
+            CloseHandle(keyboard);
+            keyboard = INVALID_HANDLE_VALUE;
+        }
+        return;
+    }
     screen = openConsole(L"CONOUT$");
     if (!winIsConsoleHandle(screen)) {
         if (screen != INVALID_HANDLE_VALUE)
@@ -95,18 +115,41 @@ static DWORD plainHandle = STD_ERROR_HANDLE;
 
 void winConsoleToStandardOutput() { plainHandle = STD_OUTPUT_HANDLE; }
 
-static void plainEndLine() {
-    plainLine += "\r\n";
+static void plainSend(const std::string &text) {
     HANDLE err = GetStdHandle(plainHandle);
     DWORD done = 0;
-    if (err != INVALID_HANDLE_VALUE && err != nullptr) {
-        if (winIsConsoleHandle(err)) {
-            std::wstring wide = widen(plainLine.data(), plainLine.size());
-            WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-        } else {
-            WriteFile(err, plainLine.data(), static_cast<DWORD>(plainLine.size()), &done, nullptr);
-        }
+    if (err == INVALID_HANDLE_VALUE || err == nullptr)
+        return;
+    if (winIsConsoleHandle(err)) {
+        std::wstring wide = widen(text.data(), text.size());
+        WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+    } else {
+        WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
     }
+}
+
+void winShowQuestion() {
+    if (screen != INVALID_HANDLE_VALUE || plainLine.empty())
+        return;
+    plainSend(plainLine);
+    plainShown = true;
+    plainLine.clear();
+    plainColumn = 0;
+}
+
+static void plainEndLine();
+
+void winAnswered() {
+    if (screen == INVALID_HANDLE_VALUE && (plainShown || !plainLine.empty())) {
+        plainEndLine();
+        answerEndedLine = true;
+    }
+}
+
+static void plainEndLine() {
+    plainShown = false;
+    plainLine += "\r\n";
+    plainSend(plainLine);
     plainLine.clear();
     plainColumn = 0;
 }
@@ -126,6 +169,8 @@ std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds) {
 static bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO &info) { return GetConsoleScreenBufferInfo(screen, &info) != 0; }
 
 IoStatus consoleWrite(TextView text) {
+    if (text.length > 0)
+        answerEndedLine = false;
     if (screen == INVALID_HANDLE_VALUE) {
         std::wstring safe = winSafeText(text.data, text.length, false);
         std::string back = narrow(safe);
@@ -222,6 +267,10 @@ static void newLine() {
 }
 
 IoStatus consoleLineEnd() {
+    if (answerEndedLine) {
+        answerEndedLine = false;
+        return kIoOk;
+    }
     if (screen == INVALID_HANDLE_VALUE) {
         plainEndLine();
         return kIoOk;
@@ -256,11 +305,16 @@ IoStatus consoleClearToEol() {
         rows = lowestRow - info.dwCursorPosition.Y + 1;
     if (info.dwCursorPosition.Y + rows > info.dwSize.Y)
         rows = info.dwSize.Y - info.dwCursorPosition.Y;
-    DWORD count = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X) +
-                  static_cast<DWORD>(rows - 1) * static_cast<DWORD>(info.dwSize.X);
+    DWORD rest = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+    DWORD below = static_cast<DWORD>(rows - 1) * static_cast<DWORD>(info.dwSize.X);
     rowsBelow = 0;
     lineLeftBehind = false;
-    if (!blank(info.dwCursorPosition, count, info.wAttributes))
+    // The rows below are blanked apart, from their first column: a console
+    // drawn on a terminal (Wine's) may send only the rectangle that begins
+    // at the first cell blanked, and leave the start of those rows standing.
+    COORD next = {0, static_cast<SHORT>(info.dwCursorPosition.Y + 1)};
+    if (!blank(info.dwCursorPosition, rest, info.wAttributes) ||
+        (below > 0 && !blank(next, below, info.wAttributes)))
         return screenFailure();
     return kIoOk;
 }
@@ -397,7 +451,7 @@ static void restore() {
 
 void winConsoleFinish() {
     if (screen == INVALID_HANDLE_VALUE) {
-        if (!plainLine.empty())
+        if (!plainLine.empty() || plainShown)
             plainEndLine();
         return;
     }
@@ -414,4 +468,4 @@ void winNoteEndBySignal() { endingBySignal = true; }
 
 void winEmergencyRestore() { restore(); }
 
-bool consoleShowsProgress() { return true; }
+bool consoleShowsProgress() { return screen != INVALID_HANDLE_VALUE; }

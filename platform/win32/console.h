@@ -9,7 +9,19 @@
 
 #include <string>
 
+// Opens the console. When standard output is a pipe the run is a filter:
+// the screen's text goes to standard error as plain lines, and the
+// keyboard is read for a question alone (its reader may read it too).
 void winConsoleStart();
+
+// True when the run is a filter.
+bool winConsoleFilter();
+
+// Before a question waits for its key: its text is shown, also where the
+// screen's lines are written only as they end. After the key (or when no
+// key can come): where nothing is written over, the question's line ends.
+void winShowQuestion();
+void winAnswered();
 
 // Instead of winConsoleStart: the screen's text goes to standard output as
 // plain lines (help asked for), and there is no keyboard.

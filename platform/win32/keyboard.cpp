@@ -70,8 +70,9 @@ bool consoleKeyWaiting() {
         return true;
     // The console is looked at only every few milliseconds: each look is a
     // call into the console host.
+    // A filter's keys are its reader's: it asks for one at a question alone.
     ULONGLONG now = GetTickCount64();
-    if (winConsoleInput() == INVALID_HANDLE_VALUE || now - lastLook < kLookIntervalMs)
+    if (winConsoleInput() == INVALID_HANDLE_VALUE || winConsoleFilter() || now - lastLook < kLookIntervalMs)
         return false;
     lastLook = now;
     // A wait on the input, even of no time, is what makes some consoles
@@ -83,8 +84,11 @@ bool consoleKeyWaiting() {
 IoStatus consoleReadKey(uint8_t &key) {
     takePendingSignal();
     clearErrorDetail();
-    if (winConsoleInput() == INVALID_HANDLE_VALUE)
+    if (winConsoleInput() == INVALID_HANDLE_VALUE) {
+        winAnswered(); // no key will come: the message that says so starts a line
         return kErrInvalidHandle; // the caller's message says why
+    }
+    winShowQuestion();
     while (keyCount == 0) {
         HANDLE waits[2] = {winConsoleInput(), signalWakeEvent()};
         DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
@@ -99,5 +103,6 @@ IoStatus consoleReadKey(uint8_t &key) {
     for (unsigned i = 1; i < keyCount; ++i)
         keys[i - 1] = keys[i];
     --keyCount;
+    winAnswered();
     return kIoOk;
 }

@@ -42,14 +42,14 @@ def tree():
 
 @pytest.fixture
 def term(vesko_bin):
-    """term(args, root, cwd=None, rows=25, columns=80, **env) starts the
-    program in a pseudo-terminal with drive C: at `root`."""
+    """term(args, root, cwd=None, rows=25, columns=80, stdout_to_terminal=False,
+    **env) starts the program in a pseudo-terminal with drive C: at `root`."""
     runs = []
 
-    def start(args, root, cwd=None, rows=25, columns=80, **env):
+    def start(args, root, cwd=None, rows=25, columns=80, stdout_to_terminal=False, **env):
         run = harness.TerminalRun(
             [vesko_bin] + list(args), harness.make_env(root, **env),
-            cwd or root, rows=rows, columns=columns)
+            cwd or root, rows=rows, columns=columns, stdout_to_terminal=stdout_to_terminal)
         runs.append(run)
         return run
 

@@ -3,7 +3,7 @@ a cursor key goes on with the listing. (Esc at a pause: test_paging.)"""
 
 import pytest
 
-from harness import Expected, report_lines
+from harness import Expected
 
 PAGE = 23  # match lines before the first pause on a 25-row screen
 
@@ -17,14 +17,16 @@ def many_files(tree):
 
 @pytest.mark.parametrize("key", ["up", "enter"])
 def test_key_at_pause_goes_on(term, many_files, key):
-    run = term(["*.txt", "/B"], many_files.root, rows=25)
+    # The report on the screen: only there does /B pause.
+    run = term(["*.txt", "/B"], many_files.root, rows=25, stdout_to_terminal=True)
     run.wait_for_text("Pause / Esc quits")
     assert run.wait_for_key_read()
     run.send(key)
     assert run.wait_exit() == 0
-    lines = report_lines(run.stdout())
+    shown = bytes(run.raw).replace(b"\r\r\n", b"\r\n").decode()  # the terminal adds a CR
     expected = Expected(many_files.root).add(
         *["m/f%02d.txt" % i for i in range(30)])
-    assert sorted(lines[2:-2]) == sorted(expected.lines())
-    assert lines[-1] == expected.summary()
+    for line in expected.lines():
+        assert line + "\r\n" in shown, line
+    assert run.lines()[run.screen.cursor.y - 1] == expected.summary(), run.text()
     assert not run.cursor_hidden()

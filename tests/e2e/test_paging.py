@@ -103,9 +103,9 @@ def at_pause(run, pause):
 
 
 @pytest.mark.parametrize("pause", [1, 2])
-def test_esc_at_a_pause_leaves_the_report_without_summary(term, tree, pause):
+def test_esc_at_a_pause_leaves_the_report_without_summary(shared_screen, tree, pause):
     expected, _ = fill(tree, 60)
-    run = term(["*.txt", "/B"], tree.root, rows=25)
+    run = shared_screen(["*.txt", "/B"], tree.root, 25)
     for earlier in range(1, pause):
         at_pause(run, earlier)
         run.send(b" ")
@@ -113,10 +113,10 @@ def test_esc_at_a_pause_leaves_the_report_without_summary(term, tree, pause):
     run.send("esc")
     assert run.wait_until(lambda: ABORTED in run.lines(), ABORTED)
     assert run.wait_exit() == 0
-    lines = report_lines(run.stdout())
-    assert lines[:2] == ["Searching for *.txt in all subdirectories", ""]
-    assert len(lines) == 2 + pause * 23, lines[-3:]  # no summary
-    assert set(lines[2:]) <= expected
+    shown = bytes(run.raw).replace(b"\r\r\n", b"\r\n").decode()  # the terminal adds a CR
+    assert "Searching for *.txt in all subdirectories\r\n\r\n" in shown
+    assert len([line for line in expected if line + "\r\n" in shown]) == pause * 23
+    assert "file(s) found" not in shown  # no summary
     assert not run.cursor_hidden()
 
 

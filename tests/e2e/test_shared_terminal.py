@@ -15,6 +15,7 @@ from pyte import modes as mo
 from wcwidth import wcwidth
 
 import harness
+import pytest_shared
 
 PROMPT = "VSKPROMPT> "
 
@@ -124,6 +125,52 @@ def test_less_downstream_keeps_its_keys_and_the_shells_modes(vesko_bin, shell, m
     sh.child.send("q")
     sh.wait_done()
     assert sh.modes() == before
+
+
+@pytest.fixture
+def three_hundred(tree):
+    for i in range(300):
+        tree.file("d%d/p%03d.txt" % (i % 5, i))
+    tree.finish()
+    return tree
+
+
+@pytest.mark.parametrize("how", ["vesko '*.txt' /b | less", "VESKO=/B vesko '*.txt' | less"],
+                         ids=["option", "variable"])
+def test_page_break_into_less_pages_nothing_and_one_q_quits(vesko_bin, shell, three_hundred, how):
+    # /B pauses only a report on the screen: into a pipe the run never waits
+    # for a key that less would read first.
+    sh = shell(vesko_bin, three_hundred.root)
+    before = sh.modes()
+    start = len(sh.raw)
+    sh.type(how)
+    sh.wait_until(lambda: sh.screen.display[-1].startswith(":") and "p0" in sh.text(), "the first page of less")
+    # The cursor is the pager's to show: the run hid nothing.
+    assert not sh.screen.cursor.hidden
+    assert b"\x1b[?25l" not in sh.raw[start:]
+    sh.child.send("G")  # the report's end
+    sh.wait_until(lambda: "300 file(s) found occupying 0 byte(s)" in sh.text(), "the end of the report")
+    assert "Pause / Esc quits" not in sh.raw[start:].decode("utf-8", "replace")
+    sh.child.send("q")
+    sh.wait_done()
+    assert sh.modes() == before
+
+
+def test_reader_that_prints_on_the_terminal_gets_no_progress_text(vesko_bin, shell, tree):
+    # A walk of many folders and no match: everything on the terminal but
+    # the report's lines and the reader's own is the run's progress.
+    for i in range(400):
+        tree.dir("dirs/a%02d/directory_leaf%02d" % (i // 20, i % 20))
+    tree.finish()
+    sh = shell(vesko_bin, tree.root)
+    out = sh.run("vesko {a..v}.zzz | (sleep 1; echo READER-SAYS-HELLO; cat)")
+    assert "READER-SAYS-HELLO" in [line.strip("\r") for line in out.split("\n")], out
+    assert "22 file(s) found" not in out  # one summary for all of them
+    assert "0 file(s) found occupying 0 byte(s)" in out
+    for fragment in ("dirs", "directory_leaf", "\x1b[?25l", "\x1b[K", "\x1b[2J"):
+        assert fragment not in out, fragment
+    # The banner, as plain lines on standard error, and the report's lines.
+    assert "VESKO  Ver. 3.1" in out and "Searching for a.zzz in all subdirectories" in out
 
 
 def test_closed_pipe_leaves_no_progress_text(vesko_bin, shell, tree):
@@ -239,6 +286,76 @@ def test_dumb_terminal_question_is_a_plain_line(vesko_bin, runs, sixty):
     assert os.path.exists(sixty.path("sub/g.tmp"))
 
 
+@pytest.fixture
+def two_txt(tree):
+    tree.file("a/one.txt")
+    tree.file("two.txt")
+    tree.finish()
+    return tree
+
+
+def test_dumb_terminal_question_ends_its_line_whatever_the_key(vesko_bin, runs, two_txt):
+    run = start(vesko_bin, ["*.txt", "/CD"], two_txt.root, stdout_to_terminal=True, TERM="dumb")
+    runs.append(run)
+    run.wait_for_text("(Y/N/Esc)?")
+    assert run.wait_for_key_read()
+    run.send(b"x")  # neither Y, N nor Esc: the search goes on
+    run.wait_until(lambda: run.raw.count(b"(Y/N/Esc)?") == 2, "the second question")
+    assert run.wait_for_key_read()
+    run.send(b"n")
+    assert run.wait_exit() == 0
+    lines = bytes(run.raw).replace(b"\r\r\n", b"\r\n").decode().split("\r\n")
+    asked = [i for i, line in enumerate(lines) if "(Y/N/Esc)?" in line]
+    assert len(asked) == 2, lines
+    for i in asked:
+        # The question alone on its line, the next match line on one of its own.
+        assert lines[i] == "CHANGE TO DIR (Y/N/Esc)? ", lines
+    assert lines[asked[0] + 1].endswith("  \\"), lines  # two.txt in the root
+    assert lines[asked[1] + 1] == "", lines  # the empty line before the summary
+
+
+def test_without_a_terminal_the_question_ends_its_line_before_the_message(plain, two_txt):
+    run = plain(["*.txt", "/CD"], two_txt.root)
+    assert run.exit_status == 6
+    lines = run.stderr.decode().split("\n")
+    asked = [i for i, line in enumerate(lines) if "(Y/N/Esc)?" in line]
+    assert len(asked) == 1 and lines[asked[0]] == "CHANGE TO DIR (Y/N/Esc)? ", lines
+    assert lines[asked[0] + 1].startswith("Runtime error 006 at reading a key"), lines
+
+
+@pytest.mark.parametrize("keys", [b"nx", b"n\x1b"], ids=["no-then-other", "no-then-esc"])
+def test_a_filters_question_takes_the_terminal_for_itself_alone(vesko_bin, shell, two_txt, keys):
+    # Into a pipe the run reads keys for its questions only, one by one
+    # without Enter, and gives the terminal's modes back after each.
+    sh = shell(vesko_bin, two_txt.root)
+    before = sh.modes()
+    start = len(sh.raw)
+    sh.type("vesko '*.txt' /cd | cat; echo status=${PIPESTATUS[0]}")
+    for n in range(1, len(keys) + 1):
+        sh.wait_until(lambda: sh.raw.count(b"(Y/N/Esc)?", start) == n, "question %d" % n)
+        sh.child.send(keys[n - 1:n])
+    sh.wait_done()
+    out = sh.raw[start:].decode("utf-8", "replace")
+    assert "status=0" in out
+    assert ("--- Search Aborted ---" in out) == (keys[-1:] == b"\x1b"), out
+    assert ("2 file(s) found" in out) == (keys[-1:] != b"\x1b"), out
+    assert sh.modes() == before
+
+
+def test_ctrl_c_at_a_filters_question_ends_it_and_gives_the_modes_back(vesko_bin, shell, two_txt):
+    sh = shell(vesko_bin, two_txt.root)
+    before = sh.modes()
+    start = len(sh.raw)
+    sh.child.send("vesko '*.txt' /cd | cat\r")
+    sh.wait_until(lambda: b"(Y/N/Esc)?" in sh.raw[start:], "the question")
+    asked = len(sh.raw)
+    sh.child.send("\x03")
+    # The pipeline ends, and bash drops the rest of the line with it.
+    sh.wait_until(lambda: PROMPT.encode() in sh.raw[asked:], "the prompt")
+    assert "2 file(s) found" not in sh.raw[start:].decode("utf-8", "replace")
+    assert sh.modes() == before
+
+
 def test_empty_term_gets_no_colours_but_a_named_one_does(vesko_bin, runs, sixty):
     plain = start(vesko_bin, ["*.none"], sixty.root, TERM="")
     coloured = start(vesko_bin, ["*.none"], sixty.root, TERM="xterm")
@@ -284,6 +401,49 @@ def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows,
         assert shown[header:] == rows_of, run.text()
 
 
+# Twelve names of 249 letters: a path of some 3,000 characters, 75 rows at
+# 40 columns.
+TALL_NAMES = [chr(ord("a") + i) * 249 for i in range(12)]
+
+
+@pytest.fixture
+def tall_tree(tree):
+    tree.file("/".join(TALL_NAMES) + "/x.txt")
+    tree.finish()
+    return tree
+
+
+@pytest.mark.parametrize("report", ["redirected", "terminal"])
+def test_a_progress_line_never_takes_more_rows_than_the_screen_less_one(vesko_bin, runs, tall_tree, report):
+    run = start(vesko_bin, ["*.none"], tall_tree.root, rows=8, columns=40, stdout_to_terminal=report == "terminal")
+    runs.append(run)
+    assert run.wait_exit() == 0
+    # The path's end was shown behind the cut mark, and going back to the
+    # line's start never went up as far as the top of the screen.
+    assert any(text.startswith("...") for _, text in run.screen.snapshots), run.screen.snapshots[-5:]
+    ups = [int(n) for n in re.findall(rb"\x1b\[(\d+)A", bytes(run.raw))]
+    assert ups and max(ups) <= 8 - 2, ups
+
+
+@pytest.mark.parametrize("report", ["> /dev/null", ""], ids=["redirected", "terminal"])
+def test_a_progress_line_leaves_no_row_in_the_scrollback(vesko_bin, tall_tree, report):
+    env = harness.make_env(tall_tree.root)
+    env["PATH"] = os.path.dirname(vesko_bin) + ":" + env["PATH"]
+    env["PS1"] = "$ "
+    env["HOME"] = tall_tree.root
+    pane = pytest_shared.TmuxPane(["bash", "--norc", "--noprofile", "-i"], env, tall_tree.root, rows=8, columns=40)
+    try:
+        pane.send("vesko '*.none' %s; echo VSK\"\"DONE" % report)
+        pane.send("Enter", literal=False)
+        pane.wait_for(lambda rows: "VSKDONE" in rows, "the end of the run")
+        shown = pane.screen(history=True)
+        for name in TALL_NAMES:
+            assert not any(name[:12] in row for row in shown), "\n".join(shown)
+        assert "VESKO  Ver. 3.1" in shown
+    finally:
+        pane.close()
+
+
 def test_help_goes_to_standard_output_and_leaves_the_screen(vesko_bin, runs, tree):
     from test_screens import USAGE, banner
     run = start(vesko_bin, ["--help"], tree.root)
@@ -312,20 +472,27 @@ def test_help_through_a_pipe_and_into_a_file(vesko_bin, tree, tmp_path):
 
 # ---- Alt with any key at the pause ---------------------------------------------
 
+@pytest.mark.parametrize("gap", [None, 0.002], ids=["one-write", "bytes-2ms-apart"])
 @pytest.mark.parametrize("key", [b"\x1bO", b"\x1b[", b"\x1b.", b"\x1b]", b"\x1b\xc3\xa9", b"\x1bx", b"\x1b[A",
-                                 b"\x1b[15~"],
-                         ids=["alt-shift-o", "alt-[", "alt-.", "alt-]", "alt-e-acute", "alt-x", "up", "f5"])
-def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key):
+                                 b"\x1b[15~", b"\x1ba"],
+                         ids=["alt-shift-o", "alt-[", "alt-.", "alt-]", "alt-e-acute", "alt-x", "up", "f5", "alt-a"])
+def test_alt_with_any_key_at_the_pause_goes_on(term, tree, key, gap):
+    # A serial line or a loaded remote session may deliver the bytes of one
+    # key in reads of their own.
     for i in range(30):
         tree.file("m/f%02d.txt" % i)
     tree.finish()
-    run = term(["*.txt", "/B"], tree.root, LANG="C.UTF-8")
+    run = term(["*.txt", "/B"], tree.root, LANG="C.UTF-8", stdout_to_terminal=True)
     run.wait_for_text("Pause / Esc quits")
     assert run.wait_for_key_read()
-    run.send(key)
+    if gap is None:
+        run.send(key)
+    else:
+        for i in range(len(key)):
+            run.send(key[i:i + 1])
+            time.sleep(gap)
     assert run.wait_exit() == 0
-    lines = harness.report_lines(run.stdout())
-    assert lines[-1] == "30 file(s) found occupying 0 byte(s)"
+    assert "30 file(s) found occupying 0 byte(s)" in run.text(), run.text()
     assert "--- Search Aborted ---" not in run.text()
 
 

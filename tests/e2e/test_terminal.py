@@ -225,7 +225,7 @@ def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree, alt)
     for i in range(60):
         tree.file("f%03d.txt" % i)
     tree.finish()
-    run = term(["*.txt", "/b", "/n"], tree.root)
+    run = term(["*.txt", "/b", "/n"], tree.root, stdout_to_terminal=True)
     run.wait_for_output(PROMPT.encode(), 1)
     assert run.settle()
     run.send(alt)  # one write: the terminal's Esc and key together
@@ -235,7 +235,7 @@ def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree, alt)
     run.send(b"\x1b")
     assert finish(run) == 0
     assert "--- Search Aborted ---" in run.text()
-    assert b"file(s) found" not in run.stdout()
+    assert b"file(s) found" not in run.raw
 
 
 def test_esc_at_a_pause_before_a_wide_line_ends_with_the_message(shared_screen, tree):
@@ -279,21 +279,21 @@ def test_page_after_a_resize_fills_the_new_height(shared_screen, tree):
     assert finish(run) == 0
 
 
-# ---- The pause with the report redirected ------------------------------------------
+# ---- The report redirected: /B pauses only the screen's ------------------------------
 
-@pytest.mark.parametrize("key", [b" ", b"\x1b"], ids=["space", "esc"])
-def test_pause_prompt_is_gone_after_the_key_when_the_report_is_redirected(term, tree, key):
-    # Only the banner and the progress line are on the screen: the prompt
-    # stands on the cursor's row, not on the row a full page would end at.
-    for i in range(30):
+@pytest.mark.parametrize("how", ["option", "variable"])
+def test_a_report_in_a_file_is_not_paused(term, tree, how):
+    # The screen holds only the banner and the progress line: a pause there
+    # would wait on an empty screen for nothing the user can read.
+    for i in range(60):
         tree.file("f%03d.txt" % i)
     tree.finish()
-    run = term(["*.txt", "/b", "/n"], tree.root)
-    run.wait_for_output(PROMPT.encode(), 1)
-    assert run.settle()
-    run.wait_for_key_read()
-    run.send(key)
+    if how == "option":
+        run = term(["*.txt", "/b", "/n"], tree.root)
+    else:
+        run = term(["*.txt", "/n"], tree.root, VESKO="/B")
     assert finish(run) == 0
-    assert PROMPT not in run.text(), run.text()
-    assert ("--- Search Aborted ---" in run.text()) == (key == b"\x1b")
-    assert (b"30 file(s) found" in run.stdout()) == (key == b" ")
+    assert PROMPT.encode() not in run.raw
+    lines = report_lines(run.stdout())
+    assert sorted(lines[2:-2]) == ["\\f%03d.txt" % i for i in range(60)]
+    assert lines[-1] == "60 file(s) found occupying 0 byte(s)"

@@ -198,12 +198,13 @@ def test_delete_in_a_changing_tree_removes_exactly_what_it_listed(vesko, churn):
     assert present == churn.alive
 
 
-PROMPT = "Pause / Esc quits"
+QUESTION = "(Y/N/Esc)?"
 
 
 def test_a_folder_that_vanishes_before_the_walk_enters_it_is_not_unreadable(job, scratch):
-    # Two folders under the root; the walk pauses (/B) in the first one's
-    # matches, after the root was listed, and the second one goes meanwhile.
+    # Two folders under the root; the walk waits at a question (/CD) in the
+    # first one's matches, after the root was listed, and the second one
+    # goes meanwhile. (/B would not wait: the report is in a file.)
     root = os.path.join(scratch, "c")
     for name in ("a", "b"):
         os.makedirs(os.path.join(root, name, "inner"))
@@ -212,18 +213,18 @@ def test_a_folder_that_vanishes_before_the_walk_enters_it_is_not_unreadable(job,
         open(os.path.join(root, name, "inner", name + "-inner.txt"), "w").close()
     first, second = [n for n in os.listdir(root) if n in ("a", "b")]  # the order the walk takes them
     report = os.path.join(scratch, "report")
-    run = job(["*.txt", "/B", "/N"], root, report)
+    run = job(["*.txt", "/CD", "/N"], root, report)
     run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
-    run.wait_text(PROMPT)
+    run.wait_text(QUESTION)
     shutil.rmtree(os.path.join(root, second))
-    pauses = 1
-    run.send(b" ")
+    questions = 1
+    run.send(b"n")
     deadline = time.monotonic() + 20
     while run.event("exit") is None and run.event("signal") is None:
         assert time.monotonic() < deadline, "the run did not end; screen:\n" + run.text()
-        if run.raw.count(PROMPT.encode()) > pauses:
-            pauses += 1
-            run.send(b" ")
+        if run.raw.count(QUESTION.encode()) > questions:
+            questions += 1
+            run.send(b"n")
         run.pump(0.05)
     assert run.ended() == ("exit", 0)
 

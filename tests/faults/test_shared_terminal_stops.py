@@ -1,7 +1,6 @@
 """A stop and "fg" at the pause with the report on the terminal: Space then
 goes on with the page as before the stop, the prompt shown again is erased
-where it stands, and no match line scrolls away unseen. The pager's case:
-a program that takes the terminal's modes keeps them through the run's end."""
+where it stands, and no match line scrolls away unseen."""
 
 import os
 
@@ -54,16 +53,15 @@ def names_on(run):
     return {row.rstrip() for row in run.screen.display if row.startswith("\\m\\")}
 
 
-@pytest.mark.parametrize("report", ["terminal", "file"])
-def test_space_after_a_stop_goes_on_with_the_page(job, scratch, report):
+# (/B pauses only a report on the screen: one in a file never waits.)
+def test_space_after_a_stop_goes_on_with_the_page(job, scratch):
     root = os.path.join(scratch, "c")
     os.makedirs(os.path.join(root, "m"))
     names = set()
     for i in range(70):
         open(os.path.join(root, "m", "f%03d.txt" % i), "w").close()
         names.add("\\m\\f%03d.txt" % i)
-    output = "/dev/tty" if report == "terminal" else os.path.join(scratch, "report")
-    run = watched(job(["*.txt", "/B", "/N"], root, output))
+    run = watched(job(["*.txt", "/B", "/N"], root, "/dev/tty"))
     run.wait_text(PROMPT)
     settle(run)
     seen = names_on(run)
@@ -86,14 +84,6 @@ def test_space_after_a_stop_goes_on_with_the_page(job, scratch, report):
     assert (shown_again, PROMPT) in run.screen.erased[erased:], run.screen.erased[erased:]
     lines = [row.rstrip() for row in run.screen.display]
     assert lines[run.screen.cursor.y - 1] == PROMPT, run.text()
-    if report == "file":
-        assert lines.count(PROMPT) == 2, run.text()  # the first, above the shell's lines, and this one
-        while run.event("exit") is None:
-            count = run.raw.count(PROMPT.encode())
-            run.send(b" ")
-            run.drain(lambda: run.raw.count(PROMPT.encode()) > count or run.event("exit") is not None)
-        assert run.ended() == ("exit", 0)
-        return
     assert lines.count(PROMPT) == 1, run.text()
     seen |= names_on(run)
     while b"file(s) found" not in run.raw:
@@ -106,11 +96,11 @@ def test_space_after_a_stop_goes_on_with_the_page(job, scratch, report):
     assert seen == names, sorted(names - seen)
 
 
-# A stop or a resize while the walk runs, before the first pause, with the
-# report in a file: no key is read between it and the pause, so only the
-# row the program followed says where the prompt stands. That row must be
-# given up at the stop and at the resize, or the erase lands on another row
-# and the prompt stays on the screen.
+# A stop or a resize while the walk runs, before the first pause: no key is
+# read between it and the pause, so only the row the program followed says
+# where the prompt stands. That row must be given up at the stop and at the
+# resize, or the erase lands on another row and the prompt stays on the
+# screen.
 FOLDERS = 6000
 
 
@@ -121,7 +111,7 @@ def walking_run(job, scratch):
     # The root's own matches come after every folder below it was searched.
     for i in range(30):
         open(os.path.join(root, "f%03d.txt" % i), "w").close()
-    run = watched(job(["*.txt", "/B", "/N"], root, os.path.join(scratch, "report")))
+    run = watched(job(["*.txt", "/B", "/N"], root, "/dev/tty"))  # /B pauses only a report on the screen
     run.wait_text_count("\\d", 1)  # the progress line: the walk has begun
     return run
 

@@ -100,7 +100,7 @@ def test_question_is_asked_again_after_a_stop(job, scratch, doomed):
 
 
 def test_pause_prompt_is_shown_again_after_a_stop(job, scratch, many):
-    run = answering(job(["*.txt", "/B", "/N"], many, os.path.join(scratch, "report")))
+    run = answering(job(["*.txt", "/B", "/N"], many, "/dev/tty"))  # /B pauses only a report on the screen
     run.wait_text(PROMPT)
     settle(run)
     stop_and_resume(run, PROMPT)

@@ -7,11 +7,13 @@ import os
 import re
 import shutil
 import tempfile
+import time
 
 import pytest
 
+import pytest_shared
 from conftest import REPO
-from shells import ShellSession, plain_text
+from shells import SHELLS, ShellSession, plain_text
 
 SHELL_NAMES = ["bash", "zsh", "fish"]
 FUNCTION_FILE = {name: os.path.join(REPO, "shell", "vesko." + name) for name in SHELL_NAMES}
@@ -299,3 +301,118 @@ def test_stop_and_fg_at_the_pause_keeps_the_change_to_the_first_match(shell, pla
     sh.finish()
     assert sh.value("$PWD") == os.path.join(place.root, DEEP)
     assert place.leftovers() == []
+
+
+# ---- Assignments in front: the caller's environment reaches the program --------
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+@pytest.mark.parametrize("tail", ["", " | cat"], ids=["alone", "piped"])
+def test_assignments_in_front_reach_the_program(shell, place, name, tail):
+    other = os.path.join(place.base, "other")
+    os.makedirs(os.path.join(other, "sub"))
+    with open(os.path.join(other, "sub", "only.c"), "w") as f:
+        f.write("x\n")
+    sh = shell(name)
+    # The drive map in front: the other tree is searched, not the shell's.
+    out = sh.run("VESKO_DRIVES=C=%s vesko /n '*.c'%s" % (other, tail))
+    assert "\\sub\\only.c" in out and "1 file(s) found" in out, out
+    assert "here.c" not in out, out
+    assert sh.value("$VESKO_DRIVES") == "C=%s" % place.root  # for that command alone
+
+    def raw_of(line):
+        sh.start(line)
+        raw = sh.wait_prompt()
+        sh.finish()
+        return raw
+
+    # Colours and the terminal's kind, with the same command as a control.
+    assert b"\x1b[93m" in raw_of("vesko /n '*.none'")
+    assert b"\x1b[93m" not in raw_of("NO_COLOR=1 vesko /n '*.none'")
+    dumb = raw_of("TERM=dumb vesko /n '*.none'")
+    assert b"VESKO  Ver." in dumb and b"\x1b[93m" not in dumb and b"\x1b[?25l" not in dumb, dumb
+
+
+# ---- A pager quit early: back at the prompt at once ---------------------------
+
+# The suite quits less a few times a shell; VESKO_PAGER_RUNS=20 makes the
+# measured check, which reports each time (pytest -s) and asks under a
+# second for every one.
+PAGER_RUNS = int(os.environ.get("VESKO_PAGER_RUNS", "2"))
+
+
+def vesko_processes(session_leader):
+    """vesko processes of the shell's session (none of other tests')."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                comm, rest = f.read().split(" (", 1)[1].rsplit(")", 1)
+        except (OSError, IndexError, ValueError):
+            continue
+        fields = rest.split()
+        if comm == "vesko" and int(fields[3]) == session_leader and fields[0] != "Z":
+            found.append(int(pid))
+    return found
+
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+@pytest.mark.parametrize("count", [200, 3000], ids=["report-fits-the-pipe", "more-than-the-pipe"])
+def test_quitting_less_after_the_first_page_returns_to_the_prompt(shell, place, name, count):
+    # A report that fits the pipe is written whole while less shows its
+    # first page: the run ends then, without waiting for less. A longer
+    # one is still being written when less goes.
+    for i in range(count):
+        d = os.path.join(place.root, "many", "d%02d" % (i % 30))
+        os.makedirs(d, exist_ok=True)
+        open(os.path.join(d, "h%04d.h" % i), "w").close()
+    sh = shell(name)
+    times = []
+    for _ in range(PAGER_RUNS):
+        # The typed line shows VSK''LESS and VSK""BACK; only less and echo
+        # print them whole.
+        sh.start("vesko /n '*.h' | less '-PsVSK''LESS'; echo VSK\"\"BACK")
+        sh.wait_for_program(rb"VSKLESS")
+        if count == 200:
+            deadline = time.monotonic() + 10
+            while vesko_processes(sh.child.pid):
+                assert time.monotonic() < deadline, "the run waits for the pager"
+                time.sleep(0.02)
+        start = time.monotonic()
+        sh.send("q")
+        sh.wait_for(rb"VSKBACK")
+        sh.wait_prompt()
+        times.append(time.monotonic() - start)
+        assert vesko_processes(sh.child.pid) == []
+        sh.finish()
+    assert sh.value("$PWD") == place.root
+    assert place.leftovers() == []
+    if "VESKO_PAGER_RUNS" in os.environ:
+        print("%s, %d matches: back at the prompt after %s s" % (
+            name, count, " ".join("%.3f" % t for t in times)))
+        assert max(times) < 1.0, times
+
+
+# ---- A hang-up: the terminal closed while a run goes on ----------------------
+
+@pytest.mark.parametrize("name", SHELL_NAMES)
+@pytest.mark.parametrize("when", ["at-the-question", "stopped"])
+def test_a_hang_up_leaves_no_file(place, name, when):
+    pane = pytest_shared.TmuxPane(SHELLS[name], place.env("path"), place.root)
+    try:
+        pane.send("source %s; echo VSK\"\"READY" % FUNCTION_FILE[name])
+        pane.send("Enter", literal=False)
+        pane.wait_for(lambda rows: "VSKREADY" in rows, "the function loaded")
+        pane.send("vesko /cd '*.c'")
+        pane.send("Enter", literal=False)
+        pane.wait_for(lambda rows: any(r.endswith("CHANGE TO DIR (Y/N/Esc)?") for r in rows), "the question")
+        if when == "stopped":
+            pane.send("C-z", literal=False)
+            pane.send("echo VSK\"\"STOPPED")
+            pane.send("Enter", literal=False)
+            pane.wait_for(lambda rows: "VSKSTOPPED" in rows, "the prompt after the stop")
+        assert len(place.leftovers()) == 1  # the run's file, while it goes on
+        pane.kill_session()
+        pane.wait_session_gone()
+        assert place.leftovers() == []
+    finally:
+        pane.close()
