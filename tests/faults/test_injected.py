@@ -126,10 +126,14 @@ ROWS = [
         why="VESKO.LOG is a link (what the host answers for one, as the log is never followed): refused "
             "as a log that cannot be created, its target untouched"),
     # The deletion's check of the run's own files.
-    Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("error",), group="fstat-own",
+    Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("same",), group="fstat-own",
         points=("first",),
-        why="the status of the file standard output goes to cannot be read: the run ends before the "
-            "match it could be, rather than take it for another file"),
+        why="the console's look at standard output, which decides only whether the run is a filter: "
+            "taken as not one, the report as it is"),
+    Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("error",), group="fstat-own",
+        points=("second",),
+        why="the status of the file standard output goes to cannot be read at the first match: the run "
+            "ends before the match it could be, rather than take it for another file"),
     Row("fstat", ("EIO", "ENOMEM"), where="fd=file", modes=("dy",), ends=("error", "same"), group="fstat-own",
         points=("mid",),
         why="further on, that check, or the look at a file whose attributes are about to change (left "
@@ -300,7 +304,7 @@ def test_a_failed_call_ends_the_run_soundly(workshop, case):
         row.call, " " + row.where if row.where else "", case.mode, sorted(ref.counts))
     if case.point == "mid" and calls < 3:
         pytest.skip("%s is called %d times in this run: none between its first and its last" % (row.call, calls))
-    nth = {"first": 1, "mid": calls // 2 + 1, "last": calls}[case.point]
+    nth = {"first": 1, "second": 2, "mid": calls // 2 + 1, "last": calls}[case.point]
     while True:
         root, home = workshop.fresh(row.tree, case.mode)
         before = injection.tree_state(root)

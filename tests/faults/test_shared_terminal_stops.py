@@ -106,8 +106,11 @@ FOLDERS = 6000
 
 def walking_run(job, scratch):
     root = os.path.join(scratch, "c")
+    # Long names make the progress lines outgrow what the terminal buffers:
+    # the walk then waits on its writes while the test is not reading, so a
+    # stop or a resize lands in the middle of the walk, never after it.
     for i in range(FOLDERS):
-        os.makedirs(os.path.join(root, "d%04d" % i))
+        os.makedirs(os.path.join(root, "d%04d-%s" % (i, "w" * 36)))
     # The root's own matches come after every folder below it was searched.
     for i in range(30):
         open(os.path.join(root, "f%03d.txt" % i), "w").close()
