@@ -123,6 +123,18 @@ uint32_t foldCodePoint(uint32_t code) {
     return mapped(kFoldRuns, code);
 }
 
+uint16_t nameUnits(TextView name) {
+    if (!kNameUnitsUtf16)
+        return name.length;
+    uint16_t units = 0;
+    for (uint16_t at = 0; at < name.length;) {
+        Utf8Char c = decodeUtf8(name, at);
+        units = static_cast<uint16_t>(units + (c.valid && c.code > 0xFFFF ? 2 : 1));
+        at = static_cast<uint16_t>(at + c.length);
+    }
+    return units;
+}
+
 uint8_t codePointColumns(uint32_t code) {
     if (code < 0x300) // Latin: no combining or wide character before U+0300
         return 1;

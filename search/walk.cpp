@@ -6,6 +6,7 @@
 #include "report/chdir.h"
 #include "report/list.h"
 #include "report/paging.h"
+#include "report/shown.h"
 
 // A walk differs from another in two ways: whether it descends, and whether
 // it deletes. The directory being walked is kept once for the whole walk
@@ -16,24 +17,16 @@
 struct Walk {
     bool tree;
     bool deleting;
-    bool maskNames; // the report is on the terminal (see maskControls)
+    bool maskNames; // the report is on the terminal (see shownMasked)
     TextView pattern;
     const RunOptions *options;
     MatchSink *sink;
     PathText hostDir;
     PathText shownDir;
+    uint16_t pathRoom; // the longest hostDir whose host path the host takes
 };
 
 static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
-
-// A report on the terminal shows a control character of a name as "?": a
-// host name may hold any of them, and none may move the cursor or start a
-// line of its own. A file or a pipe gets the names byte for byte.
-template <uint16_t N> static void maskControls(const Walk &walk, BoundedString<N> &text) {
-    for (uint16_t i = 0; walk.maskNames && i < text.length; ++i)
-        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
-            text.text[i] = '?';
-}
 
 // A directory and the pattern searched in it. DOS cuts the two together to
 // its 79 characters; a host with long names has room for a whole pattern
@@ -65,14 +58,14 @@ static void subdirectoryPass(Walk &walk) {
             walk.hostDir.append(entry.name);
             walk.hostDir.append('\\');
             static NameText shownName;
-            shownName.assign(entry.name);
-            applyRunCase(shownName, walk.options->upperCase);
-            maskControls(walk, shownName);
+            showName(shownName, entry.name.view(), *walk.options, walk.maskNames);
             walk.shownDir.append(shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
-            // (or a part of its name): walking it could never end.
-            bool tooLong = walk.hostDir.cut;
+            // (or a part of its name): walking it could never end. One the
+            // host cannot take could be searched, but not reported so that
+            // another program can open what it names.
+            bool tooLong = walk.hostDir.cut || walk.hostDir.length > walk.pathRoom;
             if (!tooLong)
                 walkLevel(walk);
             walk.hostDir.restore(hostMark);
@@ -94,12 +87,10 @@ static void subdirectoryPass(Walk &walk) {
     }
 }
 
-// Hands a match to the sink, with its name in the case of the run.
+// Hands a match to the sink, with its name as shown.
 static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when, CompressionKind compression) {
     static NameText shownName;
-    shownName.assign(entry.name);
-    applyRunCase(shownName, walk.options->upperCase);
-    maskControls(walk, shownName);
+    showName(shownName, entry.name.view(), *walk.options, walk.maskNames);
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
     reportMatch(*walk.sink, match);
 }
@@ -159,13 +150,10 @@ static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOp
     current.options = &options;
     current.sink = &sink;
     current.hostDir.assign(dirPath);
+    current.pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
-    if (kLongNames && !options.upperCase)
-        platformSpellDirectory(current.shownDir);
-    applyTypedDirCase(current.shownDir, options.upperCase);
-    const ReportStream &report = *sink.stream;
-    current.maskNames = kLongNames && report.state == kReportOpen && platformIsConsole(report.handle);
-    maskControls(current, current.shownDir);
+    current.maskNames = shownMasked(*sink.stream);
+    showStartDir(current.shownDir, options, current.maskNames);
     walkLevel(current);
 }
 
