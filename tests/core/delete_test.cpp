@@ -23,6 +23,7 @@ void threeFiles() {
 }
 
 TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
+    DOS_LIMITS_ONLY();
     threeFiles();
     EXPECT_EQ(runTail("*.TMP /DY /N"), 0);
     for (const char *f : {"C:\\A.TMP", "C:\\B.TMP", "C:\\C.TMP"})
@@ -44,6 +45,7 @@ TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
 }
 
 TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {
+    DOS_LIMITS_ONLY();
     for (bool deleting : {false, true}) {
         fresh();
         scripted::addDir("C:\\SUB");
@@ -58,6 +60,7 @@ TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {
 }
 
 TEST(DeleteWalk, DirectoriesAreListedButNeverDeletedAndNoPagePause) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\KEEP.TMP");
     for (int i = 0; i < 40; ++i)
@@ -176,6 +179,7 @@ TEST(DeleteQuestion, LogFileRunShowsTheMatchOnTheConsoleDayFirst) {
 }
 
 TEST(DeleteQuestion, RefusedDeletionEndsTheRun) {
+    DOS_LIMITS_ONLY();
     threeFiles();
     scripted::failCall("delete", 5, 1);
     EXPECT_EQ(runTail("*.TMP /DY /N"), 5);
@@ -208,6 +212,7 @@ TEST(DeleteScan, PathDirectoriesWithTheDeletionScanner) {
 }
 
 TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
+    DOS_LIMITS_ONLY();
     for (const char *option : {"/DY", "/D"}) {
         fresh();
         scripted::addDir("C:\\SUB");

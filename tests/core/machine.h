@@ -8,6 +8,15 @@
 
 #include "platform/scripted/scripted.h"
 
+// A test of what only the DOS capacities do (8.3 names cut, a path of 79,
+// names shown in lower case, the PC character set) steps aside when the core
+// tests run with a host's capacities (core_tests_host).
+#define DOS_LIMITS_ONLY()                                                   \
+    do {                                                                    \
+        if (kLongNames)                                                     \
+            GTEST_SKIP() << "the DOS capacities' rule: names of 8.3, paths of 79"; \
+    } while (0)
+
 namespace testing_machine {
 
 // Drive C: with its root current, a 25-row screen, nothing else.

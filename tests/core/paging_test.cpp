@@ -36,6 +36,7 @@ std::vector<int> pages(const std::string &t) {
 }
 
 TEST(PagePause, PagesFollowTheScreenHeight) {
+    DOS_LIMITS_ONLY();
     const std::pair<uint16_t, int> cases[] = {{25, 23}, {43, 41}, {50, 48}, {30, 28}, {24, 22}};
     for (const auto &c : cases) {
         manyFiles(3 * c.second + 5);
@@ -52,6 +53,7 @@ TEST(PagePause, PagesFollowTheScreenHeight) {
 }
 
 TEST(PagePause, BottomRowAtTheFirstCallKeepsTheLimitOf50) {
+    DOS_LIMITS_ONLY();
     manyFiles(60);
     scripted::setStdoutOnScreen(true);
     std::string tail;
@@ -180,6 +182,7 @@ std::vector<int> pagesOf(const std::string &t, const std::string &tail) {
 } // namespace
 
 TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
+    DOS_LIMITS_ONLY();
     // Two rows a line: a page holds what fits above the prompt.
     const std::pair<uint16_t, int> cases[] = {{25, 11}, {43, 20}, {50, 24}};
     for (const auto &c : cases) {
@@ -212,6 +215,7 @@ TEST(PagePause, RedirectedReportKeepsCountingLines) {
 }
 
 TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\D");
     scripted::addFile("C:\\D\\A.TXT", 1);
@@ -239,6 +243,7 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
 }
 
 TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {
+    DOS_LIMITS_ONLY();
     // A question: written again on the cursor's line, in its colours.
     fresh();
     scripted::addFile("C:\\A.TMP", 1);

@@ -8,6 +8,7 @@ using namespace testing_machine;
 namespace {
 
 TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDrive('A');
     scripted::addDrive('D');
@@ -31,6 +32,7 @@ TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
 }
 
 TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\DOS");
     scripted::addDir("C:\\DOS\\SUB");
@@ -63,6 +65,7 @@ TEST(Scopes, PathNotSet) {
 }
 
 TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
+    DOS_LIMITS_ONLY();
     const std::pair<const char *, std::vector<std::string>> cases[] = {
         {"*.* /P /N /F",
          {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\.",
@@ -82,6 +85,7 @@ TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
 }
 
 TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
+    DOS_LIMITS_ONLY();
     // The scanners poll once behind each find first, found or not: with
     // no entry at all, that poll is the only one.
     for (const char *tail : {"NONE.XYZ /P /L", "NONE.XYZ /P /L /DY"}) {
@@ -101,6 +105,7 @@ TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
 }
 
 TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {
+    DOS_LIMITS_ONLY();
     for (const char *options : {"X.TXT /A", "X.TXT"}) {
         fresh();
         runTail(options);

@@ -16,6 +16,7 @@ std::string skippedLine() {
 }
 
 TEST(Skipped, OneLineAfterTheSummaryListingTheKindsMet) {
+    DOS_LIMITS_ONLY();
     struct Case {
         uint32_t unreadable, tooLong, backslash;
         const char *line;
@@ -70,6 +71,7 @@ TEST(Skipped, AnUnreadableDirectoryCountsOnceHoweverOftenItIsMet) {
 }
 
 TEST(Skipped, ADirectoryBeyondThePathLimitIsCountedOncePerDirectory) {
+    DOS_LIMITS_ONLY();
     // Levels of 9 characters: the ninth would need 82 of the 79 a path holds.
     fresh();
     std::string dir = "C:";

@@ -28,6 +28,7 @@ std::string summary() {
 }
 
 TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDrive('D');
     scripted::addFile("D:\\X.TXT", 1, kAttrArchive, kWhen);
@@ -44,6 +45,7 @@ TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
 }
 
 TEST(TreeWalk, ProgressLineShowsEachDirectoryAndIsOverwritten) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\A");
     scripted::addDir("C:\\A\\B");
@@ -101,6 +103,7 @@ TEST(MatchFilter, OutcomeTable) {
 }
 
 TEST(MatchFilter, DotsAreListedUnderIncludeDirsButNeverInARoot) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\SUB");
     runTail("*.* /F /N");
@@ -126,6 +129,7 @@ struct LineCase {
 };
 
 TEST(MatchLine, ColumnsToTheByte) {
+    DOS_LIMITS_ONLY();
     const LineCase cases[] = {
         {"C:\\DOCS\\REPORT.TXT /U", "C:\\DOCS\\REPORT.TXT", 1234, kAttrReadOnly | kAttrArchive,
          scripted::dosTime(1993, 12, 5, 14, 7), "  REPORT.TXT     1234 R  A 12/05/1993    14:07  C:\\DOCS\\", "1,234"},
@@ -165,6 +169,7 @@ TEST(MatchLine, ColumnsToTheByte) {
 }
 
 TEST(TreeWalk, DirectoriesWhosePathDoesNotFitAreNotEntered) {
+    DOS_LIMITS_ONLY();
     // Levels of 9 characters: the eighth ends at 73, the ninth would need 82.
     fresh();
     std::string dir = "C:";
@@ -203,6 +208,7 @@ TEST(TreeWalk, APathCutBehindADirectoryNameDoesNotWalkItAgain) {
 }
 
 TEST(NamesOnly, PathAndNameAndTheBytesOfEveryMatch) {
+    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\TOOLS");
     scripted::addFile("C:\\TOOLS\\EDIT.COM", 1000, kAttrArchive, kWhen);
