@@ -129,10 +129,14 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
         if (spec.raw.empty())
             continue;
         reportText(out, "Searching for ");
-        static PatternText shownPattern;
-        shownPattern.assign(spec.pattern);
-        showTypedPattern(shownPattern, options.upperCase);
-        reportText(out, shownPattern.view());
+        if (kLongNames) {
+            static PatternText shownPattern;
+            shownPattern.assign(spec.pattern);
+            showTypedPattern(shownPattern, options.upperCase);
+            reportText(out, shownPattern.view());
+        } else { // in the case of the run already
+            reportText(out, spec.pattern.view());
+        }
         if (options.allDrives) {
             reportText(out, " on all hard drives");
         } else if (options.searchPath) {

@@ -23,8 +23,10 @@ struct Walk {
     MatchSink *sink;
     PathText hostDir;
     PathText shownDir;
-    uint16_t pathRoom; // the longest hostDir whose host path the host takes
 };
+
+// The longest hostDir whose host path the host takes (long names only).
+static uint16_t pathRoom;
 
 static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
 
@@ -58,14 +60,14 @@ static void subdirectoryPass(Walk &walk) {
             walk.hostDir.append(entry.name);
             walk.hostDir.append('\\');
             static NameText shownName;
-            showName(shownName, entry.name.view(), *walk.options, walk.maskNames);
+            showName(shownName, entry, *walk.options, walk.maskNames);
             walk.shownDir.append(shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
             // (or a part of its name): walking it could never end. One the
             // host cannot take could be searched, but not reported so that
             // another program can open what it names.
-            bool tooLong = walk.hostDir.cut || walk.hostDir.length > walk.pathRoom;
+            bool tooLong = walk.hostDir.cut || (kLongNames && walk.hostDir.length > pathRoom);
             if (!tooLong)
                 walkLevel(walk);
             walk.hostDir.restore(hostMark);
@@ -90,7 +92,7 @@ static void subdirectoryPass(Walk &walk) {
 // Hands a match to the sink, with its name as shown.
 static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when, CompressionKind compression) {
     static NameText shownName;
-    showName(shownName, entry.name.view(), *walk.options, walk.maskNames);
+    showName(shownName, entry, *walk.options, walk.maskNames);
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
     reportMatch(*walk.sink, match);
 }
@@ -124,6 +126,14 @@ static void matchPass(Walk &walk) {
             pollAbortKey(sink);
             listed = true;
         }
+        // A path for programs (--null) that the host could not open is not
+        // written: the directory holding it counts as beyond the limit.
+        if (kLongNames && listed && options.namesForPrograms &&
+            walk.hostDir.length + entry.name.length > pathRoom) {
+            listed = false;
+            platformNoteTooLong(textFirst(walk.hostDir.view(), static_cast<uint16_t>(walk.hostDir.length - 1)),
+                                textOf(""));
+        }
         FileDateTime when;
         if (listed && filterAccepts(options, entry, when))
             handOver(walk, entry, when, compression);
@@ -150,7 +160,8 @@ static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOp
     current.options = &options;
     current.sink = &sink;
     current.hostDir.assign(dirPath);
-    current.pathRoom = platformPathRoom(dirPath);
+    if (kLongNames)
+        pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
     current.maskNames = shownMasked(*sink.stream);
     showStartDir(current.shownDir, options, current.maskNames);
