@@ -7,7 +7,7 @@
 #include "report/shown.h"
 
 // A typed name that no host name can match is refused rather than searched
-// cut: a name part whose fixed characters alone, or a directory level that,
+// cut: one whose directory level, or whose name part without its wildcards,
 // is longer than the longest host name (in the host's units: bytes on Linux,
 // UTF-16 units on Windows).
 [[noreturn]] static void refuseTyped(const char *why, TextView raw) {
@@ -115,7 +115,7 @@ static void prepareSlot(SearchSpec &spec, bool upperCase) {
     if (kLongNames && (spec.name.cut || spec.ext.cut || spec.pattern.cut))
         refuseTyped("File name with more wildcards than a search can take: ", raw);
     if (!kLongNames)
-        showTypedPattern(spec.pattern, upperCase);
+        showTypedText(spec.pattern, upperCase);
 }
 
 void prepareSpecs(SearchSpec (&specs)[kSlotCount], bool upperCase) {
@@ -132,7 +132,7 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
         if (kLongNames) {
             static PatternText shownPattern;
             shownPattern.assign(spec.pattern);
-            showTypedPattern(shownPattern, options.upperCase);
+            showTypedText(shownPattern, options.upperCase);
             reportText(out, shownPattern.view());
         } else { // in the case of the run already
             reportText(out, spec.pattern.view());

@@ -2,8 +2,8 @@
 // terminal, control characters masked. Everything written (the header, the
 // report, the progress line, the questions) is put into that form here and
 // only here; the search is given names as typed or as the platform returned
-// them, so that /U changes what is shown, never what is found. (Inline:
-// VESKO.COM is built from the same steps as before they were gathered here.)
+// them, so that /U changes what is shown, never what is found. Inline: the
+// real-mode program pays no call for them.
 #ifndef VESKO_REPORT_SHOWN_H
 #define VESKO_REPORT_SHOWN_H
 
@@ -31,7 +31,7 @@ template <uint16_t N> void maskControls(BoundedString<N> &text, bool masked) {
 
 // Typed text (a pattern, a start directory) in the case of the run: upper
 // case with /U, lower case otherwise.
-template <uint16_t N> void showTypedPattern(BoundedString<N> &text, bool upperCase) {
+template <uint16_t N> void showTypedText(BoundedString<N> &text, bool upperCase) {
     if (upperCase)
         toUpperText(text);
     else
@@ -45,7 +45,7 @@ inline void showStartDir(PathText &dir, const RunOptions &options, bool masked) 
     if (kLongNames && !options.upperCase)
         platformSpellDirectory(dir);
     if (!kLongNames || options.upperCase)
-        showTypedPattern(dir, options.upperCase);
+        showTypedText(dir, options.upperCase);
     else if (dir.length >= 2 && dir.text[1] == ':')
         dir.text[0] = lowerAscii(dir.text[0]);
     maskControls(dir, masked);
