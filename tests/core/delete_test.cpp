@@ -23,14 +23,14 @@ void threeFiles() {
 }
 
 TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
-    DOS_LIMITS_ONLY();
     threeFiles();
     EXPECT_EQ(runTail("*.TMP /DY /N"), 0);
     for (const char *f : {"C:\\A.TMP", "C:\\B.TMP", "C:\\C.TMP"})
         EXPECT_FALSE(scripted::exists(f)) << f;
     auto lines = reportLines(scripted::stdoutText());
-    std::vector<std::string> expected = {"Searching for *.tmp in all subdirectories", "", "\\a.tmp", "\\b.tmp",
-                                         "\\c.tmp", "", "3 file(s) deleted for 123 total byte(s)"};
+    std::vector<std::string> expected = {"Searching for *.tmp in all subdirectories", "", asShown("\\A.TMP"),
+                                         asShown("\\B.TMP"), asShown("\\C.TMP"), "",
+                                         "3 file(s) deleted for 123 total byte(s)"};
     EXPECT_EQ(lines, expected);
     // Attributes cleared before each deletion.
     EXPECT_EQ(scripted::callsStarting("setattr"),
@@ -45,13 +45,12 @@ TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
 }
 
 TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {
-    DOS_LIMITS_ONLY();
     for (bool deleting : {false, true}) {
         fresh();
         scripted::addDir("C:\\SUB");
         runTail(deleting ? "*.NON /DY" : "*.NON");
         auto c = scripted::calls();
-        auto sub = std::find(c.begin(), c.end(), "findfirst \\SUB\\*.non");
+        auto sub = std::find(c.begin(), c.end(), "findfirst \\SUB\\" + asSearched("*.NON"));
         ASSERT_NE(sub, c.end());
         // Back in the root's subdirectory pass after the walk of SUB.
         EXPECT_EQ(*(sub + 1), deleting ? "findnext" : "keywaiting");
@@ -60,7 +59,6 @@ TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {
 }
 
 TEST(DeleteWalk, DirectoriesAreListedButNeverDeletedAndNoPagePause) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\KEEP.TMP");
     for (int i = 0; i < 40; ++i)
@@ -70,7 +68,7 @@ TEST(DeleteWalk, DirectoriesAreListedButNeverDeletedAndNoPagePause) {
     EXPECT_TRUE(scripted::exists("C:\\KEEP.TMP"));
     EXPECT_EQ(scripted::transcript().find("Pause"), std::string::npos);
     EXPECT_EQ(scripted::callsStarting("delete").size(), 40u);
-    EXPECT_NE(scripted::stdoutText().find("\\keep.tmp\r\n"), std::string::npos);
+    EXPECT_NE(scripted::stdoutText().find(asShown("\\KEEP.TMP") + "\r\n"), std::string::npos);
     EXPECT_EQ(summary(scripted::stdoutText()), "40 file(s) deleted for 40 total byte(s)");
 }
 
@@ -179,14 +177,14 @@ TEST(DeleteQuestion, LogFileRunShowsTheMatchOnTheConsoleDayFirst) {
 }
 
 TEST(DeleteQuestion, RefusedDeletionEndsTheRun) {
-    DOS_LIMITS_ONLY();
     threeFiles();
     scripted::failCall("delete", 5, 1);
     EXPECT_EQ(runTail("*.TMP /DY /N"), 5);
     EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
     EXPECT_TRUE(scripted::exists("C:\\B.TMP"));
     EXPECT_TRUE(scripted::exists("C:\\C.TMP"));
-    EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 005 at deleting \\B.TMP.\r\n"), std::string::npos);
+    EXPECT_NE(scripted::stdoutText().find(asShown("\\B.TMP") + "\r\nRuntime error 005 at deleting \\B.TMP.\r\n"),
+              std::string::npos);
 }
 
 TEST(DeleteQuestion, NoPersonToAnswerDeletesNothing) {
@@ -212,7 +210,6 @@ TEST(DeleteScan, PathDirectoriesWithTheDeletionScanner) {
 }
 
 TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
-    DOS_LIMITS_ONLY();
     for (const char *option : {"/DY", "/D"}) {
         fresh();
         scripted::addDir("C:\\SUB");
@@ -232,11 +229,11 @@ TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
         auto log = reportLines(scripted::fileText("C:\\VESKO.LOG"));
         std::vector<std::string> expected = {"Searching for *.log in all subdirectories",
                                              "",
-                                             "\\sub\\vesko.log",
+                                             asShown("\\SUB\\VESKO.LOG"),
                                              "----> File Deleted ",
-                                             "\\old.log",
+                                             asShown("\\OLD.LOG"),
                                              "----> File Deleted ",
-                                             "\\vesko.log",
+                                             asShown("\\VESKO.LOG"),
                                              "",
                                              "2 file(s) deleted for 10 total byte(s)"};
         EXPECT_EQ(log, expected) << option;

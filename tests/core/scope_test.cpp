@@ -8,7 +8,6 @@ using namespace testing_machine;
 namespace {
 
 TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDrive('A');
     scripted::addDrive('D');
@@ -17,9 +16,10 @@ TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
     scripted::addFile("D:\\X.TXT", 1);
     EXPECT_EQ(runTail("X.TXT Y.TXT /A /N"), 0);
     auto finds = scripted::callsStarting("findfirst");
-    std::vector<std::string> expected = {"findfirst C:\\*.*", "findfirst C:\\x.txt", "findfirst D:\\*.*",
-                                         "findfirst D:\\x.txt", "findfirst C:\\*.*", "findfirst C:\\y.txt",
-                                         "findfirst D:\\*.*", "findfirst D:\\y.txt"};
+    std::vector<std::string> expected = {"findfirst C:\\*.*", "findfirst C:\\" + asSearched("X.TXT"),
+                                         "findfirst D:\\*.*", "findfirst D:\\" + asSearched("X.TXT"),
+                                         "findfirst C:\\*.*", "findfirst C:\\" + asSearched("Y.TXT"),
+                                         "findfirst D:\\*.*", "findfirst D:\\" + asSearched("Y.TXT")};
     EXPECT_EQ(finds, expected);
     auto queries = scripted::callsStarting("free ");
     ASSERT_EQ(queries.size(), 48u); // 3 to 26, twice
@@ -27,12 +27,11 @@ TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
     EXPECT_EQ(queries[23], "free 26");
     auto lines = reportLines(scripted::stdoutText());
     EXPECT_EQ(lines[0], "Searching for x.txt on all hard drives");
-    EXPECT_EQ(lines[3], "c:\\x.txt");
-    EXPECT_EQ(lines[4], "d:\\x.txt");
+    EXPECT_EQ(lines[3], "c:\\" + asShown("X.TXT"));
+    EXPECT_EQ(lines[4], "d:\\" + asShown("X.TXT"));
 }
 
 TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\DOS");
     scripted::addDir("C:\\DOS\\SUB");
@@ -44,12 +43,14 @@ TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
     scripted::setEnv("PATH", "C:\\DOS;;C:\\BIN;C:\\;");
     EXPECT_EQ(runTail("EDIT.COM /P /N"), 0);
     auto finds = scripted::callsStarting("findfirst");
-    std::vector<std::string> expected = {"findfirst C:\\DOS\\edit.com", "findfirst C:\\BIN\\edit.com",
-                                         "findfirst C:\\edit.com"};
+    std::vector<std::string> expected = {"findfirst C:\\DOS\\" + asSearched("EDIT.COM"),
+                                         "findfirst C:\\BIN\\" + asSearched("EDIT.COM"),
+                                         "findfirst C:\\" + asSearched("EDIT.COM")};
     EXPECT_EQ(finds, expected);
     auto lines = reportLines(scripted::stdoutText());
     std::vector<std::string> report = {"Searching for edit.com in the PATH environment variable", "",
-                                       "c:\\dos\\edit.com", "c:\\bin\\edit.com", "c:\\edit.com", "",
+                                       "c:\\" + asShown("DOS\\EDIT.COM"), "c:\\" + asShown("BIN\\EDIT.COM"),
+                                       "c:\\" + asShown("EDIT.COM"), "",
                                        "3 file(s) found occupying 21 byte(s)"};
     EXPECT_EQ(lines, report);
 }
@@ -65,13 +66,13 @@ TEST(Scopes, PathNotSet) {
 }
 
 TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
-    DOS_LIMITS_ONLY();
+    const std::string bin = "c:\\" + asShown("BIN\\");
     const std::pair<const char *, std::vector<std::string>> cases[] = {
         {"*.* /P /N /F",
-         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\.",
-          "c:\\bin\\..", "c:\\bin\\a.txt", "", "3 file(s) found occupying 4 byte(s)"}},
+         {"Searching for *.* in the PATH environment variable", "", bin + ".", bin + "..", bin + asShown("A.TXT"),
+          "", "3 file(s) found occupying 4 byte(s)"}},
         {"*.* /P /N",
-         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\a.txt", "",
+         {"Searching for *.* in the PATH environment variable", "", bin + asShown("A.TXT"), "",
           "1 file(s) found occupying 4 byte(s)"}},
     };
     for (const auto &c : cases) {
@@ -85,7 +86,6 @@ TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
 }
 
 TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
-    DOS_LIMITS_ONLY();
     // The scanners poll once behind each find first, found or not: with
     // no entry at all, that poll is the only one.
     for (const char *tail : {"NONE.XYZ /P /L", "NONE.XYZ /P /L /DY"}) {
@@ -95,7 +95,7 @@ TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
         scripted::setEnv("PATH", "C:\\BIN;C:\\DOS");
         scripted::pushKeys({27});
         EXPECT_EQ(runTail(tail), 0) << tail;
-        EXPECT_EQ(scripted::callsStarting("findfirst"), std::vector<std::string>({"findfirst C:\\BIN\\none.xyz"}))
+        EXPECT_EQ(scripted::callsStarting("findfirst"), std::vector<std::string>({"findfirst C:\\BIN\\" + asSearched("NONE.XYZ")}))
             << tail;
         auto lines = reportLines(scripted::fileText("C:\\VESKO.LOG"));
         ASSERT_FALSE(lines.empty()) << tail;
@@ -105,7 +105,6 @@ TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
 }
 
 TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {
-    DOS_LIMITS_ONLY();
     for (const char *options : {"X.TXT /A", "X.TXT"}) {
         fresh();
         runTail(options);
@@ -113,9 +112,9 @@ TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {
         for (const std::string &call : scripted::calls())
             if (call.rfind("drivesapart", 0) == 0 || call.rfind("findfirst", 0) == 0)
                 apart.push_back(call);
-        std::vector<std::string> all = {"drivesapart on", "findfirst C:\\*.*", "findfirst C:\\x.txt",
+        std::vector<std::string> all = {"drivesapart on", "findfirst C:\\*.*", "findfirst C:\\" + asSearched("X.TXT"),
                                         "drivesapart off"};
-        std::vector<std::string> plain = {"findfirst \\*.*", "findfirst \\x.txt"};
+        std::vector<std::string> plain = {"findfirst \\*.*", "findfirst \\" + asSearched("X.TXT")};
         EXPECT_EQ(apart, std::string(options).find("/A") != std::string::npos ? all : plain) << options;
     }
 }
