@@ -215,7 +215,6 @@ TEST(PagePause, RedirectedReportKeepsCountingLines) {
 }
 
 TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\D");
     scripted::addFile("C:\\D\\A.TXT", 1);
@@ -224,9 +223,9 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
     scripted::setStdoutOnScreen(true);
     EXPECT_EQ(runTail("A.TXT /N"), 0);
     auto screen = scripted::screenLines();
-    EXPECT_NE(std::find(screen.begin(), screen.end(), "\\d\\a.txt"), screen.end());
+    EXPECT_NE(std::find(screen.begin(), screen.end(), asShown("\\D\\A.TXT")), screen.end());
     for (const auto &line : screen)
-        EXPECT_EQ(line.find("r_x"), std::string::npos) << line;
+        EXPECT_EQ(line.find(asShown("R_X")), std::string::npos) << line;
     // A question shorter than the progress line: the rest is cleared before
     // the wait.
     fresh();
@@ -239,7 +238,7 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
     screen = scripted::screenLines();
     EXPECT_NE(std::find(screen.begin(), screen.end(), "CHANGE TO DIR (Y/N/Esc)?"), screen.end());
     for (const auto &line : screen)
-        EXPECT_EQ(line.find("below_it"), std::string::npos) << line;
+        EXPECT_EQ(line.find(asShown("BELOW_IT")), std::string::npos) << line;
 }
 
 TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {

@@ -28,7 +28,6 @@ std::string summary() {
 }
 
 TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDrive('D');
     scripted::addFile("D:\\X.TXT", 1, kAttrArchive, kWhen);
@@ -39,24 +38,24 @@ TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
     scripted::addDir("D:\\B", kAttrDirectory | kAttrHidden | kAttrSystem, kWhen);
     scripted::addFile("D:\\B\\X.TXT", 4, kAttrArchive | kAttrHidden, kWhen);
     EXPECT_EQ(runTail("D:X.TXT /N"), 0);
-    std::vector<std::string> expected = {"d:\\a\\a1\\x.txt", "d:\\a\\x.txt", "d:\\b\\x.txt", "d:\\x.txt"};
+    std::vector<std::string> expected = {"d:\\" + asShown("A\\A1\\X.TXT"), "d:\\" + asShown("A\\X.TXT"),
+                                         "d:\\" + asShown("B\\X.TXT"), "d:\\" + asShown("X.TXT")};
     EXPECT_EQ(matchLines(), expected);
     EXPECT_EQ(summary(), "4 file(s) found occupying 10 byte(s)");
 }
 
 TEST(TreeWalk, ProgressLineShowsEachDirectoryAndIsOverwritten) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\A");
     scripted::addDir("C:\\A\\B");
     runTail("*.none");
     const std::string &t = scripted::transcript();
-    for (const char *dir : {"\\<eol>\r", "\\a\\<eol>\r", "\\a\\b\\<eol>\r"})
-        EXPECT_NE(t.find(dir), std::string::npos) << dir;
+    for (const std::string &dir : {std::string("\\"), asShown("\\A\\"), asShown("\\A\\B\\")})
+        EXPECT_NE(t.find(dir + "<eol>\r"), std::string::npos) << dir;
     // The driver clears what the last progress line left.
     auto lines = scripted::screenLines();
     for (const auto &line : lines)
-        EXPECT_EQ(line.find("\\a\\b\\"), std::string::npos);
+        EXPECT_EQ(line.find(asShown("\\A\\B\\")), std::string::npos);
 }
 
 TEST(TreeWalk, EveryDirectoryIsEnumeratedTwiceAndDotsAreNeverWalked) {
@@ -103,11 +102,10 @@ TEST(MatchFilter, OutcomeTable) {
 }
 
 TEST(MatchFilter, DotsAreListedUnderIncludeDirsButNeverInARoot) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\SUB");
     runTail("*.* /F /N");
-    std::vector<std::string> expected = {"\\sub\\.", "\\sub\\..", "\\sub"};
+    std::vector<std::string> expected = {asShown("\\SUB\\."), asShown("\\SUB\\.."), asShown("\\SUB")};
     EXPECT_EQ(matchLines(), expected);
 }
 
@@ -208,13 +206,12 @@ TEST(TreeWalk, APathCutBehindADirectoryNameDoesNotWalkItAgain) {
 }
 
 TEST(NamesOnly, PathAndNameAndTheBytesOfEveryMatch) {
-    DOS_LIMITS_ONLY();
     fresh();
     scripted::addDir("C:\\TOOLS");
     scripted::addFile("C:\\TOOLS\\EDIT.COM", 1000, kAttrArchive, kWhen);
     scripted::addDir("C:\\TOOLS\\EDITOR", kAttrDirectory, kWhen);
     runTail("EDIT* /N /F");
-    std::vector<std::string> expected = {"\\tools\\edit.com", "\\tools\\editor"};
+    std::vector<std::string> expected = {asShown("\\TOOLS\\EDIT.COM"), asShown("\\TOOLS\\EDITOR")};
     EXPECT_EQ(matchLines(), expected);
     EXPECT_EQ(summary(), "2 file(s) found occupying 1,000 byte(s)");
 }
