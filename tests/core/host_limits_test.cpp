@@ -28,10 +28,6 @@ std::vector<std::string> matchLines() {
     return std::vector<std::string>(lines.begin() + 2, lines.end() - 2);
 }
 
-std::set<std::string> sorted(const std::vector<std::string> &lines) {
-    return std::set<std::string>(lines.begin(), lines.end());
-}
-
 int runWords(const std::vector<std::string> &words) {
     scripted::setCommandWords(words);
     return scripted::run();
