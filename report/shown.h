@@ -2,8 +2,8 @@
 // terminal, control characters masked. Everything written (the header, the
 // report, the progress line, the questions) is put into that form here and
 // only here; the search is given names as typed or as the platform returned
-// them, so that /U changes what is shown, never what is found. Inline: the
-// real-mode program pays no call for them.
+// them, so that /U changes what is shown, never what is found. Inline, so
+// that VESKO.COM keeps only the steps its DOS rules use.
 #ifndef VESKO_REPORT_SHOWN_H
 #define VESKO_REPORT_SHOWN_H
 

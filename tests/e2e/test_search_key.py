@@ -2,8 +2,9 @@
 the host's: /U changes what is shown and never what is found or deleted,
 every name finds itself, letters that fold alike find each other (and only
 those), and a typed name is refused exactly when no host name can match it.
-Every run is the real program in a pseudo-terminal on a drive mapped to its
-own fixture tree; every deleting run reads the tree back."""
+Every run is the real program in a pseudo-terminal (--null's into a pipe, as
+a program reads it) on a drive mapped to its own fixture tree; every
+deleting run reads the tree back."""
 
 import os
 import subprocess
