@@ -177,3 +177,37 @@ TEST(HostLimits, TheDepthLimitIsTheHostPathsLimit) {
 }
 
 } // namespace
+
+namespace {
+
+// --null writes paths for another program to open: a name whose host path
+// would pass the limit, in the deepest directory entered, is left out and
+// its directory told of, while the report for a person still shows it.
+TEST(HostLimits, NullLeavesOutAPathTheHostCouldNotOpen) {
+    HOST_LIMITS_ONLY();
+    const std::string level(200, 'd');
+    const std::string shortName = "a.txt", longName = std::string(100, 'n') + ".txt";
+    for (bool forPrograms : {false, true}) {
+        fresh();
+        std::string dir = "C:";
+        for (int i = 0; i < 20; ++i) {
+            dir += "\\" + level;
+            scripted::addDir(dir);
+        }
+        // 20 levels of 201 make a DOS path of 4,021 with its backslash: a host
+        // that adds 40 to it leaves room for 34 more.
+        scripted::setHostPathExtra(40);
+        scripted::addFile(dir + "\\" + shortName, 1);
+        scripted::addFile(dir + "\\" + longName, 2);
+        std::vector<std::string> words = {"*.txt"};
+        words.push_back(forPrograms ? "--null" : "/N");
+        EXPECT_EQ(runWords(words), 0);
+        std::string out = scripted::stdoutText();
+        std::string deepest = dir.substr(2) + "\\";
+        EXPECT_NE(out.find(deepest + shortName), std::string::npos) << forPrograms;
+        EXPECT_EQ(out.find(deepest + longName) != std::string::npos, !forPrograms) << forPrograms;
+        EXPECT_EQ(scripted::transcript().find("1 directory beyond the path limit") != std::string::npos, forPrograms);
+    }
+}
+
+} // namespace
