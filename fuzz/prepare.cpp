@@ -260,8 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expectEqual("header lines", modelHeaders(), scripted::stdoutText());
 
     // The case of the run changes what is shown, never what is found: the
-    // keys of the other case find the same names. And a name typed whole
-    // finds itself (where it fits 8.3, on DOS), in any of its cases.
+    // keys of the other case find the same names (the typed one, its upper
+    // and lower case, its fold). And a name typed whole finds itself (on DOS
+    // where it fits 8.3).
     std::vector<std::string> keys = preparedKeys();
     flags.upperCase = !flags.upperCase;
     scripted::reset();
