@@ -20,7 +20,7 @@ std::vector<int> pages(const std::string &t) {
     size_t at = 0;
     while (true) {
         size_t pause = t.find("Pause / Esc quits", at);
-        size_t match = t.find(".dat\r\n", at);
+        size_t match = t.find(asShown(".DAT") + "\r\n", at);
         if (match != std::string::npos && (pause == std::string::npos || match < pause)) {
             ++lines;
             at = match + 4;
@@ -36,7 +36,6 @@ std::vector<int> pages(const std::string &t) {
 }
 
 TEST(PagePause, PagesFollowTheScreenHeight) {
-    DOS_LIMITS_ONLY();
     const std::pair<uint16_t, int> cases[] = {{25, 23}, {43, 41}, {50, 48}, {30, 28}, {24, 22}};
     for (const auto &c : cases) {
         manyFiles(3 * c.second + 5);
@@ -53,7 +52,6 @@ TEST(PagePause, PagesFollowTheScreenHeight) {
 }
 
 TEST(PagePause, BottomRowAtTheFirstCallKeepsTheLimitOf50) {
-    DOS_LIMITS_ONLY();
     manyFiles(60);
     scripted::setStdoutOnScreen(true);
     std::string tail;
@@ -182,7 +180,6 @@ std::vector<int> pagesOf(const std::string &t, const std::string &tail) {
 } // namespace
 
 TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
-    DOS_LIMITS_ONLY();
     // Two rows a line: a page holds what fits above the prompt.
     const std::pair<uint16_t, int> cases[] = {{25, 11}, {43, 20}, {50, 24}};
     for (const auto &c : cases) {
@@ -195,7 +192,7 @@ TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
         ASSERT_GT(lines.size(), 3u);
         EXPECT_GT(lines[2].size(), 80u);
         EXPECT_LE(lines[2].size(), 160u);
-        EXPECT_EQ(pagesOf(scripted::transcript(), "\\longname.six\\\r\n"),
+        EXPECT_EQ(pagesOf(scripted::transcript(), asShown("\\LONGNAME.SIX\\") + "\r\n"),
                   std::vector<int>({c.second, c.second, c.second}))
             << c.first;
         EXPECT_EQ(scripted::keysLeft(), 0u);
@@ -242,7 +239,6 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
 }
 
 TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {
-    DOS_LIMITS_ONLY();
     // A question: written again on the cursor's line, in its colours.
     fresh();
     scripted::addFile("C:\\A.TMP", 1);
