@@ -31,37 +31,6 @@ template <uint16_t N> void toLowerText(BoundedString<N> &s) {
         toLowerAscii(s);
 }
 
-// Puts what the user typed (a pattern, a start directory) into the letter
-// case of the run: upper case with /U, lower case otherwise.
-template <uint16_t N> void applyTypedCase(BoundedString<N> &text, bool upperCase) {
-    if (upperCase)
-        toUpperText(text);
-    else
-        toLowerText(text);
-}
-
-// Puts a name the platform returned into the letter case of the run: upper
-// case with /U; otherwise lower case under the DOS limits, and as the host
-// spells it on a host with long, case-sensitive names. Only what is shown is
-// converted; the platform is always given names as it returned them.
-template <uint16_t N> void applyRunCase(BoundedString<N> &text, bool upperCase) {
-    if (upperCase)
-        toUpperText(text);
-    else if (!kLongNames)
-        toLowerText(text);
-}
-
-// Puts a typed start directory into the case of the run for what is shown:
-// as applyTypedCase under the DOS limits and with /U; on a host with long,
-// case-sensitive names as typed (it was resolved exactly, and another case
-// could name another directory), only its drive letter in lower case.
-template <uint16_t N> void applyTypedDirCase(BoundedString<N> &dir, bool upperCase) {
-    if (!kLongNames || upperCase)
-        applyTypedCase(dir, upperCase);
-    else if (dir.length >= 2 && dir.text[1] == ':')
-        dir.text[0] = lowerAscii(dir.text[0]);
-}
-
 // The widest signed integer of the target: counts fit in it, and on a
 // host sizes and totals too (DOS's are unsigned 32-bit, see below).
 #if defined(VESKO_DOS_LIMITS)

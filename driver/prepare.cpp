@@ -4,15 +4,67 @@
 #include "common/screen.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "report/shown.h"
 
-// A typed name longer than the longest host name matches no name: it is
-// refused rather than searched cut.
-[[noreturn]] static void refuseLongName(TextView raw) {
+// A typed name that no host name can match is refused rather than searched
+// cut: one whose directory level, or whose name part without its wildcards,
+// is longer than the longest host name (in the host's units: bytes on Linux,
+// UTF-16 units on Windows).
+[[noreturn]] static void refuseTyped(const char *why, TextView raw) {
     conLineEnd();
-    conText("File name longer than any name can be: ");
+    conText(why);
     conText(raw);
     conLineEnd();
     terminate(1);
+}
+
+static bool isWildcard(char c) { return c == '*' || c == '?'; }
+
+// The units of a name part that every name it matches holds: all but the
+// wildcards and the dots with only wildcards and dots behind them, which
+// may match the end of a name ("readme.*" finds README).
+static uint16_t fixedUnits(TextView part) {
+    uint16_t tail = part.length; // where the run of wildcards and dots at the end starts
+    while (tail > 0 && (isWildcard(part.data[tail - 1]) || part.data[tail - 1] == '.'))
+        --tail;
+    uint16_t units = 0;
+    uint16_t from = 0;
+    for (uint16_t i = 0; i <= tail; ++i) {
+        if (i == tail || isWildcard(part.data[i])) {
+            units = static_cast<uint16_t>(units + nameUnits(TextView{part.data + from, static_cast<uint16_t>(i - from), false}));
+            from = static_cast<uint16_t>(i + 1);
+        }
+    }
+    return units;
+}
+
+static bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+static void checkDirectoryLevels(TextView raw, uint16_t dirLength) {
+    uint16_t start = 0;
+    for (uint16_t i = 0; i <= dirLength; ++i) {
+        if (i == dirLength || isSeparator(raw.data[i])) {
+            if (nameUnits(TextView{raw.data + start, static_cast<uint16_t>(i - start), false}) > kNameUnitLimit)
+                refuseTyped("File name longer than any name can be: ", raw);
+            start = static_cast<uint16_t>(i + 1);
+        }
+    }
+}
+
+// A long pattern keeps what it matches in less room: a run of more than two
+// `*` matches what two do, and a run of `?` longer than the longest name
+// what a run of that length does (a `?` takes one character or, at a dot or
+// the end, nothing). What still does not fit is refused.
+template <uint16_t N> static void assignWildcardsMerged(BoundedString<N> &out, TextView part) {
+    out.clear();
+    uint16_t stars = 0, marks = 0;
+    for (uint16_t i = 0; i < part.length; ++i) {
+        char c = part.data[i];
+        stars = c == '*' ? static_cast<uint16_t>(stars + 1) : 0;
+        marks = c == '?' ? static_cast<uint16_t>(marks + 1) : 0;
+        if (stars <= 2 && marks <= kNameUnitLimit)
+            out.append(c);
+    }
 }
 
 static void prepareSlot(SearchSpec &spec, bool upperCase) {
@@ -21,8 +73,12 @@ static void prepareSlot(SearchSpec &spec, bool upperCase) {
     // does (the first character of a token never reaches here: it makes an
     // option); the directory is kept with backslashes, as the walk builds it.
     uint16_t p = nameStart(raw, kLongNames); // characters up to and including the last separator
-    if (kLongNames && raw.length - p > kNameCapacity)
-        refuseLongName(raw);
+    TextView typedName{raw.data + p, static_cast<uint16_t>(raw.length - p), false};
+    if (kLongNames) {
+        checkDirectoryLevels(raw, p);
+        if (fixedUnits(typedName) > kNameUnitLimit)
+            refuseTyped("File name longer than any name can be: ", raw);
+    }
     spec.dir.assign(textFirst(raw, p));
     if (spec.dir.length > kSpecDirCapacity) {
         spec.dir.keepFirst(kSpecDirCapacity);
@@ -38,12 +94,16 @@ static void prepareSlot(SearchSpec &spec, bool upperCase) {
     uint16_t dot = p;
     while (dot < raw.length && raw.data[dot] != '.')
         ++dot;
-    // DOS cuts the parts to 8.3; a host with long names keeps the name whole
-    // (a part beyond the longest host name is cut, flagged, and finds nothing).
+    // DOS cuts the parts to 8.3; a host with long names keeps the name whole.
     TextView name{raw.data + p, static_cast<uint16_t>(dot - p), false};
     TextView ext{raw.data + dot, static_cast<uint16_t>(raw.length - dot), false};
-    spec.name.assign(kLongNames ? name : textFirst(name, 8));
-    spec.ext.assign(kLongNames ? ext : textFirst(ext, 4));
+    if (kLongNames) {
+        assignWildcardsMerged(spec.name, name);
+        assignWildcardsMerged(spec.ext, ext);
+    } else {
+        spec.name.assign(textFirst(name, 8));
+        spec.ext.assign(textFirst(ext, 4));
+    }
 
     if (spec.ext.empty() || textEquals(spec.ext.view(), "."))
         spec.ext.assign(".*");
@@ -51,9 +111,16 @@ static void prepareSlot(SearchSpec &spec, bool upperCase) {
         spec.name.assign("*");
     if (spec.dir.last() != '\\')
         spec.dir.append('\\');
+    // The pattern is the search key: as typed, whatever case the run shows.
+    // DOS compares names in upper case, so there the pattern may take the
+    // case of the run before the search, as it always has: the same names
+    // are found.
     spec.pattern.assign(spec.name);
     spec.pattern.append(spec.ext);
-    applyTypedCase(spec.pattern, upperCase);
+    if (kLongNames && (spec.name.cut || spec.ext.cut || spec.pattern.cut))
+        refuseTyped("File name with more wildcards than a search can take: ", raw);
+    if (!kLongNames)
+        showTypedText(spec.pattern, upperCase);
 }
 
 void prepareSpecs(SearchSpec (&specs)[kSlotCount], bool upperCase) {
@@ -67,7 +134,14 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
         if (spec.raw.empty())
             continue;
         reportText(out, "Searching for ");
-        reportText(out, spec.pattern.view());
+        if (kLongNames) {
+            static PatternText shownPattern;
+            shownPattern.assign(spec.pattern);
+            showTypedText(shownPattern, options.upperCase);
+            reportText(out, shownPattern.view());
+        } else { // in the case of the run already
+            reportText(out, spec.pattern.view());
+        }
         if (options.allDrives) {
             reportText(out, " on all hard drives");
         } else if (options.searchPath) {

@@ -6,8 +6,9 @@
 #include "common/records.h"
 #include "common/report_stream.h"
 
-// Splits and normalises every slot of the table; the pattern takes the case
-// of the run.
+// Splits and normalises every slot of the table. The pattern is the search
+// key as typed: the case of the run is the report's (report/shown.h), and
+// only under the DOS limits, where it finds the same names, the key's too.
 void prepareSpecs(SearchSpec (&specs)[kSlotCount], bool upperCase);
 
 // One "Searching for " line per used slot, the filter lines, an empty line.

@@ -2,13 +2,19 @@
 // from the rule: DOS's answer where pattern and name both fit 8.3 and no
 // `*` of the pattern has a character behind it in its field; otherwise a
 // backtracking match of the whole name by the four sentences of the long
-// rule (platform/namematch.h), each alternative tried. The input is a
-// pattern, a newline and a host name; both matchers must agree.
+// rule (platform/namematch.h), each alternative tried, letters compared by
+// the simple case folding of the Unicode data files (fuzz/unicode_model.h).
+// The input is a pattern, a newline and a host name; both matchers must
+// agree. And the one rule applied to both sides: every name matches itself;
+// a pattern in upper or lower case (what /U and the report show) matches
+// what it does as typed wherever its letters keep their fold, and the
+// name's case counts no more than the pattern's.
 #include <vector>
 
-#include "platform/utf8.h"
 #include "fuzz/support.h"
+#include "fuzz/unicode_model.h"
 #include "platform/namematch.h"
+#include "platform/utf8.h"
 
 using namespace fuzz;
 
@@ -91,7 +97,7 @@ std::vector<Item> items(const std::string &s, bool pattern) {
             continue;
         }
         Utf8Char c = decodeUtf8(viewOf(s), at);
-        out.push_back({kLiteral, c.valid ? foldCodePoint(c.code) : 0x80000000u | c.code});
+        out.push_back({kLiteral, c.valid ? modelFold(c.code) : 0x80000000u | c.code});
         at = static_cast<uint16_t>(at + c.length);
     }
     if (pattern) {
@@ -158,6 +164,32 @@ bool slowMatches(const std::string &pattern, const std::string &name) {
     return longMatches(pattern, name);
 }
 
+
+// True when every character of the text folds as it does in `other`, the
+// text in another case (the same characters, one for one).
+bool keepsFolds(const std::string &text, const std::string &other) {
+    std::vector<Item> a = items(text, false), b = items(other, false);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].value != b[i].value)
+            return false;
+    return true;
+}
+
+bool fastMatches(const std::string &pattern, const std::string &name) {
+    NamePattern compiled;
+    if (!compileNamePattern(viewOf(pattern), compiled))
+        fail(("compileNamePattern(\"" + shown(pattern) + "\")").c_str(), "kept", "refused");
+    return namePatternMatches(compiled, viewOf(name));
+}
+
+// Whether the 8.3 rule answers may change with the case (the Kelvin sign
+// lower-cases to an ASCII k): the property holds within one rule.
+bool sameRule(const std::string &a, const std::string &b) {
+    return fits83(a, true) == fits83(b, true) && fits83(a, false) == fits83(b, false);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -166,13 +198,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     splitLine(input, pattern, name, found);
     if (pattern.size() > kLongPatternCapacity || name.size() > 255) // 255: the longest host name
         return 0;
-    NamePattern compiled;
-    if (!compileNamePattern(viewOf(pattern), compiled))
-        fail(("compileNamePattern(\"" + shown(pattern) + "\")").c_str(), "kept", "refused");
-    bool fast = namePatternMatches(compiled, viewOf(name));
+    bool fast = fastMatches(pattern, name);
     bool slow = slowMatches(pattern, name);
     if (fast != slow)
         fail(("namePatternMatches(\"" + shown(pattern) + "\", \"" + shown(name) + "\")").c_str(),
              slow ? "match" : "no match", fast ? "match" : "no match");
+    if (!fastMatches(name, name))
+        fail(("the name \"" + shown(name) + "\" as its own pattern").c_str(), "match", "no match");
+    for (bool toUpper : {true, false}) {
+        std::string casedPattern = modelCase(pattern, toUpper, true), casedName = modelCase(name, toUpper, true);
+        if (casedPattern.size() <= kLongPatternCapacity && keepsFolds(pattern, casedPattern) &&
+            sameRule(pattern, casedPattern) && fastMatches(casedPattern, name) != fast)
+            fail(("\"" + shown(casedPattern) + "\" against \"" + shown(name) + "\" as typed: \"" + shown(pattern) + "\"").c_str(),
+                 fast ? "match" : "no match", fast ? "no match" : "match");
+        if (casedName.size() <= 255 && keepsFolds(name, casedName) && sameRule(name, casedName) &&
+            fastMatches(pattern, casedName) != fast)
+            fail(("\"" + shown(pattern) + "\" against \"" + shown(casedName) + "\", the case of \"" + shown(name) + "\"").c_str(),
+                 fast ? "match" : "no match", fast ? "no match" : "match");
+        if (casedName.size() <= 255 && keepsFolds(name, casedName) && !fastMatches(name, casedName))
+            fail(("the name \"" + shown(name) + "\" against its other case").c_str(), "match", "no match");
+    }
     return 0;
 }

@@ -2,13 +2,16 @@
 // The input is a flag byte (upper case, all drives, PATH, archive, compressed)
 // followed by up to 22 typed file names, one per line. Every slot must
 // keep its field invariants and match the model; the report must be the
-// model's header lines exactly.
+// model's header lines exactly. The search key must find the same names
+// whatever the case of the run (with /U and without), and every name typed
+// whole must find itself.
 #include <algorithm>
 
 #include "common/report_stream.h"
-#include "common/text.h"
 #include "driver/prepare.h"
 #include "fuzz/support.h"
+#include "fuzz/unicode_model.h"
+#include "platform/namematch.h"
 #include "platform/scripted/scripted.h"
 
 using namespace fuzz;
@@ -21,18 +24,6 @@ RunOptions flags;
 struct Prepared {
     std::string dir, name, ext, pattern;
 };
-
-// The case of the run on a host with long names is Unicode's, which the
-// UTF-8 helpers' own tests check; the model borrows it.
-std::string hostCase(const std::string &text, bool upperCase) {
-    Text t;
-    t.assign(viewOf(text));
-    if (upperCase)
-        toUpperText(t);
-    else
-        toLowerText(t);
-    return str(t);
-}
 
 // A letter's other case may be longer (U+0287 is 2 bytes, its upper case
 // U+A7B1 is 3): what no longer fits the pattern is cut at a character's edge.
@@ -49,9 +40,22 @@ std::string fitPattern(const std::string &converted) {
     return converted.substr(0, end);
 }
 
+// A host with long names keeps runs of more than two `*` as two, and runs
+// of `?` longer than the longest name as that long: they match the same.
+std::string mergeWildcards(const std::string &part) {
+    std::string out;
+    size_t stars = 0, marks = 0;
+    for (char c : part) {
+        stars = c == '*' ? stars + 1 : 0;
+        marks = c == '?' ? marks + 1 : 0;
+        if (stars <= 2 && marks <= kNameUnitLimit)
+            out += c;
+    }
+    return out;
+}
+
 // DOS cuts the name to 8 and the extension to 3 after its dot; a host with
-// long names keeps both (up to the longest a host name can be), and a slash
-// separates directories there too.
+// long names keeps both, and a slash separates directories there too.
 Prepared modelPrepare(const std::string &raw) {
     Prepared p;
     size_t cut = raw.find_last_of(kLongNames ? "\\:/" : "\\:");
@@ -60,27 +64,77 @@ Prepared modelPrepare(const std::string &raw) {
     if (kLongNames)
         std::replace(p.dir.begin(), p.dir.end(), '/', '\\');
     size_t dot = raw.find('.', start);
-    p.name = raw.substr(start, std::min<size_t>((dot == std::string::npos ? raw.size() : dot) - start, kSpecNameCapacity));
-    p.ext = dot == std::string::npos ? std::string() : raw.substr(dot, kSpecExtCapacity);
+    size_t nameEnd = dot == std::string::npos ? raw.size() : dot;
+    if (kLongNames) {
+        p.name = mergeWildcards(raw.substr(start, nameEnd - start));
+        p.ext = dot == std::string::npos ? std::string() : mergeWildcards(raw.substr(dot));
+    } else {
+        p.name = raw.substr(start, std::min<size_t>(nameEnd - start, 8));
+        p.ext = dot == std::string::npos ? std::string() : raw.substr(dot, 4);
+    }
     if (p.ext.empty() || p.ext == ".")
         p.ext = ".*";
     if (p.name.empty())
         p.name = "*";
     if (p.dir.empty() || p.dir.back() != '\\')
         p.dir += '\\';
-    std::string pattern = (p.name + p.ext).substr(0, kPatternCapacity);
-    if (kLongNames)
-        p.pattern = fitPattern(hostCase(pattern, flags.upperCase));
-    else
-        p.pattern = flags.upperCase ? upper(pattern) : lower(pattern);
+    // The key is the name as typed; DOS compares in upper case, and there
+    // it takes the case of the run as it always has.
+    p.pattern = p.name + p.ext;
+    if (!kLongNames)
+        p.pattern = flags.upperCase ? upper(p.pattern) : lower(p.pattern);
     return p;
+}
+
+// What the header shows of the key: upper case with /U, lower otherwise.
+std::string shownPattern(const std::string &key) { return fitPattern(modelCase(key, flags.upperCase)); }
+
+// Refused: a directory level, or the fixed characters of the name part (all
+// but wildcards and the dots with only wildcards and dots behind them),
+// longer than the longest host name; or more wildcards than a key holds.
+size_t modelUnits(const std::string &text) {
+    if (!kNameUnitsUtf16)
+        return text.size();
+    size_t units = 0;
+    for (uint16_t at = 0; at < text.size();) {
+        Utf8Char c = decodeUtf8(viewOf(text), at);
+        units += c.valid && c.code > 0xFFFF ? 2 : 1;
+        at = static_cast<uint16_t>(at + c.length);
+    }
+    return units;
+}
+
+bool modelRefused(const std::string &raw) {
+    if (!kLongNames)
+        return false;
+    size_t cut = raw.find_last_of("\\:/");
+    size_t start = cut == std::string::npos ? 0 : cut + 1;
+    size_t level = 0; // each directory level: up to a separator of the directory part
+    for (size_t i = 0; i < start; ++i) {
+        if (raw[i] == '\\' || raw[i] == '/' || raw[i] == ':') {
+            if (modelUnits(raw.substr(level, i - level)) > kNameUnitLimit)
+                return true;
+            level = i + 1;
+        }
+    }
+    std::string name = raw.substr(start);
+    size_t tail = name.find_last_not_of("*?.");
+    tail = tail == std::string::npos ? 0 : tail + 1;
+    std::string fixed;
+    for (size_t i = 0; i < tail; ++i)
+        if (name[i] != '*' && name[i] != '?')
+            fixed += name[i];
+    if (modelUnits(fixed) > kNameUnitLimit)
+        return true;
+    Prepared p = modelPrepare(raw);
+    return p.name.size() > kSpecNameCapacity || p.ext.size() > kSpecExtCapacity || p.pattern.size() > kPatternCapacity;
 }
 
 std::string modelHeaders() {
     std::string out;
     for (const std::string &raw : typed) {
         Prepared p = modelPrepare(raw);
-        out += "Searching for " + p.pattern;
+        out += "Searching for " + shownPattern(p.pattern);
         if (flags.allDrives)
             out += " on all hard drives";
         else if (flags.searchPath)
@@ -106,10 +160,8 @@ void checkInvariants(const SearchSpec &s) {
     expectTrue("name of 1 to its capacity", s.name.length >= 1 && s.name.length <= kSpecNameCapacity);
     expectTrue("ext of 2 to its capacity, starting with a dot",
                s.ext.length >= 2 && s.ext.length <= kSpecExtCapacity && s.ext.at(0) == '.');
-    // Upper and lower case of a UTF-8 letter may differ in length.
     expectTrue("pattern within its capacity, name and ext",
-               s.pattern.length <= kPatternCapacity &&
-                   (kLongNames || s.pattern.length == s.name.length + s.ext.length));
+               s.pattern.length <= kPatternCapacity && s.pattern.length == s.name.length + s.ext.length);
 }
 
 SearchSpec specTable[kSlotCount];
@@ -125,6 +177,42 @@ void prepareRoutine() {
     prepareSpecs(specTable, flags.upperCase);
     writeSearchHeaders(reportStream, specTable, flags);
     reportClose(reportStream);
+}
+
+std::vector<std::string> preparedKeys() {
+    std::vector<std::string> keys;
+    for (const SearchSpec &s : specTable)
+        keys.push_back(str(s.pattern));
+    return keys;
+}
+
+bool keyMatches(const std::string &key, const std::string &name) {
+    NamePattern compiled;
+    expectTrue("the key compiles", compileNamePattern(viewOf(key), compiled));
+    if (!kLongNames) // the DOS search: the 8.3 fields of the key
+        return dosNameMatches(patternFields(viewOf(key)), viewOf(name));
+    return namePatternMatches(compiled, viewOf(name));
+}
+
+// The names to try a key on: the typed name itself, its upper and lower
+// case, and its fold.
+std::vector<std::string> namesToTry(const std::string &raw) {
+    size_t cut = raw.find_last_of(kLongNames ? "\\:/" : "\\:");
+    std::string name = raw.substr(cut == std::string::npos ? 0 : cut + 1);
+    std::vector<std::string> names = {name, modelCase(name, true), modelCase(name, false)};
+    std::string folded;
+    TextView view = viewOf(name);
+    for (uint16_t at = 0; at < name.size();) {
+        Utf8Char c = decodeUtf8(view, at);
+        char bytes[4];
+        if (c.valid && kLongNames)
+            folded.append(bytes, encodeUtf8(modelFold(c.code), bytes));
+        else
+            folded += name[at];
+        at = static_cast<uint16_t>(at + c.length);
+    }
+    names.push_back(folded);
+    return names;
 }
 
 void readInput(const uint8_t *data, size_t size) {
@@ -153,13 +241,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     readInput(data, size);
     scripted::reset();
     scripted::addDrive('C');
-    // A host with long names refuses a name longer than any host name.
+    // A host with long names refuses a name that no host name can match.
     bool refused = false;
-    for (const std::string &raw : typed) {
-        size_t cut = raw.find_last_of("\\:/");
-        size_t start = cut == std::string::npos ? 0 : cut + 1;
-        refused = refused || (kLongNames && raw.size() - start > kNameCapacity);
-    }
+    for (const std::string &raw : typed)
+        refused = refused || modelRefused(raw);
     expectEqual("exit code", refused ? "1" : "-1", std::to_string(scripted::runRoutine(prepareRoutine)));
     if (refused)
         return 0;
@@ -173,5 +258,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         expectEqual("pattern", p.pattern, str(s.pattern));
     }
     expectEqual("header lines", modelHeaders(), scripted::stdoutText());
+
+    // The case of the run changes what is shown, never what is found: the
+    // keys of the other case find the same names (the typed one, its upper
+    // and lower case, its fold). And a name typed whole finds itself (on DOS
+    // where it fits 8.3).
+    std::vector<std::string> keys = preparedKeys();
+    flags.upperCase = !flags.upperCase;
+    scripted::reset();
+    scripted::addDrive('C');
+    expectEqual("exit code in the other case", "-1", std::to_string(scripted::runRoutine(prepareRoutine)));
+    std::vector<std::string> otherKeys = preparedKeys();
+    for (size_t i = 0; i < typed.size(); ++i) {
+        for (const std::string &name : namesToTry(typed[i])) {
+            if (name.empty() || name.size() > kNameCapacity || (!kLongNames && !nameFitsDos(viewOf(name))))
+                continue;
+            bool found = keyMatches(keys[i], name);
+            if (found != keyMatches(otherKeys[i], name))
+                fail(("the key of \"" + shown(typed[i]) + "\" with /U and without, on \"" + shown(name) + "\"").c_str(),
+                     found ? "match" : "no match", found ? "no match" : "match");
+        }
+        std::string name = namesToTry(typed[i])[0];
+        // Under DOS "." and ".." are the directory's own entries, which
+        // DOS's fields never match as typed.
+        bool whole = typed[i] == name && !name.empty() && name.size() <= kNameCapacity &&
+                     (kLongNames || (nameFitsDos(viewOf(name)) && name != "." && name != ".."));
+        if (whole && !keyMatches(keys[i], name))
+            fail(("the name \"" + shown(name) + "\" typed whole").c_str(), "found", "not found");
+    }
     return 0;
 }

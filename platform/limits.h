@@ -17,6 +17,8 @@ constexpr uint16_t kPathCapacity = 79;
 constexpr uint16_t kNameCapacity = 12;
 constexpr uint16_t kTextCapacity = 255;
 constexpr uint16_t kTailCapacity = 127; // the command tail of the PSP
+constexpr uint16_t kNameUnitLimit = 12;
+constexpr bool kNameUnitsUtf16 = false;
 typedef uint32_t FileSize;  // 32-bit unsigned: a FAT32 file holds up to 4 GiB - 1
 typedef int16_t MatchCount; // DOS counts are 16-bit signed
 
@@ -39,6 +41,8 @@ constexpr uint16_t kPathCapacity = 8191;
 constexpr uint16_t kNameCapacity = 765;
 constexpr uint16_t kTextCapacity = 16383;
 constexpr uint16_t kTailCapacity = kTextCapacity;
+constexpr uint16_t kNameUnitLimit = 255; // a name's longest, in UTF-16 units
+constexpr bool kNameUnitsUtf16 = true;
 typedef int64_t FileSize;
 typedef int32_t MatchCount;
 
@@ -60,6 +64,8 @@ constexpr uint16_t kPathCapacity = 4095;
 constexpr uint16_t kNameCapacity = 255;
 constexpr uint16_t kTextCapacity = 8191;
 constexpr uint16_t kTailCapacity = kTextCapacity;
+constexpr uint16_t kNameUnitLimit = 255; // a name's longest, in bytes
+constexpr bool kNameUnitsUtf16 = false;
 typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 
@@ -86,18 +92,19 @@ struct FindState {
 // behind it for a name, so a search path built from it is never cut on DOS.
 constexpr uint16_t kSpecDirCapacity = kPathCapacity - kNameCapacity;
 
-// The name and extension parts of a prepared file name, and the search
-// pattern they make: 8.3 on DOS (name of 8, dot and extension of 3); on a
-// host with long names room for any host name, a leading "*" and a ".*"
-// added by preparation (a longer typed name is cut, and a cut pattern
-// finds nothing).
-constexpr uint16_t kSpecNameCapacity = kLongNames ? kNameCapacity : 8;
-constexpr uint16_t kSpecExtCapacity = kLongNames ? kNameCapacity + 2 : 4;
-constexpr uint16_t kPatternCapacity = kLongNames ? kNameCapacity + 2 : 12;
+// The search pattern of a prepared file name and the name and extension
+// parts it is made of: 8.3 on DOS (name of 8, dot and extension of 3). On a
+// host with long names a pattern is refused only when its fixed characters
+// alone make a name longer than the host's longest; its wildcards may be
+// many more (256 `?` match a name of 255), so there is room for a host name
+// and as many wildcards again, and a ".*" added by preparation.
+constexpr uint16_t kPatternCapacity = kLongNames ? 2 * kNameCapacity + 2 : 12;
+constexpr uint16_t kSpecNameCapacity = kLongNames ? kPatternCapacity : 8;
+constexpr uint16_t kSpecExtCapacity = kLongNames ? kPatternCapacity : 4;
 
-// The longest pattern a search keeps: a host name, a leading "*" and ".*"
-// (at least a Linux name's worth, also where the build's names are 8.3).
-constexpr uint16_t kLongPatternCapacity = kNameCapacity + 2 > 257 ? kNameCapacity + 2 : 257;
+// The longest pattern a search keeps (at least a Linux pattern's worth, also
+// where the build's names are 8.3).
+constexpr uint16_t kLongPatternCapacity = kPatternCapacity > 512 ? kPatternCapacity : 512;
 
 // The compiled patterns the name matcher keeps, one per pattern text, the
 // one used least recently giving way: room for every file name of a command

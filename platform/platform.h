@@ -123,6 +123,13 @@ struct SkipCounts {
 // its path (`dir` followed by `name`) no longer fits.
 void platformNoteTooLong(TextView dir, TextView name);
 
+// How long the DOS path of a directory below `startDir` (a walk's start,
+// ending in a backslash) may grow for the host to still take the host path
+// it stands for: the host's path limit less what the drive's mapped root
+// and current directory add to the DOS path (Linux); kPathCapacity where
+// the DOS path is the host's own.
+uint16_t platformPathRoom(TextView startDir);
+
 // What has been passed over so far in this run; all zero where the
 // platform's searches pass over nothing unseen (DOS).
 void platformSkipped(SkipCounts &counts);

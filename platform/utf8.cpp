@@ -48,6 +48,18 @@ template <size_t N> bool inRanges(const CodeRange (&ranges)[N], uint32_t code) {
     return low < N && ranges[low].first <= code;
 }
 
+// The sum of a weight over the characters of a text (an invalid byte is a
+// character of its own).
+template <typename Weight> uint16_t sumOverCharacters(TextView text, Weight weight) {
+    uint16_t sum = 0;
+    for (uint16_t at = 0; at < text.length;) {
+        Utf8Char c = decodeUtf8(text, at);
+        sum = static_cast<uint16_t>(sum + weight(c));
+        at = static_cast<uint16_t>(at + c.length);
+    }
+    return sum;
+}
+
 bool continuation(TextView text, uint16_t at) {
     return at < text.length && (static_cast<uint8_t>(text.data[at]) & 0xC0) == 0x80;
 }
@@ -123,6 +135,12 @@ uint32_t foldCodePoint(uint32_t code) {
     return mapped(kFoldRuns, code);
 }
 
+uint16_t nameUnits(TextView name) {
+    if (!kNameUnitsUtf16)
+        return name.length;
+    return sumOverCharacters(name, [](Utf8Char c) { return c.valid && c.code > 0xFFFF ? 2 : 1; });
+}
+
 uint8_t codePointColumns(uint32_t code) {
     if (code < 0x300) // Latin: no combining or wide character before U+0300
         return 1;
@@ -134,13 +152,7 @@ uint8_t codePointColumns(uint32_t code) {
 uint16_t textColumns(TextView text) {
     if (!kLongNames)
         return text.length;
-    uint16_t columns = 0;
-    for (uint16_t at = 0; at < text.length;) {
-        Utf8Char c = decodeUtf8(text, at);
-        columns = static_cast<uint16_t>(columns + (c.valid ? codePointColumns(c.code) : 1));
-        at = static_cast<uint16_t>(at + c.length);
-    }
-    return columns;
+    return sumOverCharacters(text, [](Utf8Char c) { return c.valid ? codePointColumns(c.code) : 1; });
 }
 
 uint16_t convertCase(TextView in, TextCase which, char *out, uint16_t capacity, bool &cut) {

@@ -27,11 +27,24 @@ uint8_t encodeUtf8(uint32_t code, char *out);
 // True when every byte belongs to a well-formed sequence.
 bool isValidUtf8(TextView text);
 
-// One-to-one Unicode mappings (a character with no single-character
-// counterpart maps to itself).
+// Unicode's simple mappings, one character to one (a character without
+// one maps to itself): upper and lower case, for what is shown, and the
+// simple case folding (CaseFolding.txt status C and S, not the Turkic T),
+// the one form compared wherever names match without regard to case. Two
+// texts compare equal when their folds do: ß and ẞ, σ, ς and Σ, the Kelvin
+// sign and k; dotless ı and dotted İ fold to themselves, apart from i and I.
+// A fold folds no further, and a letter's upper and lower case fold as the
+// letter does, but for those two: ı upper-cases to I, which folds to i, and
+// İ lower-cases to i. A search therefore compares the name as typed, never
+// one put into the case of the run.
 uint32_t upperCodePoint(uint32_t code);
 uint32_t lowerCodePoint(uint32_t code);
-uint32_t foldCodePoint(uint32_t code); // the form compared when case does not matter
+uint32_t foldCodePoint(uint32_t code);
+
+// The length of a name in the units that the host's name limit counts
+// (kNameUnitLimit): UTF-16 units where the host keeps names so (Windows: a
+// character beyond U+FFFF takes two), bytes otherwise.
+uint16_t nameUnits(TextView name);
 
 // Display columns of one character: 0 for a combining mark or format
 // character, 2 for an East Asian wide or full-width one, 1 otherwise.

@@ -6,6 +6,7 @@
 #include "report/delete.h"
 #include "report/matchline.h"
 #include "report/paging.h"
+#include "report/shown.h"
 
 // Built whole before any of it is written, so that a pause can come before
 // it and nothing written is ever taken back.
@@ -23,8 +24,7 @@ static void listForPrograms(MatchSink &sink, const Match &match) {
         reportText(out, path);
     } else {
         static NameText name;
-        name.assign(entry.name);
-        applyRunCase(name, sink.options->upperCase);
+        showName(name, entry, *sink.options, false);
         reportText(out, match.shownDir);
         reportText(out, name.view());
     }

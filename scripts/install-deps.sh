@@ -17,6 +17,7 @@ test_packages=(
   less tmux                                     # the pager that shares the terminal, a terminal to read back
   lintian                                       # the .deb as Debian checks it
   fuse3 libfuse3-dev pkgconf                    # a FUSE share the read-ahead's tests mount (bench/sharefs.c)
+  unicode-data                                  # letter case the fuzz models read, scripts/unicode-tables.py
 )
 bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils   # bench/bench.py, bench/syscalls.sh
   fuse3 libfuse3-dev pkgconf)                                         # bench.py --share (bench/sharefs.c)

@@ -6,6 +6,7 @@
 #include "report/chdir.h"
 #include "report/list.h"
 #include "report/paging.h"
+#include "report/shown.h"
 
 // A walk differs from another in two ways: whether it descends, and whether
 // it deletes. The directory being walked is kept once for the whole walk
@@ -16,7 +17,7 @@
 struct Walk {
     bool tree;
     bool deleting;
-    bool maskNames; // the report is on the terminal (see maskControls)
+    bool maskNames; // the report is on the terminal (see shownMasked)
     TextView pattern;
     const RunOptions *options;
     MatchSink *sink;
@@ -24,16 +25,10 @@ struct Walk {
     PathText shownDir;
 };
 
-static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
+// The longest hostDir whose host path the host takes (long names only).
+static uint16_t pathRoom;
 
-// A report on the terminal shows a control character of a name as "?": a
-// host name may hold any of them, and none may move the cursor or start a
-// line of its own. A file or a pipe gets the names byte for byte.
-template <uint16_t N> static void maskControls(const Walk &walk, BoundedString<N> &text) {
-    for (uint16_t i = 0; walk.maskNames && i < text.length; ++i)
-        if (static_cast<uint8_t>(text.text[i]) < 32 || text.text[i] == 127)
-            text.text[i] = '?';
-}
+static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
 
 // A directory and the pattern searched in it. DOS cuts the two together to
 // its 79 characters; a host with long names has room for a whole pattern
@@ -65,14 +60,14 @@ static void subdirectoryPass(Walk &walk) {
             walk.hostDir.append(entry.name);
             walk.hostDir.append('\\');
             static NameText shownName;
-            shownName.assign(entry.name);
-            applyRunCase(shownName, walk.options->upperCase);
-            maskControls(walk, shownName);
+            showName(shownName, entry, *walk.options, walk.maskNames);
             walk.shownDir.append(shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
-            // (or a part of its name): walking it could never end.
-            bool tooLong = walk.hostDir.cut;
+            // (or a part of its name): walking it could never end. One the
+            // host cannot take could be searched, but not reported so that
+            // another program can open what it names.
+            bool tooLong = walk.hostDir.cut || (kLongNames && walk.hostDir.length > pathRoom);
             if (!tooLong)
                 walkLevel(walk);
             walk.hostDir.restore(hostMark);
@@ -94,12 +89,10 @@ static void subdirectoryPass(Walk &walk) {
     }
 }
 
-// Hands a match to the sink, with its name in the case of the run.
+// Hands a match to the sink, with its name as shown.
 static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when, CompressionKind compression) {
     static NameText shownName;
-    shownName.assign(entry.name);
-    applyRunCase(shownName, walk.options->upperCase);
-    maskControls(walk, shownName);
+    showName(shownName, entry, *walk.options, walk.maskNames);
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
     reportMatch(*walk.sink, match);
 }
@@ -133,6 +126,14 @@ static void matchPass(Walk &walk) {
             pollAbortKey(sink);
             listed = true;
         }
+        // A path for programs (--null) that the host could not open is not
+        // written: the directory holding it counts as beyond the limit.
+        if (kLongNames && listed && options.namesForPrograms &&
+            walk.hostDir.length + entry.name.length > pathRoom) {
+            listed = false;
+            platformNoteTooLong(textFirst(walk.hostDir.view(), static_cast<uint16_t>(walk.hostDir.length - 1)),
+                                textOf(""));
+        }
         FileDateTime when;
         if (listed && filterAccepts(options, entry, when))
             handOver(walk, entry, when, compression);
@@ -159,13 +160,11 @@ static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOp
     current.options = &options;
     current.sink = &sink;
     current.hostDir.assign(dirPath);
+    if (kLongNames)
+        pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
-    if (kLongNames && !options.upperCase)
-        platformSpellDirectory(current.shownDir);
-    applyTypedDirCase(current.shownDir, options.upperCase);
-    const ReportStream &report = *sink.stream;
-    current.maskNames = kLongNames && report.state == kReportOpen && platformIsConsole(report.handle);
-    maskControls(current, current.shownDir);
+    current.maskNames = shownMasked(*sink.stream);
+    showStartDir(current.shownDir, options, current.maskNames);
     walkLevel(current);
 }
 

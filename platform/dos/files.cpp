@@ -102,7 +102,7 @@ static bool sameFullName(const FullName &a, const FullName &b) {
 static IoStatus isRedirectedFile(TextView path, FileHandle handle, const FullName &full, bool &same) {
     uint32_t info = 0, end = 0, size = 0;
     if (onHandle(0x4400, handle, 0, &info) != kIoOk || (info & 0x800000) ||
-        full.text[0] != 'A' + (info >> 16 & 0x1F))
+        static_cast<uint8_t>(full.text[0]) != 'A' + (info >> 16 & 0x1F))
         return kIoOk; // closed, a device, or another drive
     IoStatus status = onHandle(kCommit, handle, 0);
     if (status == kIoOk)

@@ -49,6 +49,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
 // The DOS program keeps DOS's own silence about what a search passes over.
 void platformNoteTooLong(TextView, TextView) {}
 
+uint16_t platformPathRoom(TextView) { return kPathCapacity; }
+
 void platformSkipped(SkipCounts &counts) {
     for (uint16_t i = 0; i < kSkipKinds; ++i)
         counts.count[i] = 0;

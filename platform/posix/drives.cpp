@@ -170,8 +170,8 @@ bool drivesChecked(const char *value, std::string &problem) {
             why = errno == ENOENT || errno == ENOTDIR ? "no such directory" : strerror(errno);
         else if (!S_ISDIR(st.st_mode))
             why = "not a directory";
-        else if (!canSearch(root, why))
-            ; // `why` says why not
+        else
+            canSearch(root, why); // `why` says why not, if it cannot be searched
         given[upperAscii(entry[0]) - 'A'] = true;
         if (why != nullptr) {
             problem = "VESKO_DRIVES: \"" + entry + "\": " + why;

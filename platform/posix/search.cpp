@@ -289,4 +289,18 @@ void platformNoteTooLong(TextView dir, TextView name) {
     noteTooLong("\\too long\\" + std::string(dir.data, dir.length) + std::string(name.data, name.length));
 }
 
+// The host path of a directory is the drive's root and current directory
+// followed by what the DOS path adds below its start: the difference in
+// length stays the same through a walk.
+uint16_t platformPathRoom(TextView startDir) {
+    char drive = 0;
+    PathParts parts;
+    if (!splitDosPath(startDir.data, startDir.length, drive, parts))
+        return kPathCapacity;
+    std::string host = hostPathOf(drive, parts);
+    long hostLength = static_cast<long>(host.size()) + (host.back() == '/' ? 0 : 1); // with its separator, as the DOS path
+    long room = kPathCapacity - (hostLength - static_cast<long>(startDir.length));
+    return static_cast<uint16_t>(room < 0 ? 0 : room > kPathCapacity ? kPathCapacity : room);
+}
+
 void platformSkipped(SkipCounts &out) { out = skippedCounts(); }

@@ -33,6 +33,10 @@ void setDotDotTime(const std::string &path, uint32_t time);
 void setUnreadable(const std::string &path);
 // What the platform reports as passed over, beyond what the searches meet.
 void addSkipped(SkipKind kind, uint32_t count);
+// The host path of every DOS path is `extra` characters longer (a drive
+// mapped onto a folder): a walk enters only directories whose host path
+// fits the path capacity.
+void setHostPathExtra(uint16_t extra);
 bool exists(const std::string &path);
 uint8_t attrOf(const std::string &path);
 

@@ -128,6 +128,10 @@ void platformNoteTooLong(TextView dir, TextView name) {
         ++machine.skipped.count[kSkipTooLong];
 }
 
+uint16_t platformPathRoom(TextView) {
+    return machine.hostPathExtra < kPathCapacity ? static_cast<uint16_t>(kPathCapacity - machine.hostPathExtra) : 0;
+}
+
 void platformSkipped(SkipCounts &counts) {
     counts = machine.skipped;
     // A directory the tests made unreadable counts once, like on a host.

@@ -47,6 +47,7 @@ void reset() {
     machine.unreadable.clear();
     machine.unreadableMet.clear();
     machine.tooLongMet.clear();
+    machine.hostPathExtra = 0;
 }
 
 void addDrive(char letter, FileSize size, FileSize free) {
@@ -98,6 +99,8 @@ void setUnreadable(const std::string &path) {
 }
 
 void addSkipped(SkipKind kind, uint32_t count) { machine.skipped.count[kind] += count; }
+
+void setHostPathExtra(uint16_t extra) { machine.hostPathExtra = extra; }
 
 bool exists(const std::string &path) { return resolveNode(path) >= 0; }
 

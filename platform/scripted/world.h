@@ -88,6 +88,7 @@ struct Machine {
     std::set<int> unreadable;    // directories whose search fails as on a host that may not read them
     std::set<int> unreadableMet; // those a search has met
     std::set<std::string> tooLongMet;
+    uint16_t hostPathExtra = 0; // what a host's mapped root would add to every DOS path
 };
 
 extern Machine machine;

@@ -130,6 +130,9 @@ void platformNoteTooLong(TextView dir, TextView name) {
         ++skipped.count[kSkipTooLong];
 }
 
+// The \\?\ form takes paths far longer than a DOS path's capacity.
+uint16_t platformPathRoom(TextView) { return kPathCapacity; }
+
 void platformSkipped(SkipCounts &counts) { counts = skipped; }
 
 // Reads every entry of a directory once. Names the core could not carry

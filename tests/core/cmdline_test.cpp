@@ -136,6 +136,7 @@ TEST(Tokenizer, InvalidOptionScreenAndExitCode) {
 
 // DOS has no host paths: an option that looks like one gets no hint there.
 TEST(Tokenizer, NoPathHintUnderDos) {
+    DOS_LIMITS_ONLY();
     fresh();
     EXPECT_EQ(runTail("/usr/include/*.h"), 1);
     const std::string &t = scripted::transcript();

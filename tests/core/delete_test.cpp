@@ -28,8 +28,9 @@ TEST(DeleteWalk, WithoutQuestionsEveryFileGoesAndTheWalkGoesOn) {
     for (const char *f : {"C:\\A.TMP", "C:\\B.TMP", "C:\\C.TMP"})
         EXPECT_FALSE(scripted::exists(f)) << f;
     auto lines = reportLines(scripted::stdoutText());
-    std::vector<std::string> expected = {"Searching for *.tmp in all subdirectories", "", "\\a.tmp", "\\b.tmp",
-                                         "\\c.tmp", "", "3 file(s) deleted for 123 total byte(s)"};
+    std::vector<std::string> expected = {"Searching for *.tmp in all subdirectories", "", asShown("\\A.TMP"),
+                                         asShown("\\B.TMP"), asShown("\\C.TMP"), "",
+                                         "3 file(s) deleted for 123 total byte(s)"};
     EXPECT_EQ(lines, expected);
     // Attributes cleared before each deletion.
     EXPECT_EQ(scripted::callsStarting("setattr"),
@@ -49,7 +50,7 @@ TEST(DeleteWalk, PollComesAfterFindNextInTheSubdirectoryPass) {
         scripted::addDir("C:\\SUB");
         runTail(deleting ? "*.NON /DY" : "*.NON");
         auto c = scripted::calls();
-        auto sub = std::find(c.begin(), c.end(), "findfirst \\SUB\\*.non");
+        auto sub = std::find(c.begin(), c.end(), "findfirst \\SUB\\" + asSearched("*.NON"));
         ASSERT_NE(sub, c.end());
         // Back in the root's subdirectory pass after the walk of SUB.
         EXPECT_EQ(*(sub + 1), deleting ? "findnext" : "keywaiting");
@@ -67,7 +68,7 @@ TEST(DeleteWalk, DirectoriesAreListedButNeverDeletedAndNoPagePause) {
     EXPECT_TRUE(scripted::exists("C:\\KEEP.TMP"));
     EXPECT_EQ(scripted::transcript().find("Pause"), std::string::npos);
     EXPECT_EQ(scripted::callsStarting("delete").size(), 40u);
-    EXPECT_NE(scripted::stdoutText().find("\\keep.tmp\r\n"), std::string::npos);
+    EXPECT_NE(scripted::stdoutText().find(asShown("\\KEEP.TMP") + "\r\n"), std::string::npos);
     EXPECT_EQ(summary(scripted::stdoutText()), "40 file(s) deleted for 40 total byte(s)");
 }
 
@@ -182,7 +183,8 @@ TEST(DeleteQuestion, RefusedDeletionEndsTheRun) {
     EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
     EXPECT_TRUE(scripted::exists("C:\\B.TMP"));
     EXPECT_TRUE(scripted::exists("C:\\C.TMP"));
-    EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 005 at deleting \\B.TMP.\r\n"), std::string::npos);
+    EXPECT_NE(scripted::stdoutText().find(asShown("\\B.TMP") + "\r\nRuntime error 005 at deleting \\B.TMP.\r\n"),
+              std::string::npos);
 }
 
 // A match that cannot be told from the run's own files is not taken for
@@ -254,11 +256,11 @@ TEST(DeleteSafety, TheOpenLogFileIsListedAndKeptTheOthersGo) {
         auto log = reportLines(scripted::fileText("C:\\VESKO.LOG"));
         std::vector<std::string> expected = {"Searching for *.log in all subdirectories",
                                              "",
-                                             "\\sub\\vesko.log",
+                                             asShown("\\SUB\\VESKO.LOG"),
                                              "----> File Deleted ",
-                                             "\\old.log",
+                                             asShown("\\OLD.LOG"),
                                              "----> File Deleted ",
-                                             "\\vesko.log",
+                                             asShown("\\VESKO.LOG"),
                                              "",
                                              "2 file(s) deleted for 10 total byte(s)"};
         EXPECT_EQ(log, expected) << option;

@@ -8,7 +8,32 @@
 
 #include "platform/scripted/scripted.h"
 
+// A test of what only the DOS capacities do (8.3 names cut, a path of 79,
+// names shown in lower case, the PC character set) steps aside when the core
+// tests run with a host's capacities (core_tests_host).
+#define DOS_LIMITS_ONLY()                                                   \
+    do {                                                                    \
+        if (kLongNames)                                                     \
+            GTEST_SKIP() << "the DOS capacities' rule: names of 8.3, paths of 79"; \
+    } while (0)
+
 namespace testing_machine {
+
+inline std::string asciiLower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+// The search key as the platform is handed it (without /U): the name in
+// the case of the run on DOS, which compares in upper case anyway; as typed
+// on a host with long names.
+inline std::string asSearched(const std::string &typed) { return kLongNames ? typed : asciiLower(typed); }
+
+// A name as the report shows it without /U: in lower case on DOS, as the
+// file system spells it on a host with long names.
+inline std::string asShown(const std::string &spelt) { return kLongNames ? spelt : asciiLower(spelt); }
 
 // Drive C: with its root current, a 25-row screen, nothing else.
 inline void fresh() {

@@ -20,7 +20,7 @@ std::vector<int> pages(const std::string &t) {
     size_t at = 0;
     while (true) {
         size_t pause = t.find("Pause / Esc quits", at);
-        size_t match = t.find(".dat\r\n", at);
+        size_t match = t.find(asShown(".DAT") + "\r\n", at);
         if (match != std::string::npos && (pause == std::string::npos || match < pause)) {
             ++lines;
             at = match + 4;
@@ -192,7 +192,7 @@ TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
         ASSERT_GT(lines.size(), 3u);
         EXPECT_GT(lines[2].size(), 80u);
         EXPECT_LE(lines[2].size(), 160u);
-        EXPECT_EQ(pagesOf(scripted::transcript(), "\\longname.six\\\r\n"),
+        EXPECT_EQ(pagesOf(scripted::transcript(), asShown("\\LONGNAME.SIX\\") + "\r\n"),
                   std::vector<int>({c.second, c.second, c.second}))
             << c.first;
         EXPECT_EQ(scripted::keysLeft(), 0u);
@@ -220,9 +220,9 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
     scripted::setStdoutOnScreen(true);
     EXPECT_EQ(runTail("A.TXT /N"), 0);
     auto screen = scripted::screenLines();
-    EXPECT_NE(std::find(screen.begin(), screen.end(), "\\d\\a.txt"), screen.end());
+    EXPECT_NE(std::find(screen.begin(), screen.end(), asShown("\\D\\A.TXT")), screen.end());
     for (const auto &line : screen)
-        EXPECT_EQ(line.find("r_x"), std::string::npos) << line;
+        EXPECT_EQ(line.find(asShown("R_X")), std::string::npos) << line;
     // A question shorter than the progress line: the rest is cleared before
     // the wait.
     fresh();
@@ -235,7 +235,7 @@ TEST(ProgressLine, NothingOfItStaysUnderTheNextOutput) {
     screen = scripted::screenLines();
     EXPECT_NE(std::find(screen.begin(), screen.end(), "CHANGE TO DIR (Y/N/Esc)?"), screen.end());
     for (const auto &line : screen)
-        EXPECT_EQ(line.find("below_it"), std::string::npos) << line;
+        EXPECT_EQ(line.find(asShown("BELOW_IT")), std::string::npos) << line;
 }
 
 TEST(Stops, QuestionAndPromptAreShownAgainAfterAStop) {

@@ -33,6 +33,7 @@ struct SpecCase {
 };
 
 TEST(SpecPreparation, ExamplesAndHeaderLines) {
+    DOS_LIMITS_ONLY();
     const SpecCase cases[] = {
         {"*.EXE", "\\", "*.exe", " in all subdirectories"},
         {"C:\\DOS\\*.COM", "C:\\DOS\\", "*.com", " in C:\\DOS\\"},
@@ -71,6 +72,7 @@ TEST(SpecPreparation, UpperCaseConvertsOnlyThePattern) {
 }
 
 TEST(SpecPreparation, LongDirectoryIsCutTo67) {
+    DOS_LIMITS_ONLY();
     fresh();
     std::string dir(70, 'D');
     const auto &d = preparedSpec("C:\\" + dir + "\\X.TXT").dir;

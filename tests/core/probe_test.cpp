@@ -99,6 +99,7 @@ TEST(Probe, UnreadableFileEndsTheRun) {
 namespace {
 
 TEST(Probe, TheOpenedPathIsCutTo79Characters) {
+    DOS_LIMITS_ONLY();
     // Sixty-six backslashes make a start directory that still names the
     // root; below it, "AAAAAAAA\\*.*" just fits a search path of 79
     // characters, the 12-character name behind the directory no longer

@@ -16,9 +16,10 @@ TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
     scripted::addFile("D:\\X.TXT", 1);
     EXPECT_EQ(runTail("X.TXT Y.TXT /A /N"), 0);
     auto finds = scripted::callsStarting("findfirst");
-    std::vector<std::string> expected = {"findfirst C:\\*.*", "findfirst C:\\x.txt", "findfirst D:\\*.*",
-                                         "findfirst D:\\x.txt", "findfirst C:\\*.*", "findfirst C:\\y.txt",
-                                         "findfirst D:\\*.*", "findfirst D:\\y.txt"};
+    std::vector<std::string> expected = {"findfirst C:\\*.*", "findfirst C:\\" + asSearched("X.TXT"),
+                                         "findfirst D:\\*.*", "findfirst D:\\" + asSearched("X.TXT"),
+                                         "findfirst C:\\*.*", "findfirst C:\\" + asSearched("Y.TXT"),
+                                         "findfirst D:\\*.*", "findfirst D:\\" + asSearched("Y.TXT")};
     EXPECT_EQ(finds, expected);
     auto queries = scripted::callsStarting("free ");
     ASSERT_EQ(queries.size(), 48u); // 3 to 26, twice
@@ -26,8 +27,8 @@ TEST(Scopes, AllDrivesWalksEachExistingDriveFromCInOrder) {
     EXPECT_EQ(queries[23], "free 26");
     auto lines = reportLines(scripted::stdoutText());
     EXPECT_EQ(lines[0], "Searching for x.txt on all hard drives");
-    EXPECT_EQ(lines[3], "c:\\x.txt");
-    EXPECT_EQ(lines[4], "d:\\x.txt");
+    EXPECT_EQ(lines[3], "c:\\" + asShown("X.TXT"));
+    EXPECT_EQ(lines[4], "d:\\" + asShown("X.TXT"));
 }
 
 TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
@@ -42,12 +43,14 @@ TEST(Scopes, PathItemsInOrderWithoutSubdirectories) {
     scripted::setEnv("PATH", "C:\\DOS;;C:\\BIN;C:\\;");
     EXPECT_EQ(runTail("EDIT.COM /P /N"), 0);
     auto finds = scripted::callsStarting("findfirst");
-    std::vector<std::string> expected = {"findfirst C:\\DOS\\edit.com", "findfirst C:\\BIN\\edit.com",
-                                         "findfirst C:\\edit.com"};
+    std::vector<std::string> expected = {"findfirst C:\\DOS\\" + asSearched("EDIT.COM"),
+                                         "findfirst C:\\BIN\\" + asSearched("EDIT.COM"),
+                                         "findfirst C:\\" + asSearched("EDIT.COM")};
     EXPECT_EQ(finds, expected);
     auto lines = reportLines(scripted::stdoutText());
     std::vector<std::string> report = {"Searching for edit.com in the PATH environment variable", "",
-                                       "c:\\dos\\edit.com", "c:\\bin\\edit.com", "c:\\edit.com", "",
+                                       "c:\\" + asShown("DOS\\EDIT.COM"), "c:\\" + asShown("BIN\\EDIT.COM"),
+                                       "c:\\" + asShown("EDIT.COM"), "",
                                        "3 file(s) found occupying 21 byte(s)"};
     EXPECT_EQ(lines, report);
 }
@@ -63,12 +66,13 @@ TEST(Scopes, PathNotSet) {
 }
 
 TEST(Scopes, PathDotsAreListedOnlyWithIncludeDirs) {
+    const std::string bin = "c:\\" + asShown("BIN\\");
     const std::pair<const char *, std::vector<std::string>> cases[] = {
         {"*.* /P /N /F",
-         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\.",
-          "c:\\bin\\..", "c:\\bin\\a.txt", "", "3 file(s) found occupying 4 byte(s)"}},
+         {"Searching for *.* in the PATH environment variable", "", bin + ".", bin + "..", bin + asShown("A.TXT"),
+          "", "3 file(s) found occupying 4 byte(s)"}},
         {"*.* /P /N",
-         {"Searching for *.* in the PATH environment variable", "", "c:\\bin\\a.txt", "",
+         {"Searching for *.* in the PATH environment variable", "", bin + asShown("A.TXT"), "",
           "1 file(s) found occupying 4 byte(s)"}},
     };
     for (const auto &c : cases) {
@@ -91,7 +95,7 @@ TEST(Scopes, EscDuringAPathSearchThatFindsNothingEndsTheRun) {
         scripted::setEnv("PATH", "C:\\BIN;C:\\DOS");
         scripted::pushKeys({27});
         EXPECT_EQ(runTail(tail), 0) << tail;
-        EXPECT_EQ(scripted::callsStarting("findfirst"), std::vector<std::string>({"findfirst C:\\BIN\\none.xyz"}))
+        EXPECT_EQ(scripted::callsStarting("findfirst"), std::vector<std::string>({"findfirst C:\\BIN\\" + asSearched("NONE.XYZ")}))
             << tail;
         auto lines = reportLines(scripted::fileText("C:\\VESKO.LOG"));
         ASSERT_FALSE(lines.empty()) << tail;
@@ -108,9 +112,9 @@ TEST(Scopes, AllDrivesAreSearchedApartAndOnlyThen) {
         for (const std::string &call : scripted::calls())
             if (call.rfind("drivesapart", 0) == 0 || call.rfind("findfirst", 0) == 0)
                 apart.push_back(call);
-        std::vector<std::string> all = {"drivesapart on", "findfirst C:\\*.*", "findfirst C:\\x.txt",
+        std::vector<std::string> all = {"drivesapart on", "findfirst C:\\*.*", "findfirst C:\\" + asSearched("X.TXT"),
                                         "drivesapart off"};
-        std::vector<std::string> plain = {"findfirst \\*.*", "findfirst \\x.txt"};
+        std::vector<std::string> plain = {"findfirst \\*.*", "findfirst \\" + asSearched("X.TXT")};
         EXPECT_EQ(apart, std::string(options).find("/A") != std::string::npos ? all : plain) << options;
     }
 }

@@ -43,9 +43,10 @@ TEST(Skipped, OneLineAfterTheSummaryListingTheKindsMet) {
         // The Console line follows the summary; the report is unchanged.
         const std::string &t = scripted::transcript();
         EXPECT_LT(t.find("1 file(s) found occupying 5 byte(s)"), t.find("Not searched: "));
-        EXPECT_EQ(scripted::stdoutText(),
-                  "Searching for *.txt in all subdirectories\r\n\r\n\\a.txt\r\n\r\n"
-                  "1 file(s) found occupying 5 byte(s)\r\n");
+        // Names as DOS shows them, or as the host spells them.
+        EXPECT_EQ(scripted::stdoutText(), std::string("Searching for *.txt in all subdirectories\r\n\r\n") +
+                                              (kLongNames ? "\\A.TXT" : "\\a.txt") +
+                                              "\r\n\r\n1 file(s) found occupying 5 byte(s)\r\n");
     }
 }
 
@@ -73,6 +74,7 @@ TEST(Skipped, AnUnreadableDirectoryCountsOnceHoweverOftenItIsMet) {
 }
 
 TEST(Skipped, ADirectoryBeyondThePathLimitIsCountedOncePerDirectory) {
+    DOS_LIMITS_ONLY();
     // Levels of 9 characters: the ninth would need 82 of the 79 a path holds.
     fresh();
     std::string dir = "C:";

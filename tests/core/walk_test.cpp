@@ -38,7 +38,8 @@ TEST(TreeWalk, SubdirectoriesFirstDepthFirst) {
     scripted::addDir("D:\\B", kAttrDirectory | kAttrHidden | kAttrSystem, kWhen);
     scripted::addFile("D:\\B\\X.TXT", 4, kAttrArchive | kAttrHidden, kWhen);
     EXPECT_EQ(runTail("D:X.TXT /N"), 0);
-    std::vector<std::string> expected = {"d:\\a\\a1\\x.txt", "d:\\a\\x.txt", "d:\\b\\x.txt", "d:\\x.txt"};
+    std::vector<std::string> expected = {"d:\\" + asShown("A\\A1\\X.TXT"), "d:\\" + asShown("A\\X.TXT"),
+                                         "d:\\" + asShown("B\\X.TXT"), "d:\\" + asShown("X.TXT")};
     EXPECT_EQ(matchLines(), expected);
     EXPECT_EQ(summary(), "4 file(s) found occupying 10 byte(s)");
 }
@@ -49,12 +50,12 @@ TEST(TreeWalk, ProgressLineShowsEachDirectoryAndIsOverwritten) {
     scripted::addDir("C:\\A\\B");
     runTail("*.none");
     const std::string &t = scripted::transcript();
-    for (const char *dir : {"\\<eol>\r", "\\a\\<eol>\r", "\\a\\b\\<eol>\r"})
-        EXPECT_NE(t.find(dir), std::string::npos) << dir;
+    for (const std::string &dir : {std::string("\\"), asShown("\\A\\"), asShown("\\A\\B\\")})
+        EXPECT_NE(t.find(dir + "<eol>\r"), std::string::npos) << dir;
     // The driver clears what the last progress line left.
     auto lines = scripted::screenLines();
     for (const auto &line : lines)
-        EXPECT_EQ(line.find("\\a\\b\\"), std::string::npos);
+        EXPECT_EQ(line.find(asShown("\\A\\B\\")), std::string::npos);
 }
 
 TEST(TreeWalk, EveryDirectoryIsEnumeratedTwiceAndDotsAreNeverWalked) {
@@ -104,7 +105,7 @@ TEST(MatchFilter, DotsAreListedUnderIncludeDirsButNeverInARoot) {
     fresh();
     scripted::addDir("C:\\SUB");
     runTail("*.* /F /N");
-    std::vector<std::string> expected = {"\\sub\\.", "\\sub\\..", "\\sub"};
+    std::vector<std::string> expected = {asShown("\\SUB\\."), asShown("\\SUB\\.."), asShown("\\SUB")};
     EXPECT_EQ(matchLines(), expected);
 }
 
@@ -126,6 +127,7 @@ struct LineCase {
 };
 
 TEST(MatchLine, ColumnsToTheByte) {
+    DOS_LIMITS_ONLY();
     const LineCase cases[] = {
         {"C:\\DOCS\\REPORT.TXT /U", "C:\\DOCS\\REPORT.TXT", 1234, kAttrReadOnly | kAttrArchive,
          scripted::dosTime(1993, 12, 5, 14, 7), "  REPORT.TXT     1234 R  A 12/05/1993    14:07  C:\\DOCS\\", "1,234"},
@@ -170,6 +172,7 @@ TEST(MatchLine, ColumnsToTheByte) {
 }
 
 TEST(TreeWalk, DirectoriesWhosePathDoesNotFitAreNotEntered) {
+    DOS_LIMITS_ONLY();
     // Levels of 9 characters: the eighth ends at 73, the ninth would need 82.
     fresh();
     std::string dir = "C:";
@@ -213,7 +216,7 @@ TEST(NamesOnly, PathAndNameAndTheBytesOfEveryMatch) {
     scripted::addFile("C:\\TOOLS\\EDIT.COM", 1000, kAttrArchive, kWhen);
     scripted::addDir("C:\\TOOLS\\EDITOR", kAttrDirectory, kWhen);
     runTail("EDIT* /N /F");
-    std::vector<std::string> expected = {"\\tools\\edit.com", "\\tools\\editor"};
+    std::vector<std::string> expected = {asShown("\\TOOLS\\EDIT.COM"), asShown("\\TOOLS\\EDITOR")};
     EXPECT_EQ(matchLines(), expected);
     EXPECT_EQ(summary(), "2 file(s) found occupying 1,000 byte(s)");
 }

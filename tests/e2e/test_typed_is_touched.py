@@ -155,13 +155,17 @@ def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
 
 
 def test_the_pattern_never_counts_against_the_path_limit(plain, tree):
-    # DOS paths of the three levels: 4,001, 4,041 and 4,081 characters, each
-    # under the limit of 4,095, though not with a pattern of 43 behind them.
-    make_deep_chain(tree.root, "d", 2040, {2000: "f", 2020: "f", 2040: "f"})
+    # Three levels 40 and 20 below the deepest directory whose host path
+    # (the mapped root, then "/d" a level, and a slash) is within the limit
+    # of 4,095; no pattern of 41 fits behind the deepest of them.
+    deepest = (4095 - len(tree.root) - 1) // 2
+    levels = [deepest - 40, deepest - 20, deepest]
+    make_deep_chain(tree.root, "d", deepest, {level: "f" for level in levels})
+    total = "{:,}".format(sum(levels))
     for pattern in ["f", "f*??????????", "f" + "?" * 40]:
         run = plain([pattern, "/n"], tree.root, timeout=50)
         assert run.exit_status == 0, run.stderr[-2000:]
-        assert report_lines(run.stdout)[-1] == "3 file(s) found occupying 6,060 byte(s)", pattern
+        assert report_lines(run.stdout)[-1] == "3 file(s) found occupying %s byte(s)" % total, pattern
         assert b"Not searched" not in run.stderr, pattern
 
 

@@ -63,8 +63,8 @@ def make_chain(root):
 
 @pytest.fixture
 def deep(scratch):
-    # A long drive root: the host paths of the deepest leaves the program can
-    # still name pass PATH_MAX, while their DOS paths fit.
+    # A long drive root: the host paths of the deepest directories pass
+    # PATH_MAX while their DOS paths still fit.
     root = os.path.join(scratch, "r" * LEVEL)
     os.mkdir(root)
     leaves = make_chain(root)
@@ -73,11 +73,11 @@ def deep(scratch):
     return root, leaves, longest.encode()
 
 
-def reachable(leaves, pattern_length):
-    """The leaves whose search path (directory and pattern) fits the path
-    capacity of the host build, which is PATH_MAX less its NUL."""
-    capacity = PATH_MAX - 1
-    return [leaf for leaf in leaves if len(leaf) - len(LEAF) + pattern_length <= capacity]
+def reachable(root, leaves):
+    """The leaves in a directory whose host path (the drive's root, then the
+    DOS path's directories, with its slash) fits PATH_MAX less its NUL: the
+    directories the program enters, so that every path it reports opens."""
+    return [leaf for leaf in leaves if len(root) + len(leaf) - len(LEAF) <= PATH_MAX - 1]
 
 
 def test_paths_at_path_max_are_found_whole_or_not_at_all(vesko, deep):
@@ -88,12 +88,15 @@ def test_paths_at_path_max_are_found_whole_or_not_at_all(vesko, deep):
     # Nothing cut, nothing invented: every line is a real leaf, whole.
     assert set(listed) <= set(leaves), "a listed path is not a real one"
     assert len(listed) == len(set(listed))
-    # Every leaf whose path the program can hold is found, host path over
-    # PATH_MAX or not.
-    fits = reachable(leaves, len(LEAF))
-    assert len(root) + len(fits[-1]) > PATH_MAX, "the fixture does not pass PATH_MAX"
+    # Every leaf in a directory the host can name is found; the first
+    # directory beyond is told of, not entered.
+    fits = reachable(root, leaves)
+    assert len(fits) < len(leaves), "the fixture does not pass PATH_MAX"
+    assert len(leaves[len(fits)]) <= PATH_MAX - 1, "the DOS paths must still fit"
     missing = [len(leaf) for leaf in fits if leaf not in listed]
     assert not missing, "leaves lost at DOS path lengths %r (host root adds %d)" % (missing, len(root))
+    assert len(listed) == len(fits)
+    assert b"1 directory beyond the path limit" in run.stderr, run.stderr
     run = faultlib.run_plain(vesko, ["*.txt", "/N"], root)
     assert b"\\" + longest in faultlib.names_only(run.stdout), "a name of NAME_MAX characters was lost"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/namematch.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST(NameMatch, KeptPatternsOutliveOtherSearches) {
     for (int i = 0; i < 200; ++i)
         keepPattern(viewOf("q" + std::to_string(i) + ".*"));
     EXPECT_EQ(keptPattern(first), nullptr); // replaced long after its last use: the search ends
-    EXPECT_EQ(keepPattern(viewOf(std::string(300, 'x'))), 0u);
+    EXPECT_EQ(keepPattern(viewOf(std::string(kLongPatternCapacity + 1, 'x'))), 0u);
 }
 
 // Rows a slip in the rule would pass everywhere else: a trailing run of `?`
@@ -204,6 +205,60 @@ TEST(NameMatch, TrailingQuestionMarksAndLeadingDots) {
     for (const auto &c : cases)
         EXPECT_EQ(matches(std::get<0>(c), std::get<1>(c)), std::get<2>(c))
             << std::get<0>(c) << " against " << std::get<1>(c);
+}
+
+} // namespace
+
+namespace {
+
+std::string utf8(uint32_t code) {
+    char bytes[4];
+    return std::string(bytes, encodeUtf8(code, bytes));
+}
+
+// One rule on both sides: the simple case folding of the pattern and of
+// the name alike. Letters whose folds agree find each other; the dotless
+// and dotted i stay apart from i and I; a precomposed letter and the same
+// letter with a combining mark are different names.
+TEST(NameMatch, LettersCompareByTheirSimpleFolding) {
+    const std::tuple<const char *, const char *, bool> cases[] = {
+        {"stra\xc3\x9f" "e.txt", "STRA\xe1\xba\x9e" "E.txt", true},   // ß and ẞ
+        {"STRA\xe1\xba\x9e" "E.txt", "stra\xc3\x9f" "e.txt", true},
+        {"STRA\xe1\xba\x9e" "E*", "STRA\xe1\xba\x9e" "E.txt", true},  // ẞ finds itself
+        {"gro\xc3\x9f" ".txt", "GROSS.txt", false},                 // no fold makes two letters of one
+        {"\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1.txt", "\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91.txt", true}, // σοφια, ΣΟΦΙΑ
+        {"\xcf\x82.txt", "\xce\xa3.txt", true},                    // final ς and Σ
+        {"\xe2\x84\xaa" "elvin", "kelvin", true},                  // the Kelvin sign
+        {"\xe1\xbe\x88" ".txt", "\xe1\xbe\x80" ".txt", true},      // ᾈ and ᾀ
+        {"k\xc4\xb1rm\xc4\xb1z\xc4\xb1.txt", "kirmizi.txt", false}, // dotless ı
+        {"KIRMIZI.txt", "k\xc4\xb1rm\xc4\xb1z\xc4\xb1.txt", false},
+        {"\xc4\xb0stanbul", "istanbul", false},                    // dotted İ
+        {"\xc4\xb0stanbul", "Istanbul", false},
+        {"caf\xc3\xa9.txt", "cafe\xcc\x81.txt", false},            // NFC é and NFD e + U+0301
+        {"CAF\xc3\x89.txt", "caf\xc3\xa9.txt", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(matches(std::get<0>(c), std::get<1>(c)), std::get<2>(c))
+            << std::get<0>(c) << " against " << std::get<1>(c);
+}
+
+// Every character finds itself, its fold, and its upper and lower case
+// wherever those fold alike (all but ı and İ), in a name too long for 8.3.
+TEST(NameMatch, EveryCharacterFindsItselfAndItsOtherCases) {
+    int apart = 0;
+    for (uint32_t code = 0x80; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        std::string name = "name-" + utf8(code) + ".long";
+        ASSERT_TRUE(matches(name, name)) << std::hex << code;
+        EXPECT_TRUE(matches("name-" + utf8(foldCodePoint(code)) + ".long", name)) << std::hex << code;
+        for (uint32_t other : {upperCodePoint(code), lowerCodePoint(code)}) {
+            bool sameFold = foldCodePoint(other) == foldCodePoint(code);
+            apart += sameFold ? 0 : 1;
+            EXPECT_EQ(matches("name-" + utf8(other) + ".long", name), sameFold) << std::hex << code;
+        }
+    }
+    EXPECT_EQ(apart, 2); // ı upper-cases to I, İ lower-cases to i
 }
 
 } // namespace

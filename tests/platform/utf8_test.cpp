@@ -67,6 +67,12 @@ TEST(Utf8, LowerCaseAndFolding) {
     EXPECT_EQ(foldCodePoint(0x3A3), foldCodePoint(0x3C2)); // Σ and final ς compare equal
     EXPECT_EQ(foldCodePoint(0x212A), static_cast<uint32_t>('k')); // the Kelvin sign
     EXPECT_EQ(foldCodePoint('A'), static_cast<uint32_t>('a'));
+    EXPECT_EQ(foldCodePoint(0x1E9E), 0xDFu);   // capital sharp s folds as ß does
+    EXPECT_EQ(foldCodePoint(0x1FBC), 0x1FB3u); // ᾼ: the simple folding, not the two letters of the full one
+    EXPECT_EQ(foldCodePoint(0x130), 0x130u);   // İ and ı: only the Turkic folding, left out, joins them to i
+    EXPECT_EQ(foldCodePoint(0x131), 0x131u);
+    EXPECT_EQ(lowerCodePoint(0x130), static_cast<uint32_t>('i')); // shown: the simple mappings
+    EXPECT_EQ(upperCodePoint(0x1F80), 0x1F88u);
 }
 
 // A conversion that grows past the capacity keeps whole characters only.
