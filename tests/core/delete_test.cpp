@@ -197,7 +197,7 @@ TEST(DeleteSafety, AnOwnFileCheckThatFailsEndsTheRunBeforeTheFile) {
     EXPECT_TRUE(scripted::exists("C:\\B.TMP"));
     EXPECT_TRUE(scripted::exists("C:\\C.TMP"));
     EXPECT_EQ(scripted::callsStarting("setattr"), std::vector<std::string>({"setattr \\A.TMP 0"}));
-    EXPECT_NE(scripted::stdoutText().find("\\b.tmp\r\nRuntime error 031 at checking \\B.TMP.\r\n"), std::string::npos);
+    EXPECT_NE(scripted::stdoutText().find(asShown("\\B.TMP") + "\r\nRuntime error 031 at checking \\B.TMP.\r\n"), std::string::npos);
 }
 
 // A file that has gone by its deletion is told as gone, not as kept; the
@@ -209,7 +209,7 @@ TEST(DeleteSafety, AFileGoneByItsDeletionIsToldAsGone) {
     EXPECT_FALSE(scripted::exists("C:\\A.TMP"));
     EXPECT_FALSE(scripted::exists("C:\\C.TMP"));
     const std::string &t = scripted::transcript();
-    EXPECT_NE(t.find("\nb.tmp is gone: nothing deleted\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\n" + asShown("B.TMP") + " is gone: nothing deleted\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("kept"), std::string::npos) << t;
     EXPECT_EQ(summary(scripted::stdoutText()), "2 file(s) deleted for 103 total byte(s)");
 }

@@ -203,11 +203,12 @@ TEST(PagePause, LinesWiderThanTheScreenCountTheirRows) {
 }
 
 TEST(PagePause, RedirectedReportKeepsCountingLines) {
-    // The report does not reach the screen: each match line is one count.
+    // The report does not reach the screen: each match line is one count
+    // (DOS pauses it; a host leaves the paging of a file to its reader).
     wideFiles(30);
     scripted::answerText(" ");
     EXPECT_EQ(runTail("C:\\LONGNAME.ONE\\F*.DAT /B"), 0);
-    EXPECT_EQ(scripted::callsStarting("readkey").size(), 1u);
+    EXPECT_EQ(scripted::callsStarting("readkey").size(), kPauseOffScreen ? 1u : 0u);
     EXPECT_EQ(reportLines(scripted::stdoutText()).size(), 34u);
 }
 

@@ -235,6 +235,7 @@ TEST(Summary, CountsAndBytesWithSeparators) {
 }
 
 TEST(Summary, BytesBeyond2GiBAddUnsignedAndStopAtTheTop) {
+    DOS_LIMITS_ONLY();
     struct TotalCase {
         std::vector<FileSize> sizes;
         const char *total;
@@ -257,6 +258,7 @@ TEST(Summary, BytesBeyond2GiBAddUnsignedAndStopAtTheTop) {
 }
 
 TEST(TreeWalk, ATypedDirectoryCutTo67IsWalkedWhole) {
+    DOS_LIMITS_ONLY();
     // C:\ONE and 31 levels of \A make 68 characters: DOS keeps 67, the
     // directory of 30 levels with its backslash, and searches it as typed.
     auto chain = [] {
