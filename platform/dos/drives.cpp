@@ -55,3 +55,6 @@ char platformCurrentDrive() {
 IoStatus platformChangeDir(TextView dir) { return pathCall(0x3B00, 0, dir); }
 
 void platformSpellDirectory(PathText &) {}
+
+// DOS's searches say nothing of a directory that is not there.
+DirLookup platformLookUpDirectory(TextView) { return kDirFound; }

@@ -59,3 +59,11 @@ void platformExit(uint8_t code) {
 }
 
 const char *const *platformHelpLines() { return nullptr; }
+
+const char *platformHelpCommand() { return nullptr; }
+
+// DOS has no host paths.
+bool platformPathAsName(TextView, Text &name) {
+    name.clear();
+    return false;
+}

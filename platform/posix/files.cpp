@@ -57,16 +57,20 @@ static IoStatus placeOf(const DirEntry &entry, TextView path, EntryPlace &place)
     return kIoOk;
 }
 
-// True when the name still holds the file the search returned, not another
-// put in its place since (as while a question waited).
-// kIoOk while the name still holds the entry the search returned,
-// kIoEntryChanged when it holds another file or none; a status call that
-// fails otherwise is a failure of its own, not a sign of change.
+// kIoOk while the name still holds the entry the search returned (no other
+// file put in its place since, as while a question waited), kIoEntryChanged
+// when it holds another file or none; a status call that fails otherwise is
+// a failure of its own, not a sign of change.
 static IoStatus checkStillTheEntry(const DirEntry &entry, const EntryPlace &place) {
     struct stat st;
-    if (fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? kIoEntryChanged : hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
-    return entryIsAsReturned(entry, st) ? kIoOk : kIoEntryChanged;
+    if (fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return kIoEntryChanged;
+        return hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+    }
+    if (!entryIsAsReturned(entry, st))
+        return kIoEntryChanged;
+    return kIoOk;
 }
 
 static void release(EntryPlace &place) {

@@ -51,3 +51,12 @@ IoStatus platformChangeDir(TextView dir) {
 }
 
 void platformSpellDirectory(PathText &) {}
+
+DirLookup platformLookUpDirectory(TextView dir) {
+    std::string d = str(dir);
+    record("lookup " + d);
+    std::string rest = d;
+    if (!machine.drives.count(splitDrive(rest)))
+        return kDirNoDrive;
+    return resolveDir(d) < 0 ? kDirMissing : kDirFound;
+}

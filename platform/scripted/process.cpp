@@ -35,3 +35,10 @@ void platformExit(uint8_t code) {
 }
 
 const char *const *platformHelpLines() { return nullptr; }
+
+const char *platformHelpCommand() { return nullptr; }
+
+bool platformPathAsName(TextView, Text &name) {
+    name.clear();
+    return false;
+}
