@@ -58,3 +58,9 @@ void platformSpellDirectory(PathText &) {}
 
 // DOS's searches say nothing of a directory that is not there.
 DirLookup platformLookUpDirectory(TextView) { return kDirFound; }
+
+// DOS has no host paths.
+bool platformPathAsName(TextView, Text &name) {
+    name.clear();
+    return false;
+}

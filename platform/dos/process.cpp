@@ -61,9 +61,3 @@ void platformExit(uint8_t code) {
 const char *const *platformHelpLines() { return nullptr; }
 
 const char *platformHelpCommand() { return nullptr; }
-
-// DOS has no host paths.
-bool platformPathAsName(TextView, Text &name) {
-    name.clear();
-    return false;
-}

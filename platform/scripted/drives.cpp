@@ -60,3 +60,8 @@ DirLookup platformLookUpDirectory(TextView dir) {
         return kDirNoDrive;
     return resolveDir(d) < 0 ? kDirMissing : kDirFound;
 }
+
+bool platformPathAsName(TextView, Text &name) {
+    name.clear();
+    return false;
+}

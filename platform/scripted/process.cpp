@@ -37,8 +37,3 @@ void platformExit(uint8_t code) {
 const char *const *platformHelpLines() { return nullptr; }
 
 const char *platformHelpCommand() { return nullptr; }
-
-bool platformPathAsName(TextView, Text &name) {
-    name.clear();
-    return false;
-}
