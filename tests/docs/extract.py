@@ -83,7 +83,7 @@ def vesko_txt(text):
 def help_text(text):
     found = []
     for line in text.split("\n"):
-        for m in re.finditer(r"(?<![\w-])((?:vesko|\(vesko\.exe) .*?)(?=\.\s|\.$|$)", line):
+        for m in re.finditer(r"(?<![\w-])(\(vesko\.exe .*$|vesko .*?(?=\.\s|\.$|\)|$))", line):
             if not m.group(1).startswith("vesko --help") or "|" in m.group(1):
                 found.append(m.group(1).strip())
     return found
@@ -107,3 +107,71 @@ if __name__ == "__main__":
     for name in DOCUMENTS:
         for example in document_examples(name):
             print("%s\t%s" % (name, example))
+
+
+# ---- The list beside the documents ------------------------------------------
+
+LIST = os.path.join(REPO, "man", "examples.txt")
+
+
+class Example:
+    """One example of a document and its claim."""
+
+    def __init__(self, document, line, claim):
+        self.document, self.line, self.claim = document, line, claim
+        self.run = claim.get("run", [""])[0]
+
+    def one(self, key, default=None):
+        return self.claim.get(key, [default])[-1]
+
+    def many(self, key):
+        """Every value given for `key`: a list of names (no blank in it) is
+        split at its commas, a text with blanks is one value."""
+        values = []
+        for value in self.claim.get(key, []):
+            whole = key in ("answer", "file", "shows", "stdout") or " " in value
+            values += [value] if whole else [v for v in value.split(",") if v]
+        return values
+
+    def __repr__(self):
+        return "%s: %s" % (self.document, self.line)
+
+
+def listed_examples():
+    import shlex
+    examples, document = [], None
+    with open(LIST, encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            if not line.strip() or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                document = line[1:-1]
+            elif line.startswith("    "):
+                claim = {}
+                words = shlex.shlex(line.strip(), posix=True)
+                words.whitespace_split, words.escape = True, ""  # DOS paths keep their backslashes
+                for word in words:
+                    key, _, value = word.partition("=")
+                    claim.setdefault(key, []).append(value.replace("\\n", "\n"))
+                examples[-1].claim = claim
+                examples[-1].run = claim.get("run", [""])[0]
+            else:
+                examples.append(Example(document, line, {}))
+    return examples
+
+
+def version():
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(vesko VERSION (\S+)", f.read(), re.M).group(1)
+
+
+def windows_help_text():
+    """The lines vesko.exe's /? adds, as its source spells them."""
+    with open(os.path.join(REPO, "platform", "win32", "process.cpp")) as f:
+        source = f.read()
+    table = re.search(r"kHelpLines\[\] = \{(.*?)nullptr", source, re.S).group(1)
+    lines = []
+    for literal in re.findall(r'^\s*((?:"(?:[^"\\]|\\.)*"\s*(?:VESKO_VERSION\s*)?)+),?\s*$', table, re.M):
+        text = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', literal))
+        lines.append(text.encode().decode("unicode_escape"))
+    return "\n".join(lines)
