@@ -61,7 +61,8 @@ DirLookup platformLookUpDirectory(TextView dir) {
     return resolveDir(d) < 0 ? kDirMissing : kDirFound;
 }
 
-bool platformPathAsName(TextView, Text &name) {
-    name.clear();
+// The scripted machine maps no host directory: no drive holds a host path.
+bool platformPathAsName(TextView typed, Text &name) {
+    name.assign(textFirst(typed, nameStart(typed, true)));
     return false;
 }

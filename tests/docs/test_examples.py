@@ -187,8 +187,10 @@ def test_linux_example(example, tree, bin_dir):
     # A pager's screen needs the report on the terminal; otherwise the
     # report is read apart, byte for byte.
     pager = "less" in example.line
+    # scripts/vesko builds first when the build is not up to date.
+    timeout = 200 if example.line.startswith("scripts/") else 60
     run = harness.TerminalRun(["bash", "-c", example.line], environment(example, tree, bin_dir),
-                              working_directory(example, tree), rows=50, columns=132, timeout=60,
+                              working_directory(example, tree), rows=50, columns=132, timeout=timeout,
                               stdout_to_terminal=pager)
     try:
         shown = answer_all(run, example)
