@@ -59,6 +59,16 @@ def test_the_list_holds_every_example_of_the_document_and_no_other(document):
     assert gone == [], "examples listed for %s that it no longer holds: %s" % (document, gone)
 
 
+def test_help_says_where_a_bare_name_is_searched_and_to_quote_wildcards():
+    run = subprocess.run([pytest_shared.vesko_binary(), "--help"], capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=30)
+    assert run.returncode == 0
+    lines = run.stdout.split("\n")
+    at = lines.index("A name without a directory searches the whole current drive from its root:")
+    assert "Quote wildcards: vesko '*.c'" in lines[at + 1] and "all of /" in lines[at + 1]
+    assert all(len(line) <= 80 for line in lines)
+
+
 def test_every_listed_example_has_a_claim_that_can_fail():
     runs = {"linux", "shell", "wine", "wine-null", "dos", "none"}
     checks = {"exit", "finds", "exact", "lacks", "shows", "gone", "left", "file", "line", "stdout"}
