@@ -41,3 +41,18 @@ def test_help_says_where_a_bare_name_is_searched(wine, tree):
     assert status == 0
     text = out.decode().replace("\r\n", "\n")
     assert "A name without a directory searches the whole current drive from its root;" in text
+
+
+def test_a_path_typed_as_an_option_gets_the_form_cmd_passes(wine, tree):
+    tree.file("usr/include/x.h", size=1)
+    tree.finish()
+    status, _, err = wine.run(["/usr/include/*.h"], tree.root)
+    assert status == 1
+    lines = err.decode("utf-8", "replace").replace("\r\n", "\n").split("\n")
+    at = lines.index("Invalid Option : /USR/INCLUDE/*.H")
+    assert lines[at + 1:at + 3] == ["To search that path, write \\usr\\include\\*.h",
+                                    "vesko /? lists the options."], lines
+    # Typed as the hint says, from the tree's drive, it finds the file.
+    status, out, _ = wine.run(["\\usr\\include\\*.h", "/N"], tree.root)
+    assert status == 0
+    assert b"\\usr\\include\\x.h" in out.lower(), out
