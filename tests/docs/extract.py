@@ -12,19 +12,30 @@ COMMAND = re.compile(r"^(?:\$ )?((?:scripts/)?vesko(?:\.exe)?(?: .*)?|\(vesko\.e
 
 
 def readme_md(text):
-    found, fenced = [], False
+    """The commands of the code blocks, and the code spans of the prose
+    that are commands (a span may go on in the next line, read as a blank)."""
+    found, fenced, prose = [], False, []
+
+    def spans():
+        for span in re.findall(r"`([^`]+)`", " ".join(prose)):
+            if re.match(r"^(?:vesko(?:\.exe)?|VESKO=\S+ vesko|VESKO(?= [^a-z0-9])) ", span):
+                found.append(span)
+        prose.clear()
+
     for line in text.split("\n"):
         if line.startswith("```"):
+            spans()
             fenced = not fenced
             continue
         if fenced:
             m = COMMAND.match(line)
             if m:
                 found.append(m.group(1))
-            continue
-        for span in re.findall(r"`([^`]+)`", line):
-            if re.match(r"^(?:vesko(?:\.exe)?|VESKO=\S+ vesko|VESKO(?= \D)) ", span):
-                found.append(span)
+        elif line.strip():
+            prose.append(line)
+        else:
+            spans()
+    spans()
     return found
 
 

@@ -55,7 +55,8 @@ def test_the_list_holds_every_example_of_the_document_and_no_other(document):
     missing = [line for line in dict.fromkeys(found) if line not in lines]
     assert missing == [], "examples of %s not in man/examples.txt: %s" % (document, missing)
     text = document_text(document)
-    gone = [line for line in lines if line not in text]
+    # Prose may break an example across lines, as a blank.
+    gone = [line for line in lines if line not in text and line not in text.replace("\n", " ")]
     assert gone == [], "examples listed for %s that it no longer holds: %s" % (document, gone)
 
 

@@ -1,7 +1,8 @@
 """The documents' examples for Windows, tried under Wine as a user types
 them into cmd: in a prefix of its own whose drives are the fixture's (C:
 the prefix's own, S: the program, T: the test's tree), with the program's
-folder on PATH as README.txt says."""
+folder on PATH as README.txt says. A line is typed into cmd as it stands:
+it is read from a batch file."""
 
 import os
 import shutil
@@ -42,12 +43,16 @@ def tree(wine):
     t.finish()
     wine.map("t", t.root)
     on_c = os.path.join(wine.drive_c, "vesko-docs")
+    programs = os.path.join(wine.drive_c, "Program Files", "vesko-docs")
     os.makedirs(os.path.join(on_c, "deep"))
-    for rel in ("notes.txt", "deep/app.log"):
-        with open(os.path.join(on_c, rel), "wb") as f:
+    os.makedirs(programs)
+    for path in (os.path.join(on_c, "notes.txt"), os.path.join(on_c, "deep", "app.log"),
+                 os.path.join(programs, "docs-tool.exe")):
+        with open(path, "wb") as f:
             f.write(b"x")
     yield t
     shutil.rmtree(on_c, ignore_errors=True)
+    shutil.rmtree(programs, ignore_errors=True)
     t.remove()
 
 
@@ -73,7 +78,10 @@ def test_windows_example(example, wine, tree):
         output = "\n".join(name.decode("utf-8") for name in out.split(b"\0") if name)
         screen = err.decode("utf-8", "replace")
     else:
-        status, out, err = wine.run_raw(["wine", "cmd", "/c", example.line], cwd, environment(example))
+        # The line as typed at cmd's prompt: from a batch file, which cmd
+        # reads as it stands (a Unix argument would be quoted on its way).
+        script = wine.batch("example.cmd", "@echo off\n" + example.line + "\n")
+        status, out, err = wine.run_raw(["wine", "cmd", "/c", script], cwd, environment(example))
         output = out.decode("utf-8", "replace").replace("\r\n", "\n")
         screen = err.decode("utf-8", "replace").replace("\r\n", "\n")
     check_output(example, output.replace("@VERSION@", extract.version()), screen)
