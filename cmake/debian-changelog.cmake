@@ -1,8 +1,9 @@
 # cmake -DCHANGES=CHANGES.md -DPACKAGE=vesko -DMAINTAINER="Name <address>"
 #       -DGZIP=gzip -DOUT=changelog.gz -P debian-changelog.cmake
 # Writes the Debian changelog of the native package, one entry per version
-# of CHANGES.md, compressed with gzip -9n so that the same input always
-# gives the same file.
+# of CHANGES.md, with what that version changed for the Linux program,
+# compressed with gzip -9n so that the same input always gives the same
+# file.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/changes.cmake)
 
@@ -45,11 +46,18 @@ endfunction()
 vesko_read_changes("${CHANGES}" changes)
 set(text "")
 foreach(version IN LISTS changes_VERSIONS)
+  set(entries "")
+  foreach(key IN LISTS VESKO_CHANGES_FOR_LINUX)
+    list(APPEND entries ${changes_${version}_ENTRIES_${key}})
+  endforeach()
+  if(entries STREQUAL "")
+    continue()
+  endif()
   if(NOT text STREQUAL "")
     string(APPEND text "\n")
   endif()
   string(APPEND text "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
-  foreach(entry IN LISTS changes_${version}_ENTRIES)
+  foreach(entry IN LISTS entries)
     # Markdown's code quotes mean nothing in a plain-text changelog.
     string(REPLACE "`" "" entry "${entry}")
     string(REPLACE "\n" "\n    " entry "${entry}")

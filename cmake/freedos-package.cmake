@@ -95,23 +95,12 @@ vesko_figures(manual "${manual}")
 vesko_dos_text("${stage}/DOC/VESKO/VESKO.TXT" "${manual}")
 file(READ "${SOURCE_DIR}/LICENSE" license)
 vesko_dos_text("${stage}/DOC/VESKO/LICENSE.TXT" "${license}")
-# CHANGES.TXT: the version's entries end with the figures of the
-# VESKO.COM packaged beside it.
-file(READ "${SOURCE_DIR}/CHANGES.md" changes)
-string(FIND "${changes}" "## ${VERSION} (" start)
-string(SUBSTRING "${changes}" 0 ${start} head)
-string(SUBSTRING "${changes}" ${start} -1 section)
-string(FIND "${section}" "\n## " next)
-set(rest "")
-if(NOT next EQUAL -1)
-  string(SUBSTRING "${section}" ${next} -1 rest)
-  string(SUBSTRING "${section}" 0 ${next} section)
-endif()
-string(REGEX REPLACE "\n+$" "" section "${section}")
-vesko_figures(changes "${head}${section}
-- VESKO.COM as packaged here: a file of @VESKO_COM_SIZE@ that needs
-  @VESKO_COM_MEMORY@ of free conventional memory.
-${rest}")
+# CHANGES.TXT: what each version changed for VESKO.COM, the version's
+# entries ending with the figures of the VESKO.COM packaged beside it.
+list(APPEND changes_${VERSION}_ENTRIES_DOS "VESKO.COM as packaged here: a file of @VESKO_COM_SIZE@ that needs
+@VESKO_COM_MEMORY@ of free conventional memory.")
+vesko_changes_plain(changes DOS "VESKO.COM: what each version changed, newest first." changes)
+vesko_figures(changes "${changes}")
 vesko_dos_text("${stage}/DOC/VESKO/CHANGES.TXT" "${changes}")
 configure_file("${COM}" "${stage}/BIN/VESKO.COM" COPYONLY)
 

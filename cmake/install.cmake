@@ -3,18 +3,19 @@
 # and its Debian package (`cpack -G DEB`).
 include(GNUInstallDirs)
 
-# The man page is installed compressed, without name or time stamp in the
-# gzip header, so the same source always gives the same file.
+# The man page gets the version and its date from the build, and is
+# installed compressed, without name or time stamp in the gzip header, so
+# the same sources always give the same file.
 find_program(VESKO_GZIP gzip REQUIRED)
 set(VESKO_MAN_SOURCE ${PROJECT_SOURCE_DIR}/man/vesko.1)
 set(VESKO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vesko.1)
 add_custom_command(
-  OUTPUT ${VESKO_MAN_PAGE}.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-  COMMAND ${CMAKE_COMMAND} -E copy ${VESKO_MAN_SOURCE} ${VESKO_MAN_PAGE}
-  COMMAND ${VESKO_GZIP} -9nf ${VESKO_MAN_PAGE}
-  DEPENDS ${VESKO_MAN_SOURCE}
-  COMMENT "Compressing the man page"
+  OUTPUT ${VESKO_MAN_PAGE} ${VESKO_MAN_PAGE}.gz
+  COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DGZIP=${VESKO_GZIP} -DOUT=${VESKO_MAN_PAGE} -P ${PROJECT_SOURCE_DIR}/cmake/man-page.cmake
+  DEPENDS ${VESKO_MAN_SOURCE} ${PROJECT_SOURCE_DIR}/CHANGES.md ${PROJECT_SOURCE_DIR}/cmake/man-page.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/changes.cmake
+  COMMENT "Writing the man page"
   VERBATIM)
 add_custom_target(vesko_man ALL DEPENDS ${VESKO_MAN_PAGE}.gz)
 

@@ -3,7 +3,8 @@
 #       -P windows-package.cmake
 # Writes the Windows zip, every file at its top, so that it unpacks into
 # the folder its README names:
-#   vesko.exe  vesko.cmd  vesko.ps1  README.txt  LICENSE.txt
+#   vesko.exe  vesko.cmd  vesko.ps1  README.txt  CHANGES.txt  LICENSE.txt
+# CHANGES.txt holds what each version changed for vesko.exe.
 # The texts get CR LF line ends. Reproducible as VESKO.ZIP is: every file
 # gets the date of the version in CHANGES.md (reproducible-zip.cmake), and
 # the program's own time stamp that date too.
@@ -40,6 +41,9 @@ vesko_windows_text("${stage}/vesko.cmd" "${SOURCE_DIR}/shell/vesko.cmd")
 vesko_windows_text("${stage}/vesko.ps1" "${SOURCE_DIR}/shell/vesko.ps1")
 vesko_windows_text("${stage}/README.txt" "${SOURCE_DIR}/platform/win32/README.txt")
 vesko_windows_text("${stage}/LICENSE.txt" "${SOURCE_DIR}/LICENSE")
+vesko_changes_plain(changes WINDOWS "vesko.exe: what each version changed, newest first." changes)
+file(WRITE "${WORK}/CHANGES.txt" "${changes}")
+vesko_windows_text("${stage}/CHANGES.txt" "${WORK}/CHANGES.txt")
 
-set(files LICENSE.txt README.txt vesko.cmd vesko.exe vesko.ps1)
+set(files CHANGES.txt LICENSE.txt README.txt vesko.cmd vesko.exe vesko.ps1)
 vesko_reproducible_zip("${stage}" "${date}" "${ZIP}" "${WORK}" "${OUT}" ${files})

@@ -26,6 +26,10 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page)
 // to the user (/usr/include/*.h): how to write it as a file name.
 void showPathHint(TextView typed);
 
+// The line of the invalid-option screen that names the host's help command,
+// where it has one.
+void showHelpPointer();
+
 // Shows the syntax and the options; ends the run with exit code 0.
 [[noreturn]] void showUsage();
 

@@ -34,7 +34,9 @@ static void refuseWithNamesForPrograms(const RunOptions &o, bool pageAsked) {
     if (option == nullptr)
         return;
     conLineEnd();
-    conText("--null gives the names to a program, which cannot answer or page: ");
+    // /L is refused for where the names go, the others for the reader.
+    conText(o.logToFile && option[1] == 'L' ? "--null writes the names to standard output, not to VESKO.LOG: "
+                                            : "--null gives the names to a program, which cannot answer or page: ");
     conText(option);
     conText(" cannot be used with it.");
     conLineEnd();
@@ -62,7 +64,7 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page)
     o.namesOnly = given(options, "-N", "/N");
     o.compressedOnly = given(options, "-K", "/K");
     bool pageAsked = given(options, "-B", "/B");
-    if (o.namesForPrograms) {
+    if (kLongNames && o.namesForPrograms) {
         refuseWithNamesForPrograms(o, pageAsked);
         o.namesOnly = true;
     }

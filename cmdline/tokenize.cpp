@@ -86,6 +86,8 @@ bool isValidOption(TextView token) {
     conLineEnd();
     if (kLongNames && !pathLikeOption.empty())
         showPathHint(pathLikeOption.view());
+    if (kLongNames)
+        showHelpPointer();
     terminate(1);
 }
 

@@ -49,10 +49,23 @@ void showUsage() {
 }
 
 void showPathHint(TextView typed) {
-    conText("To search that path, write C:");
-    conText(typed);
-    conText(" or ");
-    for (uint16_t i = 0; i < typed.length; ++i)
-        conChar(typed.data[i] == '/' ? '\\' : typed.data[i]);
+    static Text name;
+    if (platformPathAsName(typed, name)) {
+        conText("To search that path, write ");
+        conText(name.view());
+    } else {
+        conText("No mapped drive holds ");
+        conText(name.view());
+        conText(", so that path cannot be searched");
+    }
+    conLineEnd();
+}
+
+void showHelpPointer() {
+    const char *command = platformHelpCommand();
+    if (command == nullptr)
+        return;
+    conText(command);
+    conText(" lists the options.");
     conLineEnd();
 }

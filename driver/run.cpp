@@ -72,6 +72,8 @@ void runMain() {
         writeSummary(run.stream, run.options, run.report.totals);
     reportClose(run.stream);
     showSkipped();
+    if (kLongNames)
+        showUnreached(run.specs, run.options);
     if (run.options.chdirFirst && run.report.chdir.firstTaken)
         changeToTarget(run.report.chdir);
     conFlush();

@@ -68,3 +68,38 @@ void showSkipped() {
                     "directory loops", first);
     conLineEnd();
 }
+
+// What the line names: the drive alone when it is the drive that is not
+// there, else the directory as typed.
+static TextView unreachedText(TextView dir, DirLookup found) {
+    bool drive = found == kDirNoDrive && dir.length >= 2 && dir.data[1] == ':';
+    return drive ? textFirst(dir, 2) : dir;
+}
+
+// Tells a typed start directory, or its drive, once however often it was
+// typed. DOS says nothing, as its own searches say nothing.
+void showUnreached(const SearchSpec (&specs)[kSlotCount], const RunOptions &options) {
+    if (!kLongNames || options.allDrives || options.searchPath)
+        return;
+    static DirLookup found[kSlotCount];
+    for (uint16_t slot = 0; slot < kSlotCount && !specs[slot].raw.empty(); ++slot) {
+        found[slot] = platformLookUpDirectory(specs[slot].dir.view());
+        if (found[slot] == kDirFound)
+            continue;
+        TextView shown = unreachedText(specs[slot].dir.view(), found[slot]);
+        bool told = false;
+        for (uint16_t before = 0; before < slot && !told; ++before) {
+            TextView other = unreachedText(specs[before].dir.view(), found[before]);
+            // A drive letter is the same drive in either case.
+            told = found[before] == found[slot] && other.length == shown.length &&
+                   (found[slot] == kDirNoDrive ? upperAscii(other.data[0]) == upperAscii(shown.data[0])
+                                               : textEquals(other, shown));
+        }
+        if (told)
+            continue;
+        conText("Not searched: ");
+        conText(shown);
+        conText(found[slot] == kDirNoDrive ? " (no drive mapped)" : " (no such directory)");
+        conLineEnd();
+    }
+}

@@ -14,6 +14,11 @@ void writeSummary(ReportStream &out, const RunOptions &options, const RunTotals 
 // anything was.
 void showSkipped();
 
+// After that: one Console line for each typed directory or drive that does
+// not exist, so that "0 file(s) found" is not read as an empty tree. Only
+// where the file name's own directory was searched (not /A, not /P).
+void showUnreached(const SearchSpec (&specs)[kSlotCount], const RunOptions &options);
+
 // Puts a comma in front of every complete group of three digits.
 void groupThousands(Text &text);
 

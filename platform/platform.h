@@ -71,6 +71,17 @@ void platformGetEnv(const char *name, Text &value);
 // options: a list ended by a null pointer, or null for none.
 const char *const *platformHelpLines();
 
+// Where the invalid-option screen points for the list of options: the
+// command that shows it ("vesko --help"), or null where the usage screen is
+// all there is (DOS).
+const char *platformHelpCommand();
+
+// An option that is a host path to the user ("/usr/include/*.h") as the
+// file name to type for it, in a form the host's shell passes as typed:
+// true with that name; false, with `name` the path's directory, where no
+// drive holds it.
+bool platformPathAsName(TextView typed, Text &name);
+
 // The host's own words for the last failure an operation reported (such as
 // "/tmp/x: Permission denied"); empty where the host has none.
 TextView platformErrorDetail();
@@ -227,6 +238,14 @@ void platformSpellDirectory(PathText &dir);
 // found (or the host resolves names itself, DOS), `which` 0 is the text as
 // typed, whose search then finds what it finds.
 bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder);
+
+// Whether a start directory as typed (ending in a backslash) leads to a
+// directory, so that a run can tell a name that leads nowhere from a tree
+// that holds no match. Only a directory or drive that is not there counts:
+// one that exists but cannot be read is the searches' (platformSkipped).
+// A host whose searches stay silent about it (DOS) answers kDirFound.
+enum DirLookup : uint8_t { kDirFound = 0, kDirMissing = 1, kDirNoDrive = 2 };
+DirLookup platformLookUpDirectory(TextView dir);
 
 // Selects a drive by its letter (either case); platformCurrentDrive, read
 // afterwards, shows whether it worked.

@@ -1,8 +1,10 @@
 @echo off
 rem The vesko command for cmd.exe: runs vesko.exe and leaves cmd in the
 rem drive and directory the program changed to (/CD answered Y, or /C1).
-rem Keep vesko.cmd beside vesko.exe in a directory of PATH and type vesko as
-rem before; set VESKO_BIN to run another vesko.exe.
+rem Keep vesko.cmd beside vesko.exe in a directory of PATH. cmd runs
+rem vesko.exe for "vesko" there: type vesko.cmd, or make vesko this helper
+rem with doskey vesko="C:\Program Files\vesko\vesko.cmd" $*; set VESKO_BIN
+rem to run another vesko.exe.
 setlocal
 set "VESKO_CDFILE=%TEMP%\vesko-cd-%RANDOM%-%RANDOM%.txt"
 set "vesko_exe=%~dp0vesko.exe"

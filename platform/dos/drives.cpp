@@ -61,3 +61,12 @@ bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
     folder.assign(dir);
     return which == 0;
 }
+
+// DOS's searches say nothing of a directory that is not there.
+DirLookup platformLookUpDirectory(TextView) { return kDirFound; }
+
+// DOS has no host paths.
+bool platformPathAsName(TextView, Text &name) {
+    name.clear();
+    return false;
+}

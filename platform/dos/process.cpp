@@ -59,3 +59,5 @@ void platformExit(uint8_t code) {
 }
 
 const char *const *platformHelpLines() { return nullptr; }
+
+const char *platformHelpCommand() { return nullptr; }

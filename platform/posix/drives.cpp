@@ -668,3 +668,48 @@ IoStatus platformChangeDir(TextView dir) {
 }
 
 void platformSpellDirectory(PathText &) {}
+
+// Resolved as the walk resolves its start: an unmapped drive, or a component
+// that is not there or no directory, leads nowhere. Any other failure (a
+// directory that may not be entered) is left to the walk, which counts it.
+DirLookup platformLookUpDirectory(TextView dir) {
+    int fd = -1;
+    char drive = 0;
+    PathParts real;
+    IoStatus status = resolveDosDirectory(dir.data, dir.length, fd, drive, real);
+    clearErrorDetail();
+    if (status == kIoOk) {
+        close(fd);
+        return kDirFound;
+    }
+    if (status == kErrInvalidDrive)
+        return kDirNoDrive;
+    return status == kErrPathNotFound || status == kErrFileNotFound ? kDirMissing : kDirFound;
+}
+
+// The drive path of the typed directory, with the typed slashes and name,
+// in single quotes so that the shell passes its wildcards and backslashes
+// as they are.
+bool platformPathAsName(TextView typed, Text &name) {
+    std::string path(typed.data, typed.length);
+    size_t slash = path.rfind('/');
+    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    std::string dos = dosPathOfHost(dir);
+    if (dos.empty()) {
+        name.assign(TextView{dir.data(), static_cast<uint16_t>(dir.size()), false});
+        return false;
+    }
+    for (char &c : dos)
+        if (c == '\\')
+            c = '/';
+    if (dos.back() != '/')
+        dos += '/';
+    dos += path.substr(slash + 1);
+    std::string quoted = "'";
+    for (char c : dos)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    name.assign(TextView{quoted.data(), static_cast<uint16_t>(quoted.size() < kTextCapacity ? quoted.size() : kTextCapacity),
+                         quoted.size() > kTextCapacity});
+    return true;
+}

@@ -249,7 +249,8 @@ static void addRecords(Listing &l, const char *records, size_t size,
         if (length > kNameCapacity)
             return;
         if (strchr(name, '\\')) {
-            ++l.backslashNames;
+            l.backslashNames.append(name, length + 1);
+            l.backslashKinds.push_back(e.d_type);
             return;
         }
         if (status != nullptr)
@@ -423,7 +424,6 @@ static bool pushListing(char drive, const PathParts &parts, size_t from) {
 }
 
 static void pushOnStack(Listing &l) {
-    noteBackslashNames(l.device, l.inode, l.backslashNames);
     l.generation = ++generations;
     listings.push_back(std::move(l));
     if (listings.size() > kOpenListings) {

@@ -59,7 +59,11 @@ struct Listing {
     std::vector<KnownStatus> known;
     int64_t knownStamp[4];         // st_mtim and st_ctim when they were read
     bool unreadableNoted;          // an entry of it could not be examined
-    unsigned backslashNames;       // names left out: no DOS path can show them
+    // Names left out, each followed by a NUL, and the d_type of each: no DOS
+    // path can show them. They count as not searched where a search could
+    // have met them.
+    std::string backslashNames;
+    std::vector<uint8_t> backslashKinds;
     uint32_t lastReturned;         // index of the entry an enumeration returned last
 };
 

@@ -75,6 +75,9 @@ static bool helpAsked;
 static const char *const kHelpLines[] = {
     "As the only argument: --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
+    "A name without a directory searches the whole current drive from its root:",
+    "all of / unless VESKO_DRIVES maps drives. Quote wildcards: vesko '*.c' /N",
+    "",
     "--null  :  Only the paths of the matches, for a program to read: each is the",
     "           host's own path ended by a NUL byte; no header and no summary.",
     "           Questions and pauses are refused with it (/B, /CD, /D, /DY; /L).",
@@ -94,6 +97,7 @@ void processNoteHelp() { helpAsked = true; }
 const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
 
 static void dropShellFile();
+const char *platformHelpCommand() { return "vesko --help"; }
 
 [[noreturn]] void platformExit(uint8_t code) {
     walkAheadStop(); // no reader outlives the run

@@ -192,6 +192,22 @@ static bool insideItself() {
     return false;
 }
 
+// The names holding a backslash that this search would have met: those its
+// pattern matches, and on a walk's subdirectory pass the directories, which
+// the walk would have entered. A name no search could meet is no loss.
+static void noteBackslashNamesMet(const Listing &l, const NamePattern &pattern, FindDetail detail) {
+    size_t at = 0;
+    for (uint8_t kind : l.backslashKinds) {
+        std::string name(l.backslashNames.c_str() + at);
+        at += name.size() + 1;
+        bool met = detail == kFindSubdirectories
+                       ? kind == DT_DIR || kind == DT_UNKNOWN
+                       : namePatternMatches(pattern, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
+        if (met)
+            noteBackslashName(l.device, l.inode, name);
+    }
+}
+
 bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     // The directory part of a search path and the pattern after it.
@@ -221,6 +237,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     s.pattern = keepPattern(pattern);
     if (s.pattern == 0)
         return false;
+    noteBackslashNamesMet(listings.back(), *keptPattern(s.pattern), detail);
     // A full search below the root of the walk read ahead: the walk's match
     // pass, whose pattern the readers then serve.
     if (full && walkAheadActive() && !listings.back().relative.empty())

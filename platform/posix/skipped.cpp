@@ -12,7 +12,7 @@
 
 static SkipCounts counts;
 static std::set<std::string> unsearchable;
-static std::set<std::pair<dev_t, ino_t>> withBackslash;
+static std::set<std::pair<std::pair<dev_t, ino_t>, std::string>> withBackslash;
 
 void noteUnsearchable(int err, const std::string &key) {
     if (err == ENOENT || err == ENOTDIR)
@@ -21,9 +21,9 @@ void noteUnsearchable(int err, const std::string &key) {
         ++counts.count[err == ENAMETOOLONG ? kSkipTooLong : kSkipUnreadable];
 }
 
-void noteBackslashNames(dev_t device, ino_t inode, unsigned count) {
-    if (count > 0 && withBackslash.insert(std::make_pair(device, inode)).second)
-        counts.count[kSkipBackslash] += count;
+void noteBackslashName(dev_t device, ino_t inode, const std::string &name) {
+    if (withBackslash.insert(std::make_pair(std::make_pair(device, inode), name)).second)
+        ++counts.count[kSkipBackslash];
 }
 
 void noteLoop(const std::string &key) {

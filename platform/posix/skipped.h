@@ -15,9 +15,9 @@
 // counted; a path beyond the host's limit counts as too long.
 void noteUnsearchable(int err, const std::string &key);
 
-// The names of a directory that hold a backslash, counted once for that
-// directory.
-void noteBackslashNames(dev_t device, ino_t inode, unsigned count);
+// A name of a directory that holds a backslash, met by a search: counted
+// once for that directory.
+void noteBackslashName(dev_t device, ino_t inode, const std::string &name);
 
 // A directory that is one the walk is inside already, counted once for
 // its key (its host path).

@@ -57,3 +57,18 @@ bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
     folder.assign(dir);
     return which == 0;
 }
+
+DirLookup platformLookUpDirectory(TextView dir) {
+    std::string d = str(dir);
+    record("lookup " + d);
+    std::string rest = d;
+    if (!machine.drives.count(splitDrive(rest)))
+        return kDirNoDrive;
+    return resolveDir(d) < 0 ? kDirMissing : kDirFound;
+}
+
+// The scripted machine maps no host directory: no drive holds a host path.
+bool platformPathAsName(TextView typed, Text &name) {
+    name.assign(textFirst(typed, nameStart(typed, true)));
+    return false;
+}

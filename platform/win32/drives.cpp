@@ -371,3 +371,51 @@ IoStatus platformChangeDir(TextView dir) {
     tellShell(currentDirectory());
     return kIoOk;
 }
+
+// A drive whose root is no directory is not there; a path that the system
+// finds no directory at (a missing folder, a file, a share that does not
+// answer) leads nowhere. Other failures are the walk's to count.
+DirLookup platformLookUpDirectory(TextView dir) {
+    std::wstring typed = widen(dir);
+    if (typed.size() >= 2 && typed[1] == L':') {
+        wchar_t root[4] = {typed[0], L':', L'\\', L'\0'};
+        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR)
+            return kDirNoDrive;
+    }
+    std::wstring full = fullPathOf(typed);
+    if (full.empty())
+        return kDirMissing;
+    DWORD a = GetFileAttributesW(apiPath(full).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES)
+        return (a & FILE_ATTRIBUTE_DIRECTORY) ? kDirFound : kDirMissing;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_DEV_TYPE: // a share name the network does not know
+    case ERROR_NO_NET_OR_BAD_PATH:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return kDirMissing;
+    case ERROR_INVALID_DRIVE:
+        return kDirNoDrive;
+    default:
+        return kDirFound;
+    }
+}
+
+// On the current drive with backslashes, as cmd passes it; in double quotes
+// when it holds a blank.
+bool platformPathAsName(TextView typed, Text &name) {
+    std::string path(typed.data, typed.length);
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    if (path.find(' ') != std::string::npos)
+        path = "\"" + path + "\"";
+    name.assign(viewOf(path));
+    return true;
+}

@@ -41,6 +41,9 @@ void processNoteHelp() { tailForgotten = true; }
 static const char *const kHelpLines[] = {
     "As the only argument: /? or --help (this text) and --version (VESKO " VESKO_VERSION ").",
     "",
+    "A name without a directory searches the whole current drive from its root;",
+    ".\\*.txt searches below the current directory. Quote a name with a blank.",
+    "",
     "--null  :  Only the paths of the matches, for a program to read, each ended",
     "           by a NUL character; no header and no summary. Questions and",
     "           pauses are refused with it (/B, /CD, /D, /DY; /L). In PowerShell:",
@@ -52,6 +55,8 @@ static const char *const kHelpLines[] = {
 };
 
 const char *const *platformHelpLines() { return tailForgotten ? kHelpLines : nullptr; }
+
+const char *platformHelpCommand() { return "vesko /?"; }
 
 
 void platformCommandTail(Text &tail) {

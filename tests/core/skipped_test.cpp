@@ -98,3 +98,17 @@ TEST(Skipped, ARunEndedByEscShowsNoLine) {
 }
 
 } // namespace
+
+// DOS says nothing of a typed directory or drive that is not there: the run
+// ends as an empty search does, and the platform is not even asked.
+TEST(Skipped, ANameLeadingNowhereIsNotToldUnderDos) {
+    for (const char *tail : {"\\NOPE\\*.TXT", "Q:\\*.TXT", "\\NOPE\\*.TXT /DY"}) {
+        fresh();
+        scripted::addFile("C:\\A.TXT", 5);
+        EXPECT_EQ(runTail(tail), 0) << tail;
+        EXPECT_EQ(scripted::transcript().find("Not searched"), std::string::npos) << tail;
+        EXPECT_TRUE(scripted::callsStarting("lookup").empty()) << tail;
+        EXPECT_NE(scripted::stdoutText().find("\r\n\r\n0 file(s) "), std::string::npos) << tail;
+        EXPECT_TRUE(scripted::exists("C:\\A.TXT"));
+    }
+}

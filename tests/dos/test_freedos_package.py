@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 import dosbox  # noqa: E402
 from dosbox import Case  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import changes_md  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.join(REPO, "build")
 VESKO_ZIP = os.environ.get("VESKO_ZIP", os.path.join(BUILD, "dos", "VESKO.ZIP"))
@@ -105,18 +108,29 @@ def test_lsm_describes_the_package(package):
 FIGURES_ENTRY = re.compile(r"^- VESKO\.COM as packaged here: .*?memory\.\n", re.M | re.S)
 
 
-@pytest.mark.parametrize("name, source", [("DOC/VESKO/LICENSE.TXT", "LICENSE"),
-                                          ("DOC/VESKO/CHANGES.TXT", "CHANGES.md")])
-def test_license_and_changes_are_the_sources_in_dos_form(package, name, source):
-    text = text_of(package, name)
-    if name.endswith("CHANGES.TXT"):
-        added = FIGURES_ENTRY.search(text)
-        assert added, text
-        # The last entry of the newest version.
-        assert text[added.end():].startswith("\n## ") or added.end() == len(text)
-        assert text[:added.start()].count("\n## ") == 1
-        text = text[:added.start()] + text[added.end():]
-    assert text == read(os.path.join(REPO, source)).decode("ascii")
+def test_license_is_the_source_in_dos_form(package):
+    assert text_of(package, "DOC/VESKO/LICENSE.TXT") == read(os.path.join(REPO, "LICENSE")).decode("ascii")
+
+
+def test_changes_are_vesko_coms_own_in_plain_dos_text(package):
+    """What each version changed for VESKO.COM: no maintainers' note, no
+    Markdown, no entry of the Linux or Windows programs alone; the newest
+    version's entries end with the figures of the VESKO.COM beside it."""
+    text = text_of(package, "DOC/VESKO/CHANGES.TXT")
+    added = FIGURES_ENTRY.search(text)
+    assert added, text
+    newest = changes_md.versions()[0][0]
+    # The last entry of the newest version.
+    assert text[added.end():].startswith("\n") or added.end() == len(text)
+    assert text[:added.start()].count("\n%s (" % newest) == 1
+    figures_entry = text[added.start():added.end()].rstrip("\n")[2:].split("\n  ")
+    assert text == changes_md.plain_text("DOS", "VESKO.COM: what each version changed, newest first.",
+                                         figures_entry)
+    assert "`" not in text and "##" not in text and "maintainers" not in text
+    flat = " ".join(text.split())
+    for _, _, groups in changes_md.versions():
+        for alone in groups["LINUX"] + groups["WINDOWS"] + groups["LONGNAMES"]:
+            assert " ".join(" ".join(alone).replace("`", "").split()) not in flat
 
 
 def test_program_is_the_built_vesko_com(package):

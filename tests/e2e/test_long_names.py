@@ -5,6 +5,7 @@ up for names with accents and wide characters, and a slash separates
 directories."""
 
 import os
+import subprocess
 import types
 
 import pytest
@@ -131,12 +132,42 @@ def test_slash_separates_directories(at_terminal, long_tree, typed, header, show
     assert lines[2:-2] == [shown + "one.c"]
 
 
-def test_host_path_typed_as_an_option_gets_a_hint(term, long_tree):
-    run = term(["/usr/include/*.h"], long_tree.root)
+# The hint names the drive whose root holds the typed path (the longest
+# root), quoted so that the shell passes it as shown; a path on no drive is
+# said to be on none.
+@pytest.mark.parametrize("drives, typed, hint", [
+    ("C=/", "/usr/include/*.h", "To search that path, write 'C:/usr/include/*.h'"),
+    ("C={root};D=/usr", "/usr/include/*.h", "To search that path, write 'D:/include/*.h'"),
+    ("C=/;D=/usr", "/usr/*.h", "To search that path, write 'D:/*.h'"),
+    ("C={root}", "/usr/include/*.h", "No mapped drive holds /usr/include, so that path cannot be searched"),
+])
+def test_host_path_typed_as_an_option_gets_a_hint(term, long_tree, drives, typed, hint):
+    run = term([typed], long_tree.root, VESKO_DRIVES=drives.format(root=long_tree.root))
     assert run.wait_exit() == 1
     lines = run.lines()
-    at = lines.index("Invalid Option : /USR/INCLUDE/*.H")
-    assert lines[at + 1] == "To search that path, write C:/usr/include/*.h or \\usr\\include\\*.h"
+    at = lines.index("Invalid Option : " + typed.upper())
+    assert lines[at + 1:at + 3] == [hint, "vesko --help lists the options."], run.text()
+
+
+def test_the_hint_runs_as_shown(term, long_tree, vesko_bin):
+    """The hint, pasted into a shell, finds what the path holds."""
+    long_tree.file("inc/deep/x.h", size=3)
+    long_tree.finish()
+    drives = "C=/;D=%s" % long_tree.path("inc")
+    run = term([long_tree.path("inc") + "/deep/*.h"], long_tree.root, VESKO_DRIVES=drives)
+    assert run.wait_exit() == 1
+    hint = next(line for line in run.lines() if line.startswith("To search that path, write "))
+    typed = hint[len("To search that path, write "):]
+    assert typed == "'D:/deep/*.h'"
+    env = make_env(long_tree.root, VESKO_DRIVES=drives)
+    found = subprocess.run("%s %s /N" % (vesko_bin, typed), shell=True, env=env, cwd=long_tree.root,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=30, start_new_session=True)
+    assert found.returncode == 0
+    # (Whichever case the drive letter is shown in.)
+    assert "d:\\deep\\x.h" in [line.lower() for line in report_lines(found.stdout)], found.stdout
+
+
+def test_no_hint_for_an_option(term, long_tree):
     short = term(["/x"], long_tree.root)
     assert short.wait_exit() == 1
     assert not any(line.startswith("To search") for line in short.lines())

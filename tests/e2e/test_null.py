@@ -73,12 +73,15 @@ def test_null_with_path_and_all_drives(plain, named):
     assert names_of(run.stdout) == [named.path("top.c").encode()]
 
 
-@pytest.mark.parametrize("option", ["/B", "/CD", "/D", "/DY", "/L", "-d"])
-def test_null_refuses_questions_pauses_and_the_log(plain, named, option):
+@pytest.mark.parametrize("option, reason", [
+    ("/B", b"which cannot answer or page: /B"), ("/CD", b"which cannot answer or page: /CD"),
+    ("/D", b"which cannot answer or page: /D"), ("/DY", b"which cannot answer or page: /DY"),
+    ("/L", b"to standard output, not to VESKO.LOG: /L"), ("-d", b"which cannot answer or page: /D")])
+def test_null_refuses_questions_pauses_and_the_log(plain, named, option, reason):
     run = plain(["--null", "*.c", option], named.root)
     assert run.exit_status == 1
     assert run.stdout == b""
-    assert b"cannot be used with it" in run.stderr
+    assert reason + b" cannot be used with it" in run.stderr, run.stderr
     assert os.path.exists(named.path("src/main.c"))
     assert not os.path.exists(named.path("VESKO.LOG"))
 

@@ -109,7 +109,8 @@ def test_invalid_option(term, tree, args, tail, token):
     run = term(args, tree.root)
     assert run.wait_exit() == 1
     assert_screen(run, banner() + [
-        "", "Command Line   : " + tail, "", "Invalid Option : " + token])
+        "", "Command Line   : " + tail, "", "Invalid Option : " + token,
+        "vesko --help lists the options."])
     assert run.colours(4, 0, run.screen.columns) == {NORMAL}
     assert run.colours(6, 0, run.screen.columns) == {NORMAL}
     assert_cursor_restored(run)

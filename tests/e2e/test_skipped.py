@@ -79,3 +79,28 @@ def test_no_line_when_nothing_was_passed_over(term, tree):
     assert run.wait_exit() == 0
     assert "Not searched" not in run.text()
     assert report_lines(run.stdout())[-1] == "2 file(s) found occupying 3 byte(s)"
+
+
+# A name holding a backslash counts only where a search would have met it:
+# a match pass whose pattern it fits, or a subdirectory pass that would have
+# entered it (a directory so named is always lost to the walk); each once
+# however often it is met.
+@pytest.mark.parametrize("args, with_dir, line", [
+    (["*.txt"], False, "Not searched: 1 name holding a backslash"),
+    (["*.txt", "*.t?t"], False, "Not searched: 1 name holding a backslash"),
+    (["*.doc"], False, None),
+    (["seen.txt"], False, None),
+    (["*.doc"], True, "Not searched: 1 name holding a backslash"),
+    (["b*"], True, "Not searched: 2 names holding a backslash"),
+    (["*.txt", "*.doc"], True, "Not searched: 2 names holding a backslash"),
+])
+def test_a_backslash_name_counts_only_where_it_could_be_met(term, tree, args, with_dir, line):
+    tree.file("seen.txt", size=1)
+    tree.file("back\\slash.txt", size=2)
+    if with_dir:
+        tree.dir("box\\dir")
+    tree.finish()
+    run = term(args, tree.root)
+    assert run.wait_exit() == 0
+    told = [row for row in run.lines() if row.startswith("Not searched")]
+    assert told == ([line] if line else []), run.text()

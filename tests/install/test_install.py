@@ -56,9 +56,21 @@ def test_every_file_is_where_it_belongs_and_nothing_else(prefix, vesko_bin):
     assert os.access(os.path.join(prefix, "bin/vesko"), os.X_OK)
 
 
+def built_version_and_date():
+    """The version the build hands out and its date in CHANGES.md."""
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        version = re.search(r"^project\(vesko VERSION (\S+)", f.read(), re.M).group(1)
+    with open(os.path.join(REPO, "CHANGES.md")) as f:
+        date = re.search(r"^## %s \((\d{4}-\d\d-\d\d)\)$" % re.escape(version), f.read(), re.M).group(1)
+    return version, date
+
+
 def test_man_page_is_the_source_compressed_reproducibly(prefix):
     packed = read(os.path.join(prefix, MAN_PAGE))
-    assert gzip.decompress(packed) == read(os.path.join(REPO, "man", "vesko.1"))
+    version, date = built_version_and_date()
+    source = read(os.path.join(REPO, "man", "vesko.1")).decode()
+    expected = source.replace("@VESKO_VERSION@", version).replace("@VESKO_DATE@", date)
+    assert gzip.decompress(packed).decode() == expected
     # gzip -n: no file name (flag bit 3) and no time stamp in the header.
     assert packed[3] & 0x08 == 0
     assert packed[4:8] == b"\0\0\0\0"
@@ -72,6 +84,12 @@ def test_man_page_lints_clean(prefix, tmp_path):
                  ["groff", "-ww", "-man", "-Tutf8", "-z", str(page)]):
         run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
         assert (run.returncode, run.stdout, run.stderr) == (0, "", ""), argv
+    # As a user checks it: man's own warnings (groff's) on stderr, none.
+    env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "MANWIDTH": "80", "HOME": "/nonexistent"}
+    run = subprocess.run(["man", "--warnings", "-l", str(page)], env=env, capture_output=True,
+                         text=True, timeout=60)
+    assert (run.returncode, run.stderr) == (0, ""), run.stderr
+    assert "VESKO" in run.stdout
 
 
 def rendered_man_page(prefix):
@@ -163,11 +181,13 @@ def test_installed_binary_shows_the_usage_screen_without_a_terminal(prefix):
     assert b"Command Syntax:" in run.stderr
 
 
-def test_man_page_names_the_version_the_build_hands_out():
-    # The version is written once, in the top CMakeLists.txt; the page is
-    # kept as written, so that it reads whole from the source tree too.
-    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
-        version = re.search(r"^project\(vesko VERSION (\S+)", f.read(), re.M).group(1)
-    page = read(os.path.join(REPO, "man", "vesko.1")).decode()
-    assert re.search(r'^\.TH VESKO 1 \S+ "VESKO (\S+)"', page, re.M).group(1) == version
+def test_man_page_names_the_version_the_build_hands_out(prefix):
+    # The version is written once, in the top CMakeLists.txt, and its date
+    # once, in CHANGES.md; the build puts both into the page.
+    version, date = built_version_and_date()
+    page = gzip.decompress(read(os.path.join(prefix, MAN_PAGE))).decode()
+    assert re.search(r'^\.TH VESKO 1 (\S+) "VESKO (\S+)"', page, re.M).groups() == (date, version)
     assert re.findall(r"^\.B VESKO (\S+)$", page, re.M) == [version]
+    assert "@VESKO_" not in page
+    source = read(os.path.join(REPO, "man", "vesko.1")).decode()
+    assert version not in re.findall(r"VESKO (\S+)", source)

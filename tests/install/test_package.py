@@ -9,11 +9,15 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import pytest
 
 from conftest import REPO, run_without_terminal
+
+sys.path.insert(0, os.path.join(REPO, "tests"))
+import changes_md  # noqa: E402
 
 FILES = {
     "usr/bin/vesko": "-rwxr-xr-x",
@@ -199,15 +203,12 @@ def test_copyright_file_is_machine_readable_and_holds_the_license(unpacked):
 
 
 def changes_of(version):
-    """The entries of `version` in CHANGES.md, each as one line of words,
-    Markdown's code quotes left out."""
-    with open(os.path.join(REPO, "CHANGES.md")) as f:
-        text = f.read()
-    found = re.search(r"^## %s \(\d{4}-\d\d-\d\d\)\n(.*?)(?=^## |\Z)" % re.escape(version),
-                      text, re.S | re.M)
-    assert found, "CHANGES.md has no %s" % version
-    return [" ".join(e.replace("`", "").split()) for e in re.split(r"^- ", found.group(1), flags=re.M)
-            if e.strip()]
+    """The entries of `version` in CHANGES.md that the Linux program's
+    changelog takes, each as one line of words, Markdown's code quotes left
+    out."""
+    entries = changes_md.entries_for("LINUX", version)
+    assert entries, "CHANGES.md has no %s" % version
+    return entries
 
 
 def test_changelog_is_changes_md_as_a_debian_changelog(unpacked, package, version):

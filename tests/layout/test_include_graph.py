@@ -89,6 +89,7 @@ def test_the_graph_is_drawn():
 # must be in its list, or it would silently not be built or run.
 @pytest.mark.parametrize("folder, pattern", [
     ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
+    ("tests/docs", "test_*.py"), ("tests/win", "test_*.py"),
     ("tests/core", "*.cpp"), ("tests/platform", "*.cpp"), ("tests/posix", "*.cpp"),
     ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
 ])

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import zipfile
 
 import pytest
@@ -14,13 +15,16 @@ import pytest
 import harness
 import wine as winelib
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import changes_md  # noqa: E402
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIN_BUILD = os.path.dirname(winelib.EXE) if winelib.EXE else os.path.join(REPO, "build", "win")
 VERSION = re.search(r"^project\(vesko VERSION (\S+)", open(os.path.join(REPO, "CMakeLists.txt")).read(), re.M)
 ZIP = os.path.join(WIN_BUILD, "vesko-%s-win64.zip" % VERSION.group(1))
 SCRIPT = os.path.join(WIN_BUILD, "windows-package.cmake")
 
-ENTRIES = ["LICENSE.txt", "README.txt", "vesko.cmd", "vesko.exe", "vesko.ps1"]
+ENTRIES = ["CHANGES.txt", "LICENSE.txt", "README.txt", "vesko.cmd", "vesko.exe", "vesko.ps1"]
 TEXTS = [e for e in ENTRIES if not e.endswith(".exe")]
 
 
@@ -57,6 +61,20 @@ def test_the_license_is_the_projects(package):
         license = f.read()
     assert package.read("LICENSE.txt").replace(b"\r\n", b"\n") == license
     assert b"MIT License" in license
+
+
+def test_the_changelog_is_vesko_exes_own(package):
+    """What each version changed for vesko.exe, plain text: no maintainers'
+    note, no Markdown, no entry that is the Linux or DOS program's alone."""
+    text = package.read("CHANGES.txt").decode("ascii").replace("\r\n", "\n")
+    assert text == changes_md.plain_text("WINDOWS", "vesko.exe: what each version changed, newest first.")
+    assert "`" not in text and "##" not in text and "maintainers" not in text
+    flat = " ".join(text.split())
+    for version, _, groups in changes_md.versions():
+        assert flat.count("- ") >= len(changes_md.entries_for("WINDOWS", version))
+        for alone in groups["LINUX"] + groups["DOS"]:
+            assert " ".join(" ".join(alone).replace("`", "").split()) not in flat
+    assert text.count("\n3.1 (") <= 1 and re.search(r"^\d\S* \(\d{4}-\d\d-\d\d\)\n-+\n", text, re.M)
 
 
 def test_every_path_in_the_readme_names_a_file_of_the_zip(package):

@@ -61,8 +61,10 @@ def test_report_matches_the_linux_build(wine, tree, args):
     status, out, err = wine.run(args, tree.root)
     linux_status, linux_out, linux_err = run_linux(args, tree.root, "T=" + tree.root)
     same_report(out, linux_out)
-    # Without a console the screen's text goes to standard error, on both.
-    assert err.decode().splitlines() == linux_err.decode().splitlines()
+    # Without a console the screen's text goes to standard error, on both;
+    # each names its own help command.
+    linux_screen = linux_err.decode().replace("vesko --help lists the options.", "vesko /? lists the options.")
+    assert err.decode().splitlines() == linux_screen.splitlines()
     assert status == linux_status
 
 
