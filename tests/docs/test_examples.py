@@ -99,6 +99,8 @@ def linux_tree(tree):
     tree.file("d/PROJECTS/sub/MORE.H", size=2)
     tree.file("d/other.h", size=1)
     tree.file("old report.txt", size=6)
+    tree.file("words/kirmizi.txt", size=3)
+    tree.file("words/kırmızı.txt", size=3)  # a dotless i: another name
     return tree.finish()
 
 
