@@ -70,8 +70,10 @@ static bool sameName(const std::wstring &a, const std::wstring &b) {
 // that the system followed all the same (as Wine does with a host's
 // symbolic link to a file). Only the name is compared: the directories
 // above may be reached through a junction, a substituted drive or a
-// mounted volume, under other names, and stay what the user named.
-static bool isItself(HANDLE h, const std::wstring &full) {
+// mounted volume, under other names, and stay what the user named. Where
+// the system cannot name the handle's file (Wine, for a link to a file on
+// no drive), `unknown` is the answer.
+static bool isItself(HANDLE h, const std::wstring &full, bool unknown = true) {
     std::wstring final(MAX_PATH, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
     if (n >= final.size()) {
@@ -79,7 +81,7 @@ static bool isItself(HANDLE h, const std::wstring &full) {
         n = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()), VOLUME_NAME_NONE);
     }
     if (n == 0 || n >= final.size())
-        return true; // the system cannot say: its own rules hold
+        return unknown; // the system cannot say
     final.resize(n);
     std::wstring a = lastName(final), b = lastName(full);
     if (sameName(a, b))
@@ -206,7 +208,7 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
     FILE_ATTRIBUTE_TAG_INFO tag;
     bool link = (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
                  (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
-                !isItself(h, full);
+                !isItself(h, full, false); // the log is never written where it cannot be told
     if (link || !SetEndOfFile(h)) {
         err = GetLastError();
         CloseHandle(h);

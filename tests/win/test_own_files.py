@@ -57,6 +57,19 @@ def test_the_log_is_not_made_through_a_link(wine, tree, target):
     assert files_in(tree.root) == {"elsewhere/precious.txt", "work/a.txt", "work/VESKO.LOG"}
 
 
+def test_the_log_is_not_made_through_a_link_to_a_file_on_no_drive(wine, tree, tmp_path):
+    # The system cannot name where such a link leads: it is refused all the same.
+    outside = tmp_path / "outside.txt"
+    outside.write_bytes(b"keep me\n")
+    tree.file("work/a.txt", size=1)
+    tree.symlink("work/VESKO.LOG", str(outside))
+    tree.finish()
+    status, out, err = wine.run(["/L", "*.txt"], tree.path("work"))
+    assert status not in (0, 1), (out, err)
+    assert b"a link, not followed" in out, (out, err)
+    assert outside.read_bytes() == b"keep me\n"
+
+
 def rewrite_same_size_times_restored(path):
     st = os.stat(path)
     with open(path, "r+b") as f:
