@@ -163,18 +163,29 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
         return kErrNameTooLong;
     }
     // A link in its place (planted in a folder others may write) is never
-    // followed: it would empty its target, wherever that is.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int err = errno;
+    // followed: it would empty its target, wherever that is. Nor is anything
+    // but a plain file written: a FIFO there would hold the run forever.
+    // The file is emptied only once it is known to be one.
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int err = fd < 0 ? errno : 0;
+    struct stat st;
+    if (err == 0 && fstat(fd, &st) != 0)
+        err = errno;
+    bool plain = err == 0 && S_ISREG(st.st_mode);
+    if (plain && ftruncate(fd, 0) != 0)
+        err = errno;
+    if (err != 0 || !plain) {
+        if (fd >= 0)
+            close(fd);
         char cwd[PATH_MAX];
         std::string where = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + file : file;
-        if (err == ELOOP) { // a bare name: only the name itself can be the link
-            setErrorDetail((where + ": a symbolic link, not followed").c_str());
+        if (err == ELOOP || err == ENXIO || err == 0) { // a bare name: only the name itself can be the link
+            setErrorDetail((where + (err == ELOOP ? ": a symbolic link, not followed" : ": not a plain file")).c_str());
             return kErrAccessDenied;
         }
         return hostFailure(err, err == ENOENT ? HostOp::kDirectory : HostOp::kFile, where.c_str());
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = static_cast<FileHandle>(fd);
     return kIoOk;
 }

@@ -7,6 +7,7 @@ Every deleting run works on a drive mapped to its own fixture tree, and the
 tree is read back afterwards."""
 
 import os
+import stat
 import subprocess
 
 import pytest
@@ -75,6 +76,19 @@ def test_the_log_is_not_made_through_a_link(term, tree):
     assert read(tree.path("elsewhere/precious.txt")) == b"keep me\n"
     assert os.path.islink(tree.path("work/VESKO.LOG"))
     assert files_in(tree.root) == {"elsewhere/precious.txt", "work/a.txt", "work/VESKO.LOG"}
+
+
+def test_the_log_is_never_a_fifo(term, tree):
+    """A FIFO named VESKO.LOG, planted the same way, would hold /L forever
+    waiting for a reader."""
+    tree.file("work/a.txt", size=1)
+    tree.finish()
+    os.mkfifo(tree.path("work/VESKO.LOG"))
+    run = term(["/L", "/DY", "*.txt"], tree.root, cwd=tree.path("work"))
+    assert run.wait_exit() == 5
+    assert "VESKO.LOG: not a plain file" in "".join(run.lines()), run.text()
+    assert stat.S_ISFIFO(os.lstat(tree.path("work/VESKO.LOG")).st_mode)
+    assert files_in(tree.root) == {"work/a.txt", "work/VESKO.LOG"}
 
 
 @pytest.mark.parametrize("value", ["", ";"])

@@ -145,8 +145,11 @@ ROWS = [
     # The drive's root.
     Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("refused",), points=("first",),
         why="the drive's root cannot be read when the run checks the map: it stops before any search"),
-    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("skip",), points=("last",),
+    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("skip",), points=("second",),
         why="the root read at the check, but not any more when the walk opens it: nothing searched, counted"),
+    Row("open", ("EIO", "EACCES"), where="~drive-c", ends=("same",), points=("last",),
+        why="the look after the summary for a typed directory that is not there: a root that cannot be "
+            "opened then is no missing one, and nothing is told"),
     # The probe (/K): each .txt opened and read.
     Row("read", ("EIO",), where="fd=file", modes=("probe",), ends=("error",),
         why="a probed file that cannot be read ends the run"),
