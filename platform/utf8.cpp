@@ -1,4 +1,5 @@
 #include "platform/utf8.h"
+#include "platform/screenchars.h"
 
 #include "platform/text.h"
 
@@ -143,6 +144,8 @@ uint16_t nameUnits(TextView name) {
 
 uint8_t codePointColumns(uint32_t code) {
     if (code < 0x300) // Latin: no combining or wide character before U+0300
+        return 1;
+    if (isScreenControl(code)) // shown as "?" on the screen, one column
         return 1;
     if (inRanges(kZeroWidth, code))
         return 0;

@@ -7,6 +7,7 @@ Every deleting run works on a drive mapped to its own fixture tree, and the
 tree is read back afterwards."""
 
 import os
+import re
 import stat
 import subprocess
 
@@ -228,10 +229,15 @@ def test_format_characters_are_masked_on_the_terminal_and_kept_in_a_file(vesko_b
         run.close()
     assert files_in(tree.root) == {"VESKO.LOG"}
     tree.file(BIDI, size=5)
+    tree.file("plain.exe", size=5)
     run = TerminalRun([vesko_bin, "*.exe"], env, tree.root, stdout_to_terminal=True)
     try:
         assert run.wait_exit() == 0
         assert "bidi?txt.exe" in run.text() and "\u202e" not in run.text(), run.text()
+        # The masked character takes its column, so the line keeps its columns.
+        dates = {name: re.search(r"\d\d/\d\d/\d{4}", line).start()
+                 for line in run.lines() for name in ("bidi?txt.exe", "plain.exe") if name in line}
+        assert len(dates) == 2 and dates["bidi?txt.exe"] == dates["plain.exe"], run.text()
     finally:
         run.close()
     with subprocess.Popen([vesko_bin, "*.exe", "/n"], env=env, cwd=tree.root, stdout=subprocess.PIPE,
