@@ -100,14 +100,15 @@ TEST(Skipped, ARunEndedByEscShowsNoLine) {
 } // namespace
 
 // DOS says nothing of a typed directory or drive that is not there: the run
-// ends as an empty search does, and the platform is not even asked.
+// ends as an empty search does, and the platform is not even asked. Where
+// names are long the run says so after the summary, with the same report.
 TEST(Skipped, ANameLeadingNowhereIsNotToldUnderDos) {
     for (const char *tail : {"\\NOPE\\*.TXT", "Q:\\*.TXT", "\\NOPE\\*.TXT /DY"}) {
         fresh();
         scripted::addFile("C:\\A.TXT", 5);
         EXPECT_EQ(runTail(tail), 0) << tail;
-        EXPECT_EQ(scripted::transcript().find("Not searched"), std::string::npos) << tail;
-        EXPECT_TRUE(scripted::callsStarting("lookup").empty()) << tail;
+        EXPECT_EQ(scripted::transcript().find("Not searched") != std::string::npos, kLongNames) << tail;
+        EXPECT_EQ(scripted::callsStarting("lookup").empty(), !kLongNames) << tail;
         EXPECT_NE(scripted::stdoutText().find("\r\n\r\n0 file(s) "), std::string::npos) << tail;
         EXPECT_TRUE(scripted::exists("C:\\A.TXT"));
     }

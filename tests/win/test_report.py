@@ -455,7 +455,7 @@ def test_vesko_cmd_ends_with_the_error_level_of_a_failed_change_of_directory(win
     for name, level, now in (("DEEP.TXT", 1, "C:\\windows"), ("NEAR.TXT", 0, "T:\\SUB")):
         script = wine.batch("cdfail.cmd", "@echo off\nC:\ncd \\windows\ncall S:\\vesko.cmd /C1 /N T:\\%s\n"
                             "echo level=%%ERRORLEVEL%%\necho now=%%CD%%\n" % name)
-        _, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+        status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
         lines = out.decode().splitlines()
-        assert "level=%d" % level in lines, (out, err)
+        assert "level=%d" % level in lines, (status, out, err)
         assert "now=" + now.lower() in [l.lower() for l in lines], (out, err)

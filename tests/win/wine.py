@@ -114,8 +114,12 @@ class Wine:
             # Wine's own loader now and then fails its exit-time check on a
             # busy machine: the host's dynamic linker says so and the process
             # ends with 127, whatever the program did. Such a run is run again
-            # once; the fixture is the test's own.
-            if not (proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr):
+            # once; the fixture is the test's own. So is a batch run through
+            # cmd that wrote nothing at all (seen once under load): every
+            # batch the tests give cmd echoes something.
+            loader = proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr
+            silent_cmd = argv[:2] == ["wine", "cmd"] and proc.returncode != 0 and not proc.stdout + proc.stderr
+            if not (loader or silent_cmd):
                 break
         return proc.returncode, proc.stdout, proc.stderr
 
