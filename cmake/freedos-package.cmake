@@ -1,4 +1,4 @@
-# cmake -DVERSION=3.1 -DCOM=VESKO.COM -DMAP=vesko_dos.map -DSOURCE_DIR=<sources>
+# cmake -DVERSION=3.2 -DCOM=VESKO.COM -DMAP=vesko_dos.map -DSOURCE_DIR=<sources>
 #       -DZIP=zip -DWORK=<scratch dir> -DOUT=VESKO.ZIP -P freedos-package.cmake
 # Writes the FreeDOS package of VESKO.COM:
 #   APPINFO/VESKO.LSM   the package description

@@ -1,4 +1,4 @@
-# cmake -DVERSION=3.1 -DSOURCE_DIR=<sources> -DGZIP=gzip -DOUT=man/vesko.1
+# cmake -DVERSION=3.2 -DSOURCE_DIR=<sources> -DGZIP=gzip -DOUT=man/vesko.1
 #       -P man-page.cmake
 # Writes the man page with the version the build hands out and that
 # version's date in CHANGES.md, and beside it the page compressed with

@@ -1,5 +1,5 @@
-# cmake -DVERSION=3.1 -DEXE=vesko.exe -DSTRIP=strip -DSOURCE_DIR=<sources>
-#       -DZIP=zip -DWORK=<scratch dir> -DOUT=vesko-3.1-win64.zip
+# cmake -DVERSION=3.2 -DEXE=vesko.exe -DSTRIP=strip -DSOURCE_DIR=<sources>
+#       -DZIP=zip -DWORK=<scratch dir> -DOUT=vesko-3.2-win64.zip
 #       -P windows-package.cmake
 # Writes the Windows zip, every file at its top, so that it unpacks into
 # the folder its README names:

@@ -19,7 +19,7 @@ TEST(Banner, TitleVersionAndVariable) {
         if (c.first)
             scripted::setEnv("VESKO", c.first);
         runTail("");
-        std::string expected = std::string("<cls>\n{14}VESKO  {15}Ver. 3.1\n") + c.second;
+        std::string expected = std::string("<cls>\n{14}VESKO  {15}Ver. 3.2\n") + c.second;
         EXPECT_EQ(scripted::transcript().substr(0, expected.size()), expected);
     }
 }

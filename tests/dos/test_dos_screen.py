@@ -18,7 +18,7 @@ VESKO_COM = os.environ.get("VESKO_COM", os.path.join(REPO, "build", "dos", "VESK
 SCRDUMP_COM = os.environ.get("VESKO_SCRDUMP", os.path.join(REPO, "build", "dos", "SCRDUMP.COM"))
 
 T = stamp(1994, 3, 28, 9, 45)
-BANNER = ["", "VESKO  Ver. 3.1", "Env. Variable Not Set"]
+BANNER = ["", "VESKO  Ver. 3.2", "Env. Variable Not Set"]
 # A chain of directories whose progress line (55 columns) is longer than
 # the match line written after it.
 CHAIN = "E/AAAAAAAA.AAA/BBBBBBBB.BBB/CCCCCCCC.CCC/DDDDDDDD.DDD"

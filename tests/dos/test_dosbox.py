@@ -508,7 +508,7 @@ def test_the_probe_opens_a_path_cut_to_79_characters(run):
 
 # ---- Screens ---------------------------------------------------------------------
 
-BANNER = ["", "VESKO  Ver. 3.1"]
+BANNER = ["", "VESKO  Ver. 3.2"]
 
 USAGE_SCREEN = [
     "",
@@ -535,7 +535,7 @@ def test_banner_and_cursor_of_every_run(run, key):
     want = "Env. Variable = /N" if key == "ENV" else "Env. Variable Not Set"
     assert screen.text(2) == want, screen.dump()
     assert screen.attributes_of(1, "VESKO  ") == {YELLOW}
-    assert screen.attributes_of(1, "Ver. 3.1") == {WHITE}
+    assert screen.attributes_of(1, "Ver. 3.2") == {WHITE}
     assert screen.attributes(2, 0, 80) == {NORMAL}
     # The cursor was hidden during the run and has the user's shape again.
     assert run.screen("START").shape != dosbox.USER_CURSOR

@@ -8,7 +8,7 @@ import pytest
 
 from harness import NORMAL, WHITE, YELLOW
 
-TITLE = "VESKO  Ver. 3.1"
+TITLE = "VESKO  Ver. 3.2"
 
 # Cells of the option table: left column 39 characters, right column 37.
 OPTION_PAIRS = [
@@ -48,7 +48,7 @@ def assert_screen(run, expected):
 
 def assert_banner_colours(run):
     assert run.colour_at(1, "VESKO") == {YELLOW}
-    assert run.colour_at(1, "Ver. 3.1") == {WHITE}
+    assert run.colour_at(1, "Ver. 3.2") == {WHITE}
     assert run.colours(2, 0, run.screen.columns) == {NORMAL}
 
 
@@ -130,7 +130,7 @@ def test_without_terminal_console_text_goes_to_stderr(plain, tree):
 
 def test_version_on_standard_output(plain, tree):
     run = plain(["--version"], tree.root)
-    assert (run.exit_status, run.stdout, run.stderr) == (0, b"VESKO 3.1\n", b"")
+    assert (run.exit_status, run.stdout, run.stderr) == (0, b"VESKO 3.2\n", b"")
     # The same version as the banner's.
     assert TITLE.endswith(" " + run.stdout.decode().split()[1])
 
@@ -138,7 +138,7 @@ def test_version_on_standard_output(plain, tree):
 def test_version_leaves_the_terminal_alone(term, tree):
     run = term(["--version"], tree.root)
     assert run.wait_exit() == 0
-    assert run.stdout() == b"VESKO 3.1\n"
+    assert run.stdout() == b"VESKO 3.2\n"
     assert not any(run.lines()), run.text()
 
 

@@ -170,7 +170,7 @@ def test_reader_that_prints_on_the_terminal_gets_no_progress_text(vesko_bin, she
     for fragment in ("dirs", "directory_leaf", "\x1b[?25l", "\x1b[K", "\x1b[2J"):
         assert fragment not in out, fragment
     # The banner, as plain lines on standard error, and the report's lines.
-    assert "VESKO  Ver. 3.1" in out and "Searching for a.zzz in all subdirectories" in out
+    assert "VESKO  Ver. 3.2" in out and "Searching for a.zzz in all subdirectories" in out
 
 
 def test_closed_pipe_leaves_no_progress_text(vesko_bin, shell, tree):
@@ -393,7 +393,7 @@ def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows,
     # Going back over the line went up no row too many: the banner above it
     # stands whole, and a report on the screen reads as its lines.
     shown = run.text().split("\n")
-    assert shown[1:3] == ["VESKO  Ver. 3.1", "Env. Variable Not Set"], run.text()
+    assert shown[1:3] == ["VESKO  Ver. 3.2", "Env. Variable Not Set"], run.text()
     if report == "terminal":
         lines = ["Searching for *.none in all subdirectories", "", "", "0 file(s) found occupying 0 byte(s)"]
         rows_of = [line[i:i + columns] for line in lines for i in range(0, max(len(line), 1), columns)]
@@ -439,7 +439,7 @@ def test_a_progress_line_leaves_no_row_in_the_scrollback(vesko_bin, tall_tree, r
         shown = pane.screen(history=True)
         for name in TALL_NAMES:
             assert not any(name[:12] in row for row in shown), "\n".join(shown)
-        assert "VESKO  Ver. 3.1" in shown
+        assert "VESKO  Ver. 3.2" in shown
     finally:
         pane.close()
 

@@ -12,7 +12,7 @@ SIZES = [(80, 25), (100, 30), (60, 10), (132, 43)]
 SIZE_IDS = ["%dx%d" % size for size in SIZES]
 PROMPT = "Pause / Esc quits"
 QUERY = b"\x1b[6n"
-BANNER = ["", "VESKO  Ver. 3.1", "Env. Variable Not Set"]
+BANNER = ["", "VESKO  Ver. 3.2", "Env. Variable Not Set"]
 
 
 @pytest.fixture

@@ -40,7 +40,7 @@ def hostile(scratch):
 
 def assert_nothing_obeyed(run):
     screen = run.screen
-    assert "VESKO  Ver. 3.1" in run.text(), "the screen was cleared by a name:\n%s" % run.text()
+    assert "VESKO  Ver. 3.2" in run.text(), "the screen was cleared by a name:\n%s" % run.text()
     assert screen.title == "", "a name set the title to %r" % screen.title
     colours = {ch.fg for row in screen.buffer.values() for ch in row.values() if ch.data.strip()}
     assert "red" not in colours, "a name changed the colour"

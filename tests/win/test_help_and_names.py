@@ -19,7 +19,7 @@ def test_help_on_standard_output(wine, tree, word):
 
 def test_version(wine, tree):
     status, out, _ = wine.run(["--version"], tree.root)
-    assert (status, out) == (0, b"VESKO 3.1\r\n")
+    assert (status, out) == (0, b"VESKO 3.2\r\n")
 
 
 def test_null_gives_the_names_only_paths(wine, tree):

@@ -74,7 +74,7 @@ def test_the_changelog_is_vesko_exes_own(package):
         assert flat.count("- ") >= len(changes_md.entries_for("WINDOWS", version))
         for alone in groups["LINUX"] + groups["DOS"]:
             assert " ".join(" ".join(alone).replace("`", "").split()) not in flat
-    assert text.count("\n3.1 (") <= 1 and re.search(r"^\d\S* \(\d{4}-\d\d-\d\d\)\n-+\n", text, re.M)
+    assert text.count("\n3.2 (") <= 1 and re.search(r"^\d\S* \(\d{4}-\d\d-\d\d\)\n-+\n", text, re.M)
 
 
 def test_every_path_in_the_readme_names_a_file_of_the_zip(package):

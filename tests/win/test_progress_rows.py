@@ -62,4 +62,4 @@ def test_a_report_into_a_pipe_draws_nothing_over_the_terminal(term, wine, tree):
     assert b"www" not in shown and b"\x1b[2J" not in shown and not run.cursor_hidden(), shown[-400:]
     assert b"Pause / Esc quits" not in shown
     text = run.text()
-    assert "VESKO  Ver. 3.1" in text and "1 file(s) found occupying 2 byte(s)" in text, text
+    assert "VESKO  Ver. 3.2" in text and "1 file(s) found occupying 2 byte(s)" in text, text

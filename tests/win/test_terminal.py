@@ -20,9 +20,9 @@ def test_banner_and_its_colours(term, tree):
     assert run.wait_exit() == 0
     lines = run.lines()
     row = next(i for i, line in enumerate(lines) if line.startswith("VESKO"))
-    assert lines[row] == "VESKO  Ver. 3.1"
+    assert lines[row] == "VESKO  Ver. 3.2"
     assert run.colour_at(row, "VESKO") == {YELLOW}
-    assert run.colour_at(row, "Ver. 3.1") == {WHITE}
+    assert run.colour_at(row, "Ver. 3.2") == {WHITE}
     assert run.colour_at(row + 1, "Env. Variable Not Set") == {NORMAL}
     assert not run.cursor_hidden()
     assert b"A.TXT" in run.stdout()
@@ -155,7 +155,7 @@ def test_cursor_size_kept_by_the_console(term, wine, tree):
 
 SIZES = [(80, 25), (60, 10)]
 SIZE_IDS = ["%dx%d" % size for size in SIZES]
-BANNER = ["VESKO  Ver. 3.1", "Env. Variable Not Set"]
+BANNER = ["VESKO  Ver. 3.2", "Env. Variable Not Set"]
 
 
 def logical_lines(run):
