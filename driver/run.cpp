@@ -42,6 +42,7 @@ void runMain() {
     screenAttach(run.screen);
     runEndAttach(run.end);
     sinkAttach(run.report, run.options, run.stream);
+    walkAttach(run.scope.walk, run.options, run.report);
     hideCursor();
     conClear();
     showBanner();
@@ -57,7 +58,7 @@ void runMain() {
     if (!run.options.namesForPrograms)
         writeSearchHeaders(run.stream, run.specs, run.options);
     for (uint16_t slot = 0; slot < kSlotCount && !run.specs[slot].raw.empty(); ++slot) {
-        searchSpecScope(run.scope, run.specs[slot], run.options, run.report);
+        searchSpecScope(run.scope, run.specs[slot]);
         conClearToEol();
     }
     if (!run.options.namesForPrograms)

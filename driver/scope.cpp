@@ -5,7 +5,8 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
-static void searchAllDrives(ScopeState &scope, TextView pattern, const RunOptions &options, MatchSink &sink) {
+static void searchAllDrives(ScopeState &scope, TextView pattern) {
+    const RunOptions &options = *scope.walk.options;
     Text &scopeDir = scope.scopeDir;
     platformSearchDrivesApart(true);
     for (uint8_t drive = 3; drive <= 26; ++drive) {
@@ -15,33 +16,31 @@ static void searchAllDrives(ScopeState &scope, TextView pattern, const RunOption
         scopeDir.clear();
         scopeDir.append(static_cast<char>(64 + drive));
         scopeDir.append(":\\");
-        walkTree(scope.walk, scopeDir.view(), pattern, options, sink);
+        walkTree(scope.walk, scopeDir.view(), pattern);
     }
     platformSearchDrivesApart(false);
 }
 
-static void searchFolder(Walk &walk, TextView dir, TextView pattern, const RunOptions &options, MatchSink &sink,
-                         bool tree) {
+static void searchFolder(Walk &walk, TextView dir, TextView pattern, bool tree) {
     if (tree)
-        walkTree(walk, dir, pattern, options, sink);
+        walkTree(walk, dir, pattern);
     else
-        scanDir(walk, dir, pattern, options, sink);
+        scanDir(walk, dir, pattern);
 }
 
 // Each folder a typed directory names is a scope of its own (case twins
 // are two), searched and shown in its own spelling. DOS resolves the typed
 // text itself.
-static void searchFolders(ScopeState &scope, TextView typed, TextView pattern, const RunOptions &options,
-                          MatchSink &sink, bool tree) {
+static void searchFolders(ScopeState &scope, TextView typed, TextView pattern, bool tree) {
     if constexpr (kLongNames) {
         for (uint16_t which = 0; platformTypedFolder(typed, which, scope.folder); ++which)
-            searchFolder(scope.walk, scope.folder.view(), pattern, options, sink, tree);
+            searchFolder(scope.walk, scope.folder.view(), pattern, tree);
     } else {
-        searchFolder(scope.walk, typed, pattern, options, sink, tree);
+        searchFolder(scope.walk, typed, pattern, tree);
     }
 }
 
-static void searchPathItems(ScopeState &scope, TextView pattern, const RunOptions &options, MatchSink &sink) {
+static void searchPathItems(ScopeState &scope, TextView pattern) {
     Text &pathList = scope.pathList;
     Text &scopeDir = scope.scopeDir;
     platformGetEnv("PATH", pathList);
@@ -60,18 +59,19 @@ static void searchPathItems(ScopeState &scope, TextView pattern, const RunOption
             scopeDir.assign(textFirst(pathList.view(), n));
             if (scopeDir.last() != '\\')
                 scopeDir.append('\\');
-            searchFolders(scope, scopeDir.view(), pattern, options, sink, false);
+            searchFolders(scope, scopeDir.view(), pattern, false);
         }
         pathList.dropFirst(n < pathList.length ? static_cast<uint16_t>(n + 1) : n);
     }
 }
 
-void searchSpecScope(ScopeState &scope, const SearchSpec &spec, const RunOptions &options, MatchSink &sink) {
+void searchSpecScope(ScopeState &scope, const SearchSpec &spec) {
+    const RunOptions &options = *scope.walk.options;
     TextView pattern = spec.pattern.view();
     if (options.allDrives)
-        searchAllDrives(scope, pattern, options, sink);
+        searchAllDrives(scope, pattern);
     else if (options.searchPath)
-        searchPathItems(scope, pattern, options, sink);
+        searchPathItems(scope, pattern);
     else
-        searchFolders(scope, spec.dir.view(), pattern, options, sink, true);
+        searchFolders(scope, spec.dir.view(), pattern, true);
 }

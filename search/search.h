@@ -43,13 +43,16 @@ struct Walk {
     ProbePathText probed;
 };
 
-// What a walk reads of the run: the options and the sink for its matches.
+// What a walk reads of the run: the options and the sink for its matches,
+// pointed at once for the run.
+void walkAttach(Walk &walk, const RunOptions &options, MatchSink &sink);
+
 // Both walks take their start directory ending in a backslash and the
 // pattern to find in it; in deletion mode each listed file is deleted. The
 // run may end inside them (Esc, a change of directory, an I/O failure, an
 // end the host asked for).
-void walkTree(Walk &walk, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink);
-void scanDir(Walk &walk, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink);
+void walkTree(Walk &walk, TextView dirPath, TextView pattern);
+void scanDir(Walk &walk, TextView dirPath, TextView pattern);
 
 // The filter decision after the probe. True: list the entry; `when` then
 // holds its date and time (unpacked for every entry not rejected as a

@@ -133,28 +133,27 @@ static void walkLevel(Walk &walk) {
     matchPass(walk);
 }
 
+void walkAttach(Walk &walk, const RunOptions &options, MatchSink &sink) {
+    walk.options = &options;
+    walk.sink = &sink;
+}
+
 // The walk's record is large (its paths): it is the run's, off the stack,
 // which is small on the 16-bit target. A run walks one scope at a time.
-static void startWalk(Walk &current, bool tree, TextView dirPath, TextView pattern, const RunOptions &options,
-                      MatchSink &sink) {
+static void startWalk(Walk &current, bool tree, TextView dirPath, TextView pattern) {
+    const RunOptions &options = *current.options;
     current.tree = tree;
     current.deleting = deletionMode(options);
     current.pattern = pattern;
-    current.options = &options;
-    current.sink = &sink;
     current.hostDir.assign(dirPath);
     if (kLongNames)
         current.pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
-    current.maskNames = shownMasked(*sink.stream);
+    current.maskNames = shownMasked(*current.sink->stream);
     showStartDir(current.shownDir, options, current.maskNames);
     walkLevel(current);
 }
 
-void walkTree(Walk &walk, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
-    startWalk(walk, true, dirPath, pattern, options, sink);
-}
+void walkTree(Walk &walk, TextView dirPath, TextView pattern) { startWalk(walk, true, dirPath, pattern); }
 
-void scanDir(Walk &walk, TextView dirPath, TextView pattern, const RunOptions &options, MatchSink &sink) {
-    startWalk(walk, false, dirPath, pattern, options, sink);
-}
+void scanDir(Walk &walk, TextView dirPath, TextView pattern) { startWalk(walk, false, dirPath, pattern); }
