@@ -10,13 +10,13 @@
 
 #include <string>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/ttytext.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
-#include "platform/endask.h"
 #include "platform/posix/process.h"
 #include "platform/posix/search.h"
 #include "platform/posix/writeall.h"

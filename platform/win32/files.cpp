@@ -4,11 +4,11 @@
 // one, so that every name shows as it is, else in the console's code page.
 #include <windows.h>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
 #include "platform/win32/errors.h"
-#include "platform/endask.h"
 #include "platform/win32/process.h"
 #include "platform/win32/search.h"
 #include "platform/win32/wtext.h"
