@@ -5,23 +5,23 @@
 #include "common/text.h"
 
 // The run's part, attached at its start.
-static RunEnd *end;
+static RunEnd *endState;
 
-void runEndAttach(RunEnd &part) { end = &part; }
+void runEndAttach(RunEnd &part) { endState = &part; }
 
-void closeAtExit(ReportStream &stream) { end->openReport = &stream; }
+void closeAtExit(ReportStream &stream) { endState->openReport = &stream; }
 
 enum : uint16_t { kHiddenCursor = 0x2807 };
 
 void hideCursor() {
-    end->savedCursorShape = consoleCursorShape();
+    endState->savedCursorShape = consoleCursorShape();
     consoleSetCursorShape(kHiddenCursor);
 }
 
 // The exit routine calls nothing that can fail into ioFailure or back into
 // itself: the report is flushed quietly, the cursor set without a check.
 static void closeReportQuietly() {
-    ReportStream *openReport = end->openReport;
+    ReportStream *openReport = endState->openReport;
     if (openReport == nullptr || openReport->state != kReportOpen)
         return;
     // Closing may fail (a full disk): what could be written is written.
@@ -32,13 +32,13 @@ static void closeReportQuietly() {
 }
 
 void endRun(uint8_t code) {
-    if (end->started)
-        platformExit(end->code);
-    end->started = true;
-    end->code = code;
+    if (endState->started)
+        platformExit(endState->code);
+    endState->started = true;
+    endState->code = code;
     closeReportQuietly();
     conDropProgress(); // the shell's prompt comes next
-    consoleSetCursorShape(end->savedCursorShape);
+    consoleSetCursorShape(endState->savedCursorShape);
     platformExit(code);
 }
 
@@ -59,8 +59,8 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
     // A signal, or the reader of standard output gone, is no failure to
     // report: the run ends as the host asked.
     endRunIfAsked();
-    ReportStream *openReport = end->openReport;
-    Text &failureLine = end->failureLine;
+    ReportStream *openReport = endState->openReport;
+    Text &failureLine = endState->failureLine;
     failureLine.clear();
     failureLine.append("Runtime error ");
     appendNumber(failureLine, code);
