@@ -19,9 +19,9 @@ struct CommandLine {
 bool tailHasArgument(const CommandLine &line);
 
 // Reads the command tail into `line` and splits it (at blanks, or into the
-// words the host delimits):
-// option tokens (first character "/" or "-"), upper-cased, into the
-// OptionTable; everything else, as typed, into the raw texts of the SpecTable. Ends the run at the first invalid option, and when
+// words the host delimits): option tokens (first character "/" or "-"),
+// upper-cased, into the OptionTable; everything else, as typed, into the raw
+// texts of the SpecTable. Ends the run at the first invalid option, and when
 // a kind has more tokens than its table has slots.
 void tokenizeCommandLine(CommandLine &line, SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]);
 

@@ -104,7 +104,8 @@ static void matchPass(Walk &walk) {
         // walker adds its poll only for a file the probe accepted. The count
         // and order of polls is fixed: each takes one typed-ahead code.
         if (options.compressedOnly) {
-            listed = probeCompressed(sink, entry, walk.hostDir.view(), walk.probed, compression) && !(entry.attr & kAttrDirectory);
+            listed = probeCompressed(sink, entry, walk.hostDir.view(), walk.probed, compression) &&
+                     !(entry.attr & kAttrDirectory);
             if (listed)
                 pollAbortKey(sink);
         } else {
