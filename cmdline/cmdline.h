@@ -5,11 +5,25 @@
 
 #include "common/records.h"
 
-// Splits the command tail (at blanks, or into the words the host delimits):
-// option tokens (first character "/" or "-"), upper-cased, into the
-// OptionTable; everything else, as typed, into the raw texts of the SpecTable. Ends the run at the first invalid option, and when
+// What the tokenizer keeps of the command line: a part of the run's record.
+struct CommandLine {
+    Text tail;  // as the host passed it, read once for the run
+    Text words; // what is left of it to split
+    Text token; // the token being taken off
+    // The invalid option as typed, when it looks like a host path (shown
+    // with a hint on how to write that path).
+    Text pathLikeOption;
+};
+
+// True when the tail holds a character above the blank.
+bool tailHasArgument(const CommandLine &line);
+
+// Reads the command tail into `line` and splits it (at blanks, or into the
+// words the host delimits): option tokens (first character "/" or "-"),
+// upper-cased, into the OptionTable; everything else, as typed, into the raw
+// texts of the SpecTable. Ends the run at the first invalid option, and when
 // a kind has more tokens than its table has slots.
-void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]);
+void tokenizeCommandLine(CommandLine &line, SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]);
 
 // The form check of one upper-cased option token.
 bool isValidOption(TextView token);

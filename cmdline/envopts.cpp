@@ -6,7 +6,8 @@
 static bool slotFree(const Text &slot) { return slot.empty() || (slot.length == 1 && slot.at(0) == ' '); }
 
 void loadEnvOptions(Text (&options)[kSlotCount]) {
-    static Text value;
+    // On the stack: read at the start of the run, far from the walk's depth.
+    Text value;
     platformGetEnv("VESKO", value);
     toUpperAscii(value);
     if (value.empty())

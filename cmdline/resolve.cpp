@@ -40,7 +40,7 @@ static void refuseWithNamesForPrograms(const RunOptions &o, bool pageAsked) {
     conText(option);
     conText(" cannot be used with it.");
     conLineEnd();
-    terminate(1);
+    endRun(1);
 }
 
 void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page) {

@@ -5,13 +5,6 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-// The tail as DOS passed it, kept for the invalid-option screen.
-static Text commandTail;
-
-// The invalid option as typed, when it looks like a host path (shown with a
-// hint on how to write that path).
-static Text pathLikeOption;
-
 // On a host with long names "/usr/include/*.h" is an option to us, but a
 // path to the user: a first part of more than two characters (no option has
 // one) and a second slash, a dot or a wildcard behind it.
@@ -53,7 +46,14 @@ static void dropLeadingSeparators(Text &tail, char separator) {
     conText(kind);
     conText(" on the command line: at most 22; nothing was searched.");
     conLineEnd();
-    terminate(1);
+    endRun(1);
+}
+
+bool tailHasArgument(const CommandLine &line) {
+    for (uint16_t i = 0; i < line.tail.length; ++i)
+        if (static_cast<uint8_t>(line.tail.at(i)) > ' ')
+            return true;
+    return false;
 }
 
 bool isValidOption(TextView token) {
@@ -75,31 +75,32 @@ bool isValidOption(TextView token) {
 }
 
 // Shows the invalid-option screen and ends the run with exit code 1.
-[[noreturn]] static void reportInvalidOption(TextView token) {
+[[noreturn]] static void reportInvalidOption(const CommandLine &line) {
     conLineEnd();
     conText("Command Line   : ");
-    conText(commandTail.view());
+    conText(line.tail.view());
     conLineEnd();
     conLineEnd();
     conText("Invalid Option : ");
-    conText(token);
+    conText(line.token.view());
     conLineEnd();
-    if (kLongNames && !pathLikeOption.empty())
-        showPathHint(pathLikeOption.view());
+    if (kLongNames && !line.pathLikeOption.empty())
+        showPathHint(line.pathLikeOption.view());
     if (kLongNames)
         showHelpPointer();
-    terminate(1);
+    endRun(1);
 }
 
-void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]) {
-    static Text tail;
-    static Text token;
-    platformCommandTail(commandTail);
+void tokenizeCommandLine(CommandLine &line, SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]) {
+    Text &tail = line.words;
+    Text &token = line.token;
+    Text &pathLikeOption = line.pathLikeOption;
+    platformCommandTail(line.tail);
     // Where the host has delimited the words (the shell, or cmd's quotes),
     // a word is one token at most: a blank inside it belongs to the name.
     char separator = '\0';
     if (!platformCommandWords(tail)) {
-        tail.assign(commandTail);
+        tail.assign(line.tail);
         separator = ' ';
     }
     dropLeadingSeparators(tail, separator);
@@ -118,7 +119,7 @@ void tokenizeCommandLine(SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotC
             if (!isValidOption(token.view())) {
                 if (kLongNames && !looksLikeHostPath(pathLikeOption.view()))
                     pathLikeOption.clear();
-                reportInvalidOption(token.view());
+                reportInvalidOption(line);
             }
         } else {
             takeToken(tail, token, separator);

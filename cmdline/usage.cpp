@@ -45,7 +45,7 @@ void showUsage() {
         conText(*help);
         conLineEnd();
     }
-    terminate(0);
+    endRun(0);
 }
 
 void showPathHint(TextView typed) {

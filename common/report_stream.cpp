@@ -40,7 +40,7 @@ void reportOpen(ReportStream &stream, bool toLogFile) {
 
 void reportChar(ReportStream &stream, char c) {
     // On the screen the report's text takes the place of the progress line.
-    if (stream.flushEachLine && conProgressShown)
+    if (stream.flushEachLine && conProgressStanding())
         conClearProgress();
     if (stream.used == sizeof stream.buffer)
         flush(stream);

@@ -4,31 +4,24 @@
 #include "common/screen.h"
 #include "common/text.h"
 
-// Builds the line piece by piece in one buffer; the message must get out even
-// when nothing else can be trusted, so it bypasses the report's buffer.
-static Text failureLine;
+// The run's part, attached at its start.
+static RunEnd *endState;
 
-RunEnd runEnd;
-static ReportStream *openReport;
+void runEndAttach(RunEnd &part) { endState = &part; }
 
-void closeAtExit(ReportStream &stream) { openReport = &stream; }
+void closeAtExit(ReportStream &stream) { endState->openReport = &stream; }
 
-void resetRunEnd() {
-    runEnd = RunEnd();
-    openReport = nullptr;
-}
-
-static uint16_t savedCursorShape;
 enum : uint16_t { kHiddenCursor = 0x2807 };
 
 void hideCursor() {
-    savedCursorShape = consoleCursorShape();
+    endState->savedCursorShape = consoleCursorShape();
     consoleSetCursorShape(kHiddenCursor);
 }
 
 // The exit routine calls nothing that can fail into ioFailure or back into
 // itself: the report is flushed quietly, the cursor set without a check.
 static void closeReportQuietly() {
+    ReportStream *openReport = endState->openReport;
     if (openReport == nullptr || openReport->state != kReportOpen)
         return;
     // Closing may fail (a full disk): what could be written is written.
@@ -38,18 +31,24 @@ static void closeReportQuietly() {
         platformClose(openReport->handle);
 }
 
-void terminate(uint8_t code) {
-    if (runEnd.started)
-        platformExit(runEnd.code);
-    runEnd.started = true;
-    runEnd.code = code;
+void endRun(uint8_t code) {
+    if (endState->started)
+        platformExit(endState->code);
+    endState->started = true;
+    endState->code = code;
     closeReportQuietly();
     conDropProgress(); // the shell's prompt comes next
-    consoleSetCursorShape(savedCursorShape);
+    consoleSetCursorShape(endState->savedCursorShape);
     platformExit(code);
 }
 
-static void appendNumber(IoStatus code) {
+void endRunIfAsked() {
+    uint8_t code = platformEndAsked();
+    if (code != 0)
+        endRun(code);
+}
+
+static void appendNumber(Text &failureLine, IoStatus code) {
     NumberText digits = decimalText(code);
     for (uint16_t n = digits.length; n < 3; ++n)
         failureLine.append('0');
@@ -57,9 +56,14 @@ static void appendNumber(IoStatus code) {
 }
 
 void ioFailure(IoStatus code, const char *operation, TextView path) {
+    // A signal, or the reader of standard output gone, is no failure to
+    // report: the run ends as the host asked.
+    endRunIfAsked();
+    ReportStream *openReport = endState->openReport;
+    Text &failureLine = endState->failureLine;
     failureLine.clear();
     failureLine.append("Runtime error ");
-    appendNumber(code);
+    appendNumber(failureLine, code);
     failureLine.append(" at ");
     failureLine.append(operation);
     if (path.length > 0) {
@@ -77,6 +81,7 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
     // Pending report text on standard output comes first, then the message.
     if (openReport != nullptr && !openReport->toLogFile)
         reportFlushQuietly(*openReport);
+    endRunIfAsked(); // that flush found the reader gone
     FileHandle out = platformStdout();
     conDropProgress();
     // The reader of --null takes every text as a name: the message is for
@@ -92,7 +97,7 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
         consoleWrite(failureLine.view());
         consoleLineEnd();
     }
-    terminate(static_cast<uint8_t>(code));
+    endRun(static_cast<uint8_t>(code));
 }
 
 void ioFailure(IoStatus code, const char *operation) { ioFailure(code, operation, TextView{"", 0, false}); }

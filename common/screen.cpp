@@ -9,60 +9,58 @@ static void check(IoStatus status) {
         ioFailure(status, "writing to the console");
 }
 
-bool conProgressShown;
-static uint16_t progressColumns; // how far the progress text reaches
-static uint16_t coveredColumns;  // how much of it later text has written over
+// The run's part, attached at its start.
+static ScreenState *screen;
+
+void screenAttach(ScreenState &part) {
+    screen = &part;
+    screen->currentColour = kColourNormal;
+}
+
+bool conProgressStanding() { return screen->progressShown; }
 
 void conClearProgress() {
-    if (!conProgressShown)
+    if (!screen->progressShown)
         return;
-    conProgressShown = false;
+    screen->progressShown = false;
     check(consoleClearToEol());
 }
 
 void conFlush() { check(consoleFlushOutput()); }
 
 void conDropProgress() {
-    if (conProgressShown)
+    if (screen->progressShown)
         consoleClearToEol();
-    conProgressShown = false;
+    screen->progressShown = false;
 }
 
 // Text written over the progress line: once it reaches past the progress
 // text, nothing of that is left to clear.
 static void cover(uint16_t columns) {
-    if (!conProgressShown)
+    if (!screen->progressShown)
         return;
-    coveredColumns = static_cast<uint16_t>(coveredColumns + columns);
-    if (coveredColumns >= progressColumns)
-        conProgressShown = false;
+    screen->coveredColumns = static_cast<uint16_t>(screen->coveredColumns + columns);
+    if (screen->coveredColumns >= screen->progressColumns)
+        screen->progressShown = false;
 }
 
-// What has been written on the cursor's line since it began, with its
-// colours, to show a question again after a stop. Only the start of a
-// longer line is kept: questions are short.
-static char shownChars[kShownLineCapacity];
-static uint8_t shownColours[sizeof shownChars];
-static uint16_t shownCount;
-static uint8_t currentColour = kColourNormal;
-
-static void forgetLine() { shownCount = 0; }
+static void forgetLine() { screen->shownCount = 0; }
 
 static void keep(TextView text) {
-    for (uint16_t i = 0; i < text.length && shownCount < sizeof shownChars; ++i) {
-        shownChars[shownCount] = text.data[i];
-        shownColours[shownCount++] = currentColour;
+    for (uint16_t i = 0; i < text.length && screen->shownCount < sizeof screen->shownChars; ++i) {
+        screen->shownChars[screen->shownCount] = text.data[i];
+        screen->shownColours[screen->shownCount++] = screen->currentColour;
     }
 }
 
 void conClear() {
-    conProgressShown = false;
+    screen->progressShown = false;
     forgetLine();
     check(consoleClearScreen());
 }
 
 void conColour(uint8_t colour) {
-    currentColour = colour;
+    screen->currentColour = colour;
     check(consoleSetColour(colour));
 }
 
@@ -91,7 +89,7 @@ void conLineEnd() {
 }
 
 void conClearToEol() {
-    conProgressShown = false; // this clears it
+    screen->progressShown = false; // this clears it
     check(consoleClearToEol());
 }
 
@@ -143,17 +141,17 @@ void conProgress(TextView text) {
     if (!consoleShowsProgress())
         return;
     TextView shown = text;
-    progressColumns = 0;
+    screen->progressColumns = 0;
     if (progressCut(text, shown)) {
         conText(kCutMark);
-        progressColumns = sizeof kCutMark - 1;
+        screen->progressColumns = sizeof kCutMark - 1;
     }
     conText(shown);
     conClearToEol();
     conChar('\r');
-    conProgressShown = true;
-    progressColumns = static_cast<uint16_t>(progressColumns + lineColumns(shown));
-    coveredColumns = 0;
+    screen->progressShown = true;
+    screen->progressColumns = static_cast<uint16_t>(screen->progressColumns + lineColumns(shown));
+    screen->coveredColumns = 0;
 }
 
 void conBlanks(uint16_t count) {
@@ -172,14 +170,14 @@ static void showAgain(const char *promptLine) {
         conLineEnd();
         return;
     }
-    uint8_t colour = currentColour;
-    uint16_t count = shownCount;
+    uint8_t colour = screen->currentColour;
+    uint16_t count = screen->shownCount;
     for (uint16_t i = 0; i < count; ++i) {
-        if (shownColours[i] != currentColour)
-            conColour(shownColours[i]);
-        check(consoleWrite(TextView{&shownChars[i], 1, false}));
+        if (screen->shownColours[i] != screen->currentColour)
+            conColour(screen->shownColours[i]);
+        check(consoleWrite(TextView{&screen->shownChars[i], 1, false}));
     }
-    if (currentColour != colour)
+    if (screen->currentColour != colour)
         conColour(colour);
 }
 

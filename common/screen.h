@@ -10,6 +10,24 @@ enum : uint8_t { kKeyEsc = 27 };
 
 #include "platform/utf8.h"
 
+// What the screen writer keeps for the run: a part of the run's record.
+struct ScreenState {
+    bool progressShown;       // a progress line still stands (see conProgress)
+    uint16_t progressColumns; // how far the progress text reaches
+    uint16_t coveredColumns;  // how much of it later text has written over
+    // What has been written on the cursor's line since it began, with its
+    // colours, to show a question again after a stop. Only the start of a
+    // longer line is kept: questions are short.
+    char shownChars[kShownLineCapacity];
+    uint8_t shownColours[kShownLineCapacity];
+    uint16_t shownCount;
+    uint8_t currentColour;
+};
+
+// The run's part for the screen writer, zeroed by the run: every operation
+// below works on it from here on.
+void screenAttach(ScreenState &screen);
+
 // The columns a text takes on the screen.
 static inline uint16_t lineColumns(TextView text) { return textColumns(text); }
 
@@ -32,9 +50,9 @@ void conMoveCursor(uint16_t column, uint16_t row);
 // cleared before a line end, a cursor move, a wait for a key or report text.
 void conProgress(TextView text);
 
-// Clears a progress line still standing; for output that does not pass
-// through the operations above (the report on the screen).
-extern bool conProgressShown;
+// Whether a progress line still stands, and clearing it; for output that
+// does not pass through the operations above (the report on the screen).
+bool conProgressStanding();
 void conClearProgress();
 // The same for the end of the run, where a failure is no longer reported.
 void conDropProgress();

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 void showBanner() {
-    static Text value;
+    Text value; // on the stack: the run has only begun
     conLineEnd();
     conColour(kColourYellow);
     conText("VESKO  ");

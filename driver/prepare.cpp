@@ -15,7 +15,7 @@
     conText(why);
     conText(raw);
     conLineEnd();
-    terminate(1);
+    endRun(1);
 }
 
 static bool isWildcard(char c) { return c == '*' || c == '?'; }
@@ -135,7 +135,7 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
             continue;
         reportText(out, "Searching for ");
         if (kLongNames) {
-            static PatternText shownPattern;
+            PatternText shownPattern;
             shownPattern.assign(spec.pattern);
             showTypedText(shownPattern, options.upperCase);
             reportText(out, shownPattern.view());

@@ -24,16 +24,6 @@ static void clearRun(Run &r) {
         bytes[i] = 0;
 }
 
-// True when the tail holds a character above the blank.
-static bool tailHasArgument() {
-    static Text tail;
-    platformCommandTail(tail);
-    for (uint16_t i = 0; i < tail.length; ++i)
-        if (static_cast<uint8_t>(tail.at(i)) > ' ')
-            return true;
-    return false;
-}
-
 static void openReport(Run &r) {
     if (r.options.logToFile) {
         conLineEnd();
@@ -49,13 +39,16 @@ static void openReport(Run &r) {
 
 void runMain() {
     clearRun(run);
+    screenAttach(run.screen);
+    runEndAttach(run.end);
     sinkAttach(run.report, run.options, run.stream);
+    walkAttach(run.scope.walk, run.options, run.report);
     hideCursor();
     conClear();
     showBanner();
-    tokenizeCommandLine(run.specs, run.optionTokens);
+    tokenizeCommandLine(run.line, run.specs, run.optionTokens);
     resolveOptions(run.optionTokens, run.options, run.report.page);
-    if (!tailHasArgument())
+    if (!tailHasArgument(run.line))
         showUsage();
     // Every refusal comes before the log is made: a run that will not
     // search leaves the previous VESKO.LOG as it was.
@@ -65,7 +58,7 @@ void runMain() {
     if (!run.options.namesForPrograms)
         writeSearchHeaders(run.stream, run.specs, run.options);
     for (uint16_t slot = 0; slot < kSlotCount && !run.specs[slot].raw.empty(); ++slot) {
-        searchSpecScope(run.specs[slot], run.options, run.report);
+        searchSpecScope(run.scope, run.specs[slot]);
         conClearToEol();
     }
     if (!run.options.namesForPrograms)
@@ -77,5 +70,5 @@ void runMain() {
     if (run.options.chdirFirst && run.report.chdir.firstTaken)
         changeToTarget(run.report.chdir);
     conFlush();
-    terminate(0);
+    endRun(0);
 }

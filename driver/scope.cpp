@@ -5,8 +5,9 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
-static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSink &sink) {
-    static Text scopeDir;
+static void searchAllDrives(ScopeState &scope, TextView pattern) {
+    const RunOptions &options = *scope.walk.options;
+    Text &scopeDir = scope.scopeDir;
     platformSearchDrivesApart(true);
     for (uint8_t drive = 3; drive <= 26; ++drive) {
         FileSize answer = deletionMode(options) ? platformDriveSize(drive) : platformDriveFreeSpace(drive);
@@ -15,40 +16,39 @@ static void searchAllDrives(TextView pattern, const RunOptions &options, MatchSi
         scopeDir.clear();
         scopeDir.append(static_cast<char>(64 + drive));
         scopeDir.append(":\\");
-        walkTree(scopeDir.view(), pattern, options, sink);
+        walkTree(scope.walk, scopeDir.view(), pattern);
     }
     platformSearchDrivesApart(false);
 }
 
-static void searchFolder(TextView dir, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
+static void searchFolder(Walk &walk, TextView dir, TextView pattern, bool tree) {
     if (tree)
-        walkTree(dir, pattern, options, sink);
+        walkTree(walk, dir, pattern);
     else
-        scanDir(dir, pattern, options, sink);
+        scanDir(walk, dir, pattern);
 }
 
 // Each folder a typed directory names is a scope of its own (case twins
 // are two), searched and shown in its own spelling. DOS resolves the typed
 // text itself.
-static void searchFolders(TextView typed, TextView pattern, const RunOptions &options, MatchSink &sink, bool tree) {
+static void searchFolders(ScopeState &scope, TextView typed, TextView pattern, bool tree) {
     if constexpr (kLongNames) {
-        static PathText folder;
-        for (uint16_t which = 0; platformTypedFolder(typed, which, folder); ++which)
-            searchFolder(folder.view(), pattern, options, sink, tree);
+        for (uint16_t which = 0; platformTypedFolder(typed, which, scope.folder); ++which)
+            searchFolder(scope.walk, scope.folder.view(), pattern, tree);
     } else {
-        searchFolder(typed, pattern, options, sink, tree);
+        searchFolder(scope.walk, typed, pattern, tree);
     }
 }
 
-static void searchPathItems(TextView pattern, const RunOptions &options, MatchSink &sink) {
-    static Text pathList;
-    static Text scopeDir;
+static void searchPathItems(ScopeState &scope, TextView pattern) {
+    Text &pathList = scope.pathList;
+    Text &scopeDir = scope.scopeDir;
     platformGetEnv("PATH", pathList);
     if (pathList.empty()) {
         conLineEnd();
         conText("PATH environment variable not set!");
         conLineEnd();
-        terminate(0);
+        endRun(0);
     }
     while (!pathList.empty()) {
         uint16_t n = 0;
@@ -59,18 +59,19 @@ static void searchPathItems(TextView pattern, const RunOptions &options, MatchSi
             scopeDir.assign(textFirst(pathList.view(), n));
             if (scopeDir.last() != '\\')
                 scopeDir.append('\\');
-            searchFolders(scopeDir.view(), pattern, options, sink, false);
+            searchFolders(scope, scopeDir.view(), pattern, false);
         }
         pathList.dropFirst(n < pathList.length ? static_cast<uint16_t>(n + 1) : n);
     }
 }
 
-void searchSpecScope(const SearchSpec &spec, const RunOptions &options, MatchSink &sink) {
+void searchSpecScope(ScopeState &scope, const SearchSpec &spec) {
+    const RunOptions &options = *scope.walk.options;
     TextView pattern = spec.pattern.view();
     if (options.allDrives)
-        searchAllDrives(pattern, options, sink);
+        searchAllDrives(scope, pattern);
     else if (options.searchPath)
-        searchPathItems(pattern, options, sink);
+        searchPathItems(scope, pattern);
     else
-        searchFolders(spec.dir.view(), pattern, options, sink, true);
+        searchFolders(scope, spec.dir.view(), pattern, true);
 }

@@ -4,8 +4,10 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
+// The texts here are on the stack: the summary comes at the end of the run,
+// far from the walk's depth.
 void groupThousands(Text &text) {
-    static Text grouped;
+    Text grouped;
     grouped.clear();
     // Built from the right end, then turned around.
     uint16_t k = 0;
@@ -20,8 +22,8 @@ void groupThousands(Text &text) {
 }
 
 void writeSummary(ReportStream &out, const RunOptions &options, const RunTotals &totals) {
-    static Text count;
-    static Text bytes;
+    Text count;
+    Text bytes;
     bool deleting = deletionMode(options);
     count.assign(decimalText(deleting ? totals.deletedCount : totals.foundCount).view());
     bytes.assign(decimalText(deleting ? totals.deletedBytes : totals.foundBytes).view());
@@ -39,7 +41,7 @@ void writeSummary(ReportStream &out, const RunOptions &options, const RunTotals 
 static void showSkippedKind(uint32_t count, const char *one, const char *many, bool &first) {
     if (count == 0)
         return;
-    static Text number;
+    Text number;
     number.assign(decimalText(static_cast<WideInt>(count)).view());
     groupThousands(number);
     if (!first)

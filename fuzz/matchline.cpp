@@ -121,7 +121,7 @@ void lineRoutine() {
     runOptions.upperCase = c.upperCase;
     sink.totals.foundBytes = c.startBytes;
     reportOpen(reportStream, false);
-    Match match{&c.entry, viewOf(c.dir), viewOf(c.dir), c.entry.name.view(), c.when, kCompressionNone};
+    Match match{&c.entry, viewOf(c.dir), viewOf(c.dir), c.entry.name.view(), c.when, kCompressionNone, false};
     reportMatch(sink, match);
     reportClose(reportStream);
 }

@@ -90,6 +90,7 @@ std::string switches(const RunOptions &o) {
 
 SearchSpec specTable[kSlotCount];
 Text optionTable[kSlotCount];
+CommandLine commandLine;
 RunOptions runOptions;
 PageState pageState;
 
@@ -100,7 +101,7 @@ void resolveRoutine() {
         o.clear();
     runOptions = RunOptions();
     pageState = PageState();
-    tokenizeCommandLine(specTable, optionTable);
+    tokenizeCommandLine(commandLine, specTable, optionTable);
     resolveOptions(optionTable, runOptions, pageState);
 }
 

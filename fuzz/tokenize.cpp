@@ -9,13 +9,14 @@ using namespace fuzz;
 
 static SearchSpec specTable[kSlotCount];
 static Text optionTable[kSlotCount];
+static CommandLine commandLine;
 
 static void tokenizeRoutine() {
     for (auto &s : specTable)
         s = SearchSpec();
     for (auto &o : optionTable)
         o.clear();
-    tokenizeCommandLine(specTable, optionTable);
+    tokenizeCommandLine(commandLine, specTable, optionTable);
 }
 
 static void checkTables(const TailModel &m) {

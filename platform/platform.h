@@ -66,6 +66,15 @@ void platformGetEnv(const char *name, Text &value);
 // Ends the process. Never returns.
 [[noreturn]] void platformExit(uint8_t code);
 
+// An end of the run that the host asks for: a signal to end it (exit code
+// 128 + its number) or standard output closed by its reader (141). No
+// operation ends the run itself: one that meets such an end gives
+// kIoEndAsked and does nothing more (a find, which gives no status, may give
+// its entry); the core takes the code here at its next check and ends the
+// run. 0 when none was asked since the last call.
+enum : IoStatus { kIoEndAsked = 0x103 };
+uint8_t platformEndAsked();
+
 // Lines the usage screen adds when it was asked for as help (--help on
 // Linux and Windows, /? on Windows), on a host with more to say than its
 // options: a list ended by a null pointer, or null for none.
@@ -311,17 +320,9 @@ IoStatus consoleSetCursorShape(uint16_t shape);
 
 // ---- Provided by the core --------------------------------------------------
 
-// The only core routines a backend calls.
-
-// One run, from the banner to the exit code: the backend's start-up calls it
-// once everything is set up. Never returns.
+// The only core routine a backend calls: one run, from the banner to the
+// exit code. The backend's start-up calls it once everything is set up;
+// it never returns (the run ends through platformExit).
 [[noreturn]] void runMain();
-
-// The exit routine of the run. A backend that must end the run from outside
-// the core's flow (a signal, a closed pipe) calls it; it closes the report,
-// restores the cursor and ends the process with `code`. It runs once; a
-// failure inside it does not enter it again and the process still ends with
-// `code`.
-[[noreturn]] void terminate(uint8_t code);
 
 #endif

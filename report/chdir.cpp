@@ -15,7 +15,7 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     bool directory = (entry.attr & kAttrDirectory) != 0;
     if (directory && !options.includeDirs)
         return;
-    static TargetText target;
+    TargetText &target = sink.target;
     target.assign(dirPath);
     if (directory)
         target.append(entry.name);
@@ -38,7 +38,7 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     if (answer == 'Y') {
         changeToTarget(chdirTarget);
         conLineEnd();
-        terminate(0);
+        endRun(0);
     }
     if (answer == 'N') {
         conLineEnd();

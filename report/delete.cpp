@@ -94,7 +94,7 @@ static bool isOwnFile(MatchSink &sink, TextView path, TextView shownName, const 
 void deleteMatch(MatchSink &sink, const Match &match) {
     const RunOptions &options = *sink.options;
     const DirEntry &entry = *match.entry;
-    static TargetText path;
+    TargetText &path = sink.target;
     path.assign(textFirst(match.hostDir, kPathCapacity));
     path.append(entry.name);
     TextView shownName = match.shownName;

@@ -3,14 +3,11 @@
 #include "common/screen.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "report/chdir.h"
 #include "report/delete.h"
 #include "report/matchline.h"
 #include "report/paging.h"
 #include "report/shown.h"
-
-// Built whole before any of it is written, so that a pause can come before
-// it and nothing written is ever taken back.
-static MatchLineText line;
 
 // --null: the path as the host's programs name it, ended by a NUL; no tag,
 // no line end, no pause.
@@ -23,21 +20,23 @@ static void listForPrograms(MatchSink &sink, const Match &match) {
     if (platformEntryHostPath(entry, match.hostDir, path)) {
         reportText(out, path);
     } else {
-        static NameText name;
-        showName(name, entry, *sink.options, false);
+        showName(sink.name, entry, *sink.options, false);
         reportText(out, match.shownDir);
-        reportText(out, name.view());
+        reportText(out, sink.name.view());
     }
     reportChar(out, '\0');
 }
 
-void reportMatch(MatchSink &sink, const Match &match) {
+static void listMatch(MatchSink &sink, const Match &match) {
     const RunOptions &options = *sink.options;
     const DirEntry &entry = *match.entry;
     if (options.namesForPrograms) {
         listForPrograms(sink, match);
         return;
     }
+    // Built whole before any of it is written, so that a pause can come
+    // before it and nothing written is ever taken back.
+    MatchLineText &line = sink.line;
     buildMatchLine(line, match, options);
     addCount(sink.totals.foundCount, 1);
     // The full line leaves a directory's size out of the total; the
@@ -59,4 +58,10 @@ void reportMatch(MatchSink &sink, const Match &match) {
         pagePause(sink);
     if (deletionMode(options) && !(entry.attr & kAttrDirectory))
         deleteMatch(sink, match);
+}
+
+void reportMatch(MatchSink &sink, const Match &match) {
+    if (!match.passedOver)
+        listMatch(sink, match);
+    offerEntry(sink, *match.entry, match.hostDir);
 }

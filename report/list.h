@@ -5,9 +5,10 @@
 
 #include "report/match.h"
 
-// Lists a match: builds its line, lets the pager pause before it, writes
-// and counts it; in deletion mode hands a file on to be deleted. The run may
-// end inside (Esc, an I/O failure).
+// Takes an entry from the walk. Lists a match unless it was passed over:
+// builds its line, lets the pager pause before it, writes and counts it; in
+// deletion mode hands a file on to be deleted. Then offers the entry as a
+// change target. The run may end inside (Esc, an I/O failure).
 void reportMatch(MatchSink &sink, const Match &match);
 
 #endif

@@ -14,13 +14,19 @@ struct MatchSink {
     PageState page;
     ChdirTarget chdir;
     uint8_t lastKey; // the last key read by a pause or the abort poll
+    // Work buffers, here rather than on the stack, which is small on the
+    // 16-bit target: the report is handed its entries at the walk's depth.
+    BoundedString<kMatchLineCapacity> line; // a match line, built whole before any of it is written
+    NameText name;                          // a name as shown
+    TargetText target;                      // a change target, or a path to delete
 };
 
 // Points the sink at the run's options and report stream; the totals, page,
 // target and key are left as they are.
 void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream);
 
-// One entry the walk has found and the filter accepted.
+// One entry the walk has found: listed when the filter accepted it, and
+// offered as a change target in any case.
 struct Match {
     const DirEntry *entry;       // as the platform returned it
     TextView hostDir;            // the directory searched, as the platform names it
@@ -28,6 +34,7 @@ struct Match {
     TextView shownName;          // the entry's name in the case of the run
     FileDateTime when;           // the entry's date and time
     CompressionKind compression; // with /K: the packer that the probe found
+    bool passedOver;             // not listed: a change target only (no shown name)
 };
 
 // Counters grow without wrapping: a total that would pass its width stays at

@@ -31,7 +31,7 @@ void abortSearch(MatchSink &sink, bool alsoToReport, bool overProgress) {
         reportText(*sink.stream, "--- Search Aborted ---");
         reportLineEnd(*sink.stream);
     }
-    terminate(0);
+    endRun(0);
 }
 
 static const char kPausePrompt[] = "Pause / Esc quits";

@@ -8,10 +8,11 @@ checks that both run down the layers:
   folder or one below it (MAY_USE), never one above: a lower folder that
   needs a decision from a higher one takes it as a parameter or a return
   value, never as a call declared upward;
-- the two exceptions: the core's entry points that the platform interface
-  declares ("Provided by the core" in platform/platform.h: the backends call
-  them), and the scripted platform's test API, which runs the core
-  in-process;
+- the two exceptions: the core's entry point that the platform interface
+  declares ("Provided by the core" in platform/platform.h: a backend's
+  start-up calls it), and the scripted platform's test API, which runs the
+  core in-process. Any other call from a backend into the core is a call
+  up, such as one that would end the run from inside a platform call;
 - no header includes itself through others.
 
 Calls are read from the text: a name followed by "(" outside comments and

@@ -28,7 +28,8 @@ CompressionKind findCompressionMarker(const uint8_t *bytes, uint16_t count) {
     return kind;
 }
 
-bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, CompressionKind &kind) {
+bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, ProbePathText &path,
+                     CompressionKind &kind) {
     kind = kCompressionNone;
     bool skipped = (entry.attr & (kAttrDirectory | kAttrVolume)) || entry.name.at(0) == '.';
     if (!skipped) {
@@ -36,11 +37,6 @@ bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, C
         // never opened: a fixed order (each poll takes one typed-ahead
         // code), which the walker's own poll after a positive probe follows.
         pollAbortKey(sink);
-        // The directory searched and the name. DOS opens at most 79
-        // characters (a longer path is cut, and the open then fails as any
-        // open of a missing file); a host with long names has room for a
-        // whole name, so a found file is never opened through a cut path.
-        static BoundedString<kLongNames ? kPathCapacity + kNameCapacity : kPathCapacity> path;
         path.assign(dirPath);
         path.append(entry.name);
         FileHandle handle;

@@ -51,6 +51,9 @@ void platformGetEnv(const char *name, Text &value) {
     }
 }
 
+// DOS ends a run on Ctrl-Break itself, and has no pipe whose reader leaves.
+uint8_t platformEndAsked() { return 0; }
+
 void platformExit(uint8_t code) {
     Regs r = regs(static_cast<uint16_t>(0x4C00 | code));
     int21(r);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/ttytext.h"
@@ -193,13 +194,15 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
 static IoStatus writeFailure(FileHandle handle, int err) {
     if (handle == kStdout && err == EPIPE && !stdoutGone) {
         stdoutGone = true; // what the exit routine still writes there is dropped
-        terminate(141);
+        askEnd(141);
+        return kIoEndAsked;
     }
     return hostFailure(err, HostOp::kWrite, handle == kStdout ? "standard output" : nullptr);
 }
 
 IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
-    takePendingSignal();
+    if (takePendingSignal())
+        return kIoEndAsked;
     clearErrorDetail();
     if (handle == kStdout) {
         if (stdoutGone)
@@ -218,6 +221,8 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     if (handle == kStdout && stdoutOnTerminal)
         ttyFollowOutput(data, count); // the report moves the console's cursor
     int err = writeAll(handle, data, count, takePendingSignal);
+    if (err == ECANCELED)
+        return kIoEndAsked;
     if (err != 0)
         return writeFailure(handle, err);
     return kIoOk;

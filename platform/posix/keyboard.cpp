@@ -33,16 +33,21 @@ static long millisSince(const struct timespec &then) {
 
 // Waits up to `timeoutMs` (-1: no limit) for bytes from the terminal and
 // appends them to the input. 1: bytes came, 0: none in time (or a signal
-// that is not the end of the run), -1: the terminal failed (errno set).
+// that is not the end of the run), -1: the terminal failed (errno set),
+// kEndAsked: a signal asks the run to end.
+enum : int { kEndAsked = -2 };
+
 static int readInput(int timeoutMs) {
     struct pollfd p[2] = {{ttyDescriptor(), POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
     int ready = poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
-    takePendingSignal();
+    if (takePendingSignal())
+        return kEndAsked;
     if (ready <= 0)
         return (ready < 0 && errno != EINTR) ? -1 : 0;
     if (p[1].fd >= 0 && (p[1].revents & POLLIN)) {
         drainSignalWake(); // a continue woke the wait
-        takePendingSignal();
+        if (takePendingSignal())
+            return kEndAsked;
     }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
         return 0;
@@ -149,6 +154,8 @@ static IoStatus fillKeys(int waitMs) {
         }
         long left = sequence ? kEscapeWaitMs - preciseMillisSince(begun) : waitMs;
         int got = readInput(left > 0 || !sequence ? static_cast<int>(left) : 0);
+        if (got == kEndAsked)
+            return kIoEndAsked;
         if (got < 0)
             return hostFailure(errno, HostOp::kRead, "/dev/tty");
         size_t before = inputUsed;
@@ -162,7 +169,8 @@ static IoStatus fillKeys(int waitMs) {
 }
 
 bool consoleKeyWaiting() {
-    takePendingSignal();
+    if (takePendingSignal())
+        return true; // the read that follows gives the end
     if (keyCount > 0)
         return true;
     // Bytes kept from a cursor query are looked at at once; otherwise the
@@ -176,7 +184,8 @@ bool consoleKeyWaiting() {
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
-    takePendingSignal();
+    if (takePendingSignal())
+        return kIoEndAsked;
     clearErrorDetail();
     if (ttyDescriptor() < 0) {
         ttyAnswered(); // no key will come: the message that says so starts a line

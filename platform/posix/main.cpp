@@ -51,7 +51,7 @@ int main(int argc, char **argv) {
     if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem) ||
         !drivesChecked(getenv("VESKO_DRIVES"), problem))
         refuseToStart(problem + ".");
-    if (commandTailOf(argc, argv).size() > kTextCapacity)
+    if (processCommandTail().size() > kTextCapacity)
         refuseToStart("The command line is too long: at most " + std::to_string(kTextCapacity) + " characters.");
     runMain();
 }

@@ -1,7 +1,8 @@
 // The command tail, the environment, the signals and the end of the
 // process. Signal handlers only note the signal (and wake a waiting key
-// read); the run ends at the next platform call, through the core's exit
-// routine, so the report is flushed and the terminal restored.
+// read); the next platform call that looks gives kIoEndAsked, and the core
+// ends the run through its exit routine, so the report is flushed and the
+// terminal restored.
 #include "platform/posix/process.h"
 
 #include <errno.h>
@@ -13,6 +14,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/posix/console.h"
 #include "platform/posix/drives.h"
@@ -20,20 +22,14 @@
 
 static int argCount;
 static char **args;
+static std::string commandTail; // as DOS builds it, once
 static volatile sig_atomic_t pendingSignal;
 static int wakePipe[2] = {-1, -1};
 
-std::string commandTailOf(int argc, char **argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        tail += ' ';
-        tail += argv[i];
-    }
-    return tail;
-}
+const std::string &processCommandTail() { return commandTail; }
 
 void platformCommandTail(Text &tail) {
-    std::string text = commandTailOf(argCount, args);
+    const std::string &text = commandTail;
     tail.assign(TextView{text.data(), static_cast<uint16_t>(text.size() < kTextCapacity ? text.size() : kTextCapacity),
                          text.size() > kTextCapacity});
 }
@@ -117,7 +113,7 @@ static void onEndSignal(int sig) {
     pendingSignal = sig;
     int saved = errno;
     if (wakePipe[1] >= 0 && write(wakePipe[1], "", 1) < 0) {
-        // Nothing to do: the flag alone ends the run at the next call.
+        // Nothing to do: the flag alone ends the run at the next look.
     }
     errno = saved;
 }
@@ -199,6 +195,11 @@ static void dropShellFile() {
 void processStart(int argc, char **argv) {
     argCount = argc;
     args = argv;
+    commandTail.clear();
+    for (int i = 1; i < argc; ++i) {
+        commandTail += ' ';
+        commandTail += argv[i];
+    }
     holdShellFile();
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
@@ -212,16 +213,22 @@ void processStart(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
 }
 
-void takePendingSignal() {
+bool takePendingSignal() {
     int sig = pendingSignal;
-    if (sig == 0)
-        return;
-    char drain[16];
-    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    if (sig != 0 && !endIsAsked()) {
+        char drain[16];
+        while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+        pendingSignal = 0; // the exit routine's own calls, once the core has the end, go on
+        ttyNoteEndBySignal();
+        askEnd(static_cast<uint8_t>(128 + sig));
     }
-    pendingSignal = 0; // the exit routine's own calls must not come back here
-    ttyNoteEndBySignal();
-    terminate(static_cast<uint8_t>(128 + sig));
+    return endIsAsked();
+}
+
+uint8_t platformEndAsked() {
+    takePendingSignal();
+    return takeEndAsked();
 }
 
 int signalWakeDescriptor() { return wakePipe[0]; }

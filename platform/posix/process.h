@@ -10,12 +10,16 @@ void processStart(int argc, char **argv);
 // Help was asked for (--help): the usage screen adds the host's notes.
 void processNoteHelp();
 
-// The command tail as DOS builds it: each argument behind one blank.
-std::string commandTailOf(int argc, char **argv);
+// The command tail as DOS builds it, once, by processStart: each argument
+// behind one blank.
+const std::string &processCommandTail();
 
-// Ends the run through the core's exit routine when Ctrl-C, SIGTERM, SIGHUP
-// or SIGQUIT has arrived since the last look (exit code 128 + the signal).
-void takePendingSignal();
+// Takes Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, when one has arrived since the
+// last look, as the end of the run asked for (exit code 128 + the signal).
+// True while an end is asked and the core has not taken it
+// (platformEndAsked): the caller gives kIoEndAsked and does nothing more,
+// or, where it has no status to give (a find), goes on.
+bool takePendingSignal();
 
 // A descriptor that becomes readable when such a signal arrives, so that a
 // wait for a key wakes up.

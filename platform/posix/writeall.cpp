@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-int writeAll(int fd, const char *data, size_t length, void (*onInterrupt)()) {
+int writeAll(int fd, const char *data, size_t length, bool (*stopOnInterrupt)()) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) {
-            if (onInterrupt != nullptr)
-                onInterrupt();
+            if (stopOnInterrupt != nullptr && stopOnInterrupt())
+                return ECANCELED;
             continue;
         }
         if (n < 0 && errno == EAGAIN) {

@@ -28,6 +28,12 @@ void platformGetEnv(const char *name, Text &value) {
         value.assign(TextView{it->second.data(), static_cast<uint16_t>(it->second.size()), false});
 }
 
+uint8_t platformEndAsked() {
+    uint8_t code = machine.endAsked;
+    machine.endAsked = 0;
+    return code;
+}
+
 void platformExit(uint8_t code) {
     record("exit " + std::to_string(code));
     machine.exitCode = code;

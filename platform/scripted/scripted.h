@@ -80,6 +80,12 @@ void setStdoutOnScreen(bool onScreen);
 // "chdir", "console", "isopen" (telling a match from the run's own files).
 void failCall(const std::string &operation, IoStatus code, int after = 0);
 
+// Makes the n-th next call of an operation meet an end the host asks for
+// (a signal, standard output closed by its reader), with the exit code
+// `code`: the call gives kIoEndAsked. Operations as for failCall, and
+// "find" (a find next, which gives its entry all the same).
+void askEnd(const std::string &operation, uint8_t code, int after = 0);
+
 // Runs the program once; returns its exit code.
 int run();
 

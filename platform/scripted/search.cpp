@@ -118,6 +118,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
 
 bool platformFindNext(DirEntry &entry) {
     record("findnext");
+    IoStatus code;
+    failing("find", code); // an end asked for: the entry is given all the same
     return advance(entry);
 }
 

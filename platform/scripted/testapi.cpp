@@ -9,6 +9,7 @@
 
 // The test API runs the core in-process: each run starts from a fresh state.
 #include "common/run_end.h"
+#include "common/screen.h"
 #include "platform/platform.h"
 #include "platform/scripted/world.h"
 
@@ -28,6 +29,7 @@ void reset() {
     machine.answers.clear();
     machine.stopsAtWaits = 0;
     machine.failures.clear();
+    machine.endAsked = 0;
     machine.files.clear();
     machine.nextHandle = 5;
     machine.stdoutBuffer.clear();
@@ -159,16 +161,27 @@ void setStdoutOnScreen(bool onScreen) { machine.stdoutOnScreen = onScreen; }
 
 void failCall(const std::string &operation, IoStatus code, int after) { machine.failures[operation] = Failure{after, code}; }
 
+void askEnd(const std::string &operation, uint8_t code, int after) {
+    machine.failures[operation] = Failure{after, kIoEndAsked, code};
+}
+
 int run() {
-    resetRunEnd();
     machine.exitCode = -1;
     if (setjmp(machine.exitPoint) == 0)
         runMain();
     return machine.exitCode;
 }
 
+// The parts of a run that a routine run outside runMain works on, as the
+// run zeroes them for itself.
+static ScreenState routineScreen;
+static RunEnd routineEnd;
+
 int runRoutine(void (*routine)()) {
-    resetRunEnd();
+    routineScreen = ScreenState();
+    routineEnd = RunEnd();
+    screenAttach(routineScreen);
+    runEndAttach(routineEnd);
     machine.exitCode = -1;
     if (setjmp(machine.exitPoint) == 0)
         routine();

@@ -19,6 +19,8 @@ bool failing(const std::string &operation, IoStatus &code) {
     if (it->second.after-- > 0)
         return false;
     code = it->second.code;
+    if (code == kIoEndAsked)
+        machine.endAsked = it->second.endCode;
     machine.failures.erase(it);
     return true;
 }

@@ -46,6 +46,7 @@ struct OpenFile {
 struct Failure {
     int after = 0;
     IoStatus code = 0;
+    uint8_t endCode = 0; // with kIoEndAsked: the exit code of the end the host asks for
 };
 
 struct Cell {
@@ -65,6 +66,7 @@ struct Machine {
     std::deque<uint8_t> answers;
     int stopsAtWaits = 0; // waits broken by a stop and a continue, still to come
     std::map<std::string, Failure> failures;
+    uint8_t endAsked = 0; // an end the host asks for, not yet taken by the core
     std::map<int, OpenFile> files;
     int nextHandle = 5;
     std::string stdoutBuffer;

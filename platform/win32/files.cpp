@@ -4,6 +4,7 @@
 // one, so that every name shows as it is, else in the console's code page.
 #include <windows.h>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
@@ -224,14 +225,16 @@ IoStatus platformCreate(TextView name, FileHandle &handle) {
 static IoStatus writeFailure(FileHandle handle, DWORD err) {
     bool closedPipe = err == ERROR_BROKEN_PIPE || err == ERROR_NO_DATA || err == ERROR_PIPE_NOT_CONNECTED;
     if (handle == kStdout && closedPipe && !stdoutGone) {
-        stdoutGone = true; // what the exit routine still writes there is dropped
-        terminate(141);    // as the Linux build ends on a closed pipe
+        stdoutGone = true;  // what the exit routine still writes there is dropped
+        askEnd(141); // as the Linux build ends on a closed pipe
+        return kIoEndAsked;
     }
     return hostFailure(err, HostOp::kWrite, handle == kStdout ? L"standard output" : std::wstring());
 }
 
 IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
-    takePendingSignal();
+    if (takePendingSignal())
+        return kIoEndAsked;
     clearErrorDetail();
     if (handle == kStdout && stdoutGone)
         return kIoOk;

@@ -65,7 +65,8 @@ static IoStatus takeEvents() {
 }
 
 bool consoleKeyWaiting() {
-    takePendingSignal();
+    if (takePendingSignal())
+        return true; // the read that follows gives the end
     if (keyCount > 0)
         return true;
     // The console is looked at only every few milliseconds: each look is a
@@ -82,7 +83,8 @@ bool consoleKeyWaiting() {
 }
 
 IoStatus consoleReadKey(uint8_t &key) {
-    takePendingSignal();
+    if (takePendingSignal())
+        return kIoEndAsked;
     clearErrorDetail();
     if (winConsoleInput() == INVALID_HANDLE_VALUE) {
         winAnswered(); // no key will come: the message that says so starts a line
@@ -92,7 +94,8 @@ IoStatus consoleReadKey(uint8_t &key) {
     while (keyCount == 0) {
         HANDLE waits[2] = {winConsoleInput(), signalWakeEvent()};
         DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        takePendingSignal();
+        if (takePendingSignal())
+            return kIoEndAsked;
         if (r == WAIT_FAILED)
             return hostFailure(GetLastError(), HostOp::kRead, L"CONIN$");
         IoStatus status = takeEvents();

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "platform/endask.h"
 #include "platform/platform.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/console.h"
@@ -143,12 +144,19 @@ void processStart() {
 
 HANDLE signalWakeEvent() { return wakeEvent; }
 
-void takePendingSignal() {
-    static bool taken;
+static bool signalTaken; // the event is taken once: the exit routine's own calls go on
+
+bool takePendingSignal() {
     LONG code = pendingCode;
-    if (code == 0 || taken)
-        return;
-    taken = true; // the exit routine's own calls must not come back here
-    winNoteEndBySignal();
-    terminate(static_cast<uint8_t>(code));
+    if (code != 0 && !signalTaken) {
+        signalTaken = true;
+        winNoteEndBySignal();
+        askEnd(static_cast<uint8_t>(code));
+    }
+    return endIsAsked();
+}
+
+uint8_t platformEndAsked() {
+    takePendingSignal();
+    return takeEndAsked();
 }

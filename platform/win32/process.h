@@ -18,9 +18,12 @@ std::wstring commandTail();
 // and the usage screen adds the host's notes.
 void processNoteHelp();
 
-// Ends the run through the core's exit routine when Ctrl-C, Ctrl-Break or
-// the closing of the console came in. Called at each platform operation.
-void takePendingSignal();
+// Takes Ctrl-C, Ctrl-Break or the closing of the console, once one came
+// in, as the end of the run asked for. True while an end is asked and the
+// core has not taken it (platformEndAsked): the caller gives kIoEndAsked and
+// does nothing more, or, where it has no status to give (a find), goes on.
+// Called at each platform operation.
+bool takePendingSignal();
 
 // Signalled when such an event comes in, so that a wait for a key ends.
 HANDLE signalWakeEvent();

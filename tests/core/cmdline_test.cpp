@@ -13,6 +13,7 @@ namespace {
 // below starts them afresh.
 SearchSpec specTable[kSlotCount];
 Text optionTable[kSlotCount];
+CommandLine commandLine;
 RunOptions runOptions;
 PageState pageState;
 
@@ -27,7 +28,7 @@ void clearTables() {
 
 void tokenizeFresh() {
     clearTables();
-    tokenizeCommandLine(specTable, optionTable);
+    tokenizeCommandLine(commandLine, specTable, optionTable);
 }
 
 std::vector<std::string> specsRaw() {
@@ -216,7 +217,7 @@ TEST(EnvironmentDefaults, AppendedBehindTheCommandLine) {
         scripted::setCommandTail(c.tail);
         scripted::runRoutine([] {
             clearTables();
-            tokenizeCommandLine(specTable, optionTable);
+            tokenizeCommandLine(commandLine, specTable, optionTable);
             loadEnvOptions(optionTable);
         });
         EXPECT_EQ(optionSlots(), c.options) << c.tail << " | " << c.env;
@@ -232,7 +233,7 @@ TEST(EnvironmentDefaults, NothingAppendedBehind22Options) {
     scripted::setCommandTail(" x" + full);
     scripted::runRoutine([] {
         clearTables();
-        tokenizeCommandLine(specTable, optionTable);
+        tokenizeCommandLine(commandLine, specTable, optionTable);
         loadEnvOptions(optionTable);
     });
     for (auto &o : optionTable)
@@ -299,7 +300,7 @@ TEST(OptionResolution, ParityAndPrecedence) {
         scripted::setCommandTail(c.tail);
         EXPECT_EQ(scripted::runRoutine([] {
                       clearTables();
-                      tokenizeCommandLine(specTable, optionTable);
+                      tokenizeCommandLine(commandLine, specTable, optionTable);
                       resolveOptions(optionTable, runOptions, pageState);
                   }),
                   -1);

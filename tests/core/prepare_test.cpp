@@ -11,6 +11,7 @@ namespace {
 
 // The first file name of a command line as the run prepares it.
 SearchSpec specTable[kSlotCount];
+CommandLine commandLine;
 const SearchSpec &preparedSpec(const std::string &typed) {
     scripted::setCommandTail(" " + typed);
     scripted::runRoutine([] {
@@ -19,7 +20,7 @@ const SearchSpec &preparedSpec(const std::string &typed) {
             s = SearchSpec();
         for (auto &o : options)
             o.clear();
-        tokenizeCommandLine(specTable, options);
+        tokenizeCommandLine(commandLine, specTable, options);
         prepareSpecs(specTable, false);
     });
     return specTable[0];

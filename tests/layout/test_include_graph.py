@@ -51,6 +51,11 @@ def write(root, files):
     ({"platform/posix/files.cpp": "void platformRead() {\n    writeSummary();\n}\n",
       "driver/summary.cpp": "void writeSummary() {\n}\n"},
      "platform/posix/files.cpp calls writeSummary, defined in driver/summary.cpp"),
+    # A backend that ends the run itself, from inside a platform call: it
+    # tells the core instead (kIoEndAsked), and the core ends the run.
+    ({"platform/posix/files.cpp": "int platformWrite(int handle) {\n    endRun(141);\n}\n",
+      "common/run_end.cpp": "void endRun(int code) {\n}\n"},
+     "platform/posix/files.cpp calls endRun, defined in common/run_end.cpp"),
 ])
 def test_a_broken_rule_is_found(tmp_path, files, problem):
     write(tmp_path, {"platform/platform.h": '#include "platform/text.h"\n', "platform/text.h": "", **files})
@@ -65,9 +70,9 @@ def test_a_broken_rule_is_found(tmp_path, files, problem):
 def test_what_is_no_call_up_the_layers(tmp_path):
     write(tmp_path, {
         "platform/platform.h": "void consoleWrite(int text);\n// ---- Provided by the core ----\n"
-                               "[[noreturn]] void terminate(int code);\n",
-        "platform/posix/process.cpp": "void onSignal(int code) {\n    terminate(code);\n}\n",
-        "common/run_end.cpp": "void terminate(int code) {\n    consoleWrite(code);\n}\n",
+                               "[[noreturn]] void runMain();\n",
+        "platform/posix/main.cpp": "int main(int argc) {\n    runMain();\n}\n",
+        "driver/run.cpp": "void runMain() {\n    consoleWrite(0);\n}\n",
         "common/screen.cpp": "static void pagePause() {\n}\nvoid conText(int x) {\n    pagePause();\n"
                              "    x.flush();\n    // flush();\n    conChar('(');\n    const char *s = \"flush()\";\n}\n",
         "report/paging.cpp": "void pagePause() {\n}\nvoid flush() {\n}\n",

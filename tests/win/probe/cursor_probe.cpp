@@ -46,6 +46,3 @@ int main() {
     winConsoleFinish();
     return failures == 0 ? 0 : 1;
 }
-
-// The probe runs no search: the run's end is the process's end.
-[[noreturn]] void terminate(uint8_t code) { ExitProcess(code); }
