@@ -93,9 +93,11 @@ ROWS = [
     Row("fstatat", ("EIO", "EACCES", "ENOMEM"),
         why="a match that cannot be examined is left out and counted"),
     Row("fstatat", ("EIO", "ENOMEM"), modes=("dy",), ends=("error",), where="~f05_2", points=("last",),
-        group="fstatat",
+        group="fstatat", readahead=(False,),
         why="the file's status, looked at once more just before its removal, cannot be read: the error "
-            "line at that file, which stays (never \"kept: it changed\", which says the file is another)"),
+            "line at that file, which stays (never \"kept: it changed\", which says the file is another); "
+            "without the read-ahead, whose readers look at the file as often as they come to it, so that "
+            "its last look is not always the same call"),
     Row("getxattrat", ("EIO", "ENOMEM"), ends=("skip",),
         why="attributes that cannot be read are not guessed: the match is left out and counted"),
     Row("getxattrat", ("EACCES",), ends=("same",), where="~f04_", group="getxattrat",
