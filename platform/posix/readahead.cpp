@@ -575,6 +575,8 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         std::vector<char> block;
         readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
         std::vector<std::string> names;
+        if (own.error == 0 && options_.examineOwnReads && options_.examine != nullptr)
+            own.examined = options_.examine(own);
         if (own.error == 0)
             subdirectories_(own, names);
         pthread_mutex_lock(&mutex_);

@@ -75,6 +75,7 @@ struct ReadAheadListing {
     std::vector<ReadAheadStatus> statuses;
     int64_t dirModified[2] = {0, 0}; // st_mtim: seconds, nanoseconds
     int64_t dirChanged[2] = {0, 0};  // st_ctim
+    int64_t examinedAt = 0;          // CLOCK_MONOTONIC, ns, when that status was taken
 };
 
 // The names of the subdirectories the walk will enter, in its order. Called
@@ -102,6 +103,9 @@ struct ReadAheadOptions {
     // mount or climbing above it; the descriptor stays the caller's.
     int rootFd = -1;
     ReadAheadExamine examine = nullptr; // called on each listing a worker reads
+    // And on each the walk reads itself: where the examiner's calls are
+    // made together, it learns the kinds faster than the walk would.
+    bool examineOwnReads = false;
     // A read that leaves room for the longest record ends the listing (see
     // shortReadEndsListing): one getdents64 for most directories.
     bool shortReadEnds = false;
