@@ -61,8 +61,12 @@ def mount(scratch):
         return point
 
     yield make
+    # Unmounted before the scratch folder is removed: plainly, and lazily
+    # where the share is still busy, so that it is detached at once.
     for point, proc in mounted:
-        subprocess.run(["fusermount3", "-u", "-z", point], stderr=subprocess.DEVNULL)
+        if subprocess.run(["fusermount3", "-u", "-q", point], stderr=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(["fusermount3", "-u", "-z", "-q", point], stderr=subprocess.DEVNULL)
+        assert not os.path.ismount(point), point
         try:
             proc.wait(timeout=10)
         except subprocess.TimeoutExpired:

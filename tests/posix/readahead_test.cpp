@@ -225,6 +225,54 @@ TEST_F(ReadAheadTest, WindowBoundsTheListingsHeldAhead) {
     EXPECT_LE(counters.peakBytesHeld, 3u * 4096);
 }
 
+// The bytes of a listing the walk has taken leave the window: the readers
+// keep reading ahead however many bytes the walk has gone through. Here the
+// listings of the tree hold about 60 times the window; after each take the
+// walk waits (up to 10 s) until the readers have read beyond what it took.
+// Bytes left counted would fill the window within 20 listings and stop the
+// readers for good, and the walk would read the rest itself.
+TEST_F(ReadAheadTest, BytesOfListingsTakenLeaveTheWindow) {
+    const std::string longName(60, 'n');
+    for (int d = 0; d < 40; ++d) {
+        std::string top = "d" + std::to_string(d);
+        dir(top);
+        for (int s = 0; s < 8; ++s) {
+            std::string sub = top + "/s" + std::to_string(s);
+            dir(sub);
+            for (int f = 0; f < 24; ++f)
+                file(sub + "/" + longName + std::to_string(f));
+        }
+    }
+    std::vector<Visit> expected;
+    sequentialWalk(root, expected);
+    ASSERT_EQ(expected.size(), 361u);
+    const size_t kWindowBytes = 32 * 1024; // a listing of a folder s: about 2 KiB
+    std::vector<Visit> visits;
+    size_t takes = 0;
+    bool stopped = false; // once: the walk then goes on without waiting
+    ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, kWindowBytes, 1));
+    readAheadWalk(ra, root, visits, [&](const std::string &) {
+        ++takes;
+        if (stopped)
+            return;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            ReadAheadCounters c = ra.counters();
+            if (c.hostReads > takes || c.hostReads == expected.size())
+                break;
+            stopped = std::chrono::steady_clock::now() > deadline;
+            ASSERT_FALSE(stopped) << "the readers stopped after " << takes << " takes, " << c.readAhead << " read ahead";
+            usleep(1000);
+        }
+    });
+    ReadAheadCounters counters = ra.counters();
+    EXPECT_EQ(visits, expected);
+    EXPECT_EQ(counters.hostReads, expected.size());
+    EXPECT_GE(counters.readAhead, expected.size() * 9 / 10);
+    // Reads start while the window has room: each of 4 readers may claim a batch of 4.
+    EXPECT_LE(counters.peakBytesHeld, kWindowBytes + 16 * 2560);
+}
+
 // A listing read ahead keeps its subdirectories to itself until it comes
 // near the walk: the plan holds the walk's own frontier and what lies within
 // the window, however wide the tree. Before, every listing a worker read put
