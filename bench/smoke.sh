@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/ end to end on a tiny tree, warm only: the scripts run, every tool
 # sees every match and the table has its rows. The times mean nothing here.
-#   bench/smoke.sh VESKO WORKDIR [local|typed|untyped]   every part by default
+#   bench/smoke.sh VESKO WORKDIR [local|typed|untyped|sshfs]   every part by default
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 vesko=$1 dir=$2 part=${3:-all}
@@ -56,7 +56,7 @@ if [[ $part == all || $part == local ]]; then
 fi
 # The share benchmark, without delay, where FUSE is there: it mounts,
 # every tool sees every match through it, and the table has its rows.
-if [[ $part == local ]]; then
+if [[ $part == local || $part == sshfs ]]; then
   :
 elif [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exists fuse3 2>/dev/null; then
   listings=typed,untyped
@@ -71,5 +71,18 @@ elif [[ -e /dev/fuse ]] && command -v fusermount3 >/dev/null && pkg-config --exi
   done
 else
   echo "share benchmark not run: no FUSE here (/dev/fuse, fusermount3, libfuse3-dev)"
+fi
+# The same through sshfs and an sshd of the benchmark's own, on a tiny tree.
+if [[ $part == all || $part == sshfs ]]; then
+  if [[ -e /dev/fuse && -x /usr/sbin/sshd ]] && command -v sshfs fusermount3 ssh-keygen >/dev/null; then
+    share=$("$here/bench.py" --dir "$dir" --sshfs --share-folders 20 --share-runs 1 --vesko "$vesko")
+    echo "$share"
+    for row in "sshfs, no match" "sshfs, 40 lines"; do
+      grep -q "^$row  *[0-9.]* " <<<"$share"
+    done
+  elif [[ $part == sshfs ]]; then
+    echo "skipped: sshfs, sshd or FUSE is not there (scripts/install-deps.sh bench)"
+    exit 77
+  fi
 fi
 clean
