@@ -163,6 +163,14 @@ private:
     ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
 
     enum class State { kPending, kReading, kReady, kExamining };
+    // A parent directory's descriptor, shared by the places of its
+    // subdirectories not yet read: each is opened relative to it, so that
+    // the path above is not looked up again (on a share, two round trips
+    // a level). Counted under the mutex.
+    struct ParentFd {
+        int fd;
+        size_t users;
+    };
     struct Node {
         explicit Node(const std::string &place) : path(place), depth(depthOf(place)) {}
         std::string path;
@@ -176,6 +184,7 @@ private:
         // of the plan (see expand).
         std::string children;
         size_t childCount = 0;
+        ParentFd *parent = nullptr; // one of its users while set
     };
     typedef std::list<Node>::iterator Place;
 
@@ -184,7 +193,8 @@ private:
     void examineHeld(Place place);
     void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
     Place nextToRead();
-    void expand(Place place);
+    void expand(Place place, int fd);
+    void releaseParent(ParentFd *&parent);
     Place newPlace(Place before, const std::string &path);
     size_t likelyChildren(unsigned depth) const;
     void retire(std::list<Node> &from, Place place);
