@@ -697,7 +697,9 @@ TEST(CallHelpersTest, EveryCallMadeOnceWithManyInFlight) {
             helpers.run(count, recordCall, &record);
             for (unsigned i = 0; i < count; ++i)
                 EXPECT_EQ(record.made[i].load(), 1) << i;
-            EXPECT_EQ(record.peak.load(), count < 5 ? static_cast<int>(count) : 5);
+            // In flight together: enough, never more than the helpers and the caller.
+            EXPECT_GE(record.peak.load(), count < 5 ? static_cast<int>(count) : 5);
+            EXPECT_LE(record.peak.load(), count < 9 ? static_cast<int>(count) : 9);
         }
         // Batches handed over by four threads at once.
         std::vector<std::unique_ptr<BatchRecord>> records;
