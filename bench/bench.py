@@ -362,6 +362,7 @@ Subsystem sftp internal-sftp
                 break
             except OSError:
                 if time.monotonic() > deadline:
+                    self.__exit__()
                     sys.exit("sshd did not listen within 10 s")
                 time.sleep(0.02)
         return self

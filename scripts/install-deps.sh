@@ -19,7 +19,7 @@ test_packages=(
 )
 bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils   # bench/bench.py, bench/syscalls.sh
   fuse3 libfuse3-dev pkgconf                                          # bench.py --share (bench/sharefs.c)
-  sshfs openssh-server openssh-client util-linux)                     # bench.py --sshfs (its own sshd)
+  sshfs openssh-server openssh-client util-linux mount)               # bench.py --sshfs (its own sshd)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then
