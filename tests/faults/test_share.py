@@ -181,12 +181,11 @@ def test_report_through_a_share_changing_under_the_walk(vesko, scratch, mount, t
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
-    plain, ahead = (faultlib.report_lines(results[m][0]) for m in ("0", None))
-    first = next((i for i, (a, b) in enumerate(zip(plain, ahead)) if a != b), min(len(plain), len(ahead)))
-    assert ahead == plain, "from line %d: %r / %r" % (first, plain[first:first + 3], ahead[first:first + 3])
-    assert results[None] == results["0"]
+    removed = {order[i] for i in range(lead, walk_tests.FOLDERS, step)}
+    walk_tests.check_as_plain_but_read_before(results["0"][0], results[None][0], removed, probe.stdout)
+    assert results[None][1] == results["0"][1]
     listed = faultlib.summary_of(results[None][0])[0]
-    assert 0 < listed < walk_tests.FOLDERS * 7, "the removed folders were listed"
+    assert 0 < listed < walk_tests.FOLDERS * 7, "the removed folders were all listed"
 
 
 def held_folders(pid, root):
