@@ -215,6 +215,36 @@ def build_sharefs(base):
     return binary
 
 
+def mounts_below(where):
+    """Mount points at or below `where`, deepest first (/proc/self/mounts
+    writes a blank in a path as \\040)."""
+    found = []
+    with open("/proc/self/mounts") as f:
+        for line in f:
+            point = line.split()[1].replace("\\040", " ").replace("\\011", "\t").replace("\\134", "\\")
+            if point == where or point.startswith(where.rstrip("/") + "/"):
+                found.append(point)
+    return sorted(found, reverse=True)
+
+
+def unmount(point):
+    """Unmounts a share: plainly, and lazily where it is still busy, so that
+    it is detached at once and nothing removed later reaches through it."""
+    if not os.path.ismount(point):
+        return
+    if subprocess.run(["fusermount3", "-u", "-q", point], stderr=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(["fusermount3", "-u", "-z", "-q", point], stderr=subprocess.DEVNULL)
+    if os.path.ismount(point):
+        sys.exit(f"{point}: still mounted, and fusermount3 could not unmount it")
+
+
+def unmount_leftovers(base):
+    """A share left mounted under `base` by an earlier run that was killed."""
+    for point in mounts_below(base):
+        log(f"unmounting {point}, left mounted by an earlier run")
+        unmount(point)
+
+
 class Share:
     """The tree behind sharefs at `mountpoint`, mounted for the with-block."""
 
@@ -226,12 +256,12 @@ class Share:
 
     def __enter__(self):
         os.makedirs(self.mountpoint, exist_ok=True)
-        subprocess.run(["fusermount3", "-u", "-q", self.mountpoint], stderr=subprocess.DEVNULL)
+        unmount(self.mountpoint)
         subprocess.run(self.argv, check=True)  # returns once mounted
         return self.mountpoint
 
     def __exit__(self, *exc):
-        subprocess.run(["fusermount3", "-u", self.mountpoint], check=False)
+        unmount(self.mountpoint)
 
 
 def share_rows(args, base, selected, output):
@@ -241,20 +271,154 @@ def share_rows(args, base, selected, output):
     if not os.path.exists("/dev/fuse") or not shutil.which("fusermount3"):
         sys.exit("FUSE is not available: /dev/fuse and fusermount3 are needed (scripts/install-deps.sh bench)")
     sharefs = build_sharefs(base)
-    source = make_tree(base, "share", SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
+    source = make_tree(base, "share", args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
     delay_us = int(args.delay_ms * 1000)
     rows, failed = [], False
-    label_of = {"zzq": "no match", "txt": f"{SHARE_FOLDERS * SHARE_FILES_PER_EXTENSION} lines"}
+    label_of = {"zzq": "no match", "txt": f"{args.share_folders * SHARE_FILES_PER_EXTENSION} lines"}
     for kind in args.share_listings.split(","):
         typed = kind == "typed"
         with Share(sharefs, source, os.path.join(base, "mnt-" + kind), delay_us, typed) as tree:
-            if not check_counts(tree, selected, SHARE_FOLDERS, os.path.join(base, "count.out"),
+            if not check_counts(tree, selected, args.share_folders, os.path.join(base, "count.out"),
                                 SHARE_FILES_PER_EXTENSION):
                 failed = True
             for w in args.workloads.split(","):
                 rows.append((f"{kind}, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
                                                             output, base, warmup=0)))
-    print(f"\nshare of {source}, {args.delay_ms:g} ms a request: {tree_entries(SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)}"
+    print(f"\nshare of {source}, {args.delay_ms:g} ms a request: {tree_entries(args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)}"
+          f" entries, {os.cpu_count()} CPUs; median seconds, then vesko's time as a multiple of the tool's")
+    print(table(rows, [name for name, _ in selected if name != "floor"]), flush=True)
+    return failed
+
+
+# ---- A real network file system client: sshfs ------------------------------
+
+SSHD = "/usr/sbin/sshd"  # sshd must be started by its absolute path
+
+
+def free_port():
+    """A TCP port of 127.0.0.1 that nothing listens on now."""
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Sshd:
+    """An sshd of the benchmark's own for the with-block: on 127.0.0.1, a
+    port it picks, host and client keys made in a folder of its own under
+    `base`; nothing of the system's is read or changed. Stopped, and its
+    folder removed, at the end."""
+
+    def __init__(self, base):
+        self.base = base
+
+    def __enter__(self):
+        import getpass
+        self.dir = tempfile.mkdtemp(prefix="sshd-", dir=self.base)
+        d = self.dir
+        self.user = getpass.getuser()
+        for key in ("host", "client"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "vesko-bench",
+                            "-f", os.path.join(d, key)], check=True)
+        shutil.copy(os.path.join(d, "client.pub"), os.path.join(d, "authorized_keys"))
+        self.port = free_port()
+        with open(os.path.join(d, "host.pub")) as f:
+            host_key = " ".join(f.read().split()[:2])
+        with open(os.path.join(d, "known_hosts"), "w") as f:
+            f.write(f"[127.0.0.1]:{self.port} {host_key}\n")
+        config = os.path.join(d, "sshd_config")
+        with open(config, "w") as f:
+            f.write(f"""ListenAddress 127.0.0.1
+Port {self.port}
+HostKey {d}/host
+AuthorizedKeysFile {d}/authorized_keys
+PidFile {d}/sshd.pid
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+UsePAM no
+StrictModes no
+Subsystem sftp internal-sftp
+""")
+        argv = [SSHD, "-D", "-e", "-f", config]
+        if os.geteuid() == 0:
+            # Root's sshd wants the folder /run/sshd, which the system's own
+            # service makes: it gets one in a mount namespace of its own
+            # instead (a private /run), so nothing of the system's changes.
+            argv = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                    'mount -t tmpfs -o mode=755 vesko-bench /run && mkdir /run/sshd && exec "$@"', "sh"] + argv
+        with open(os.path.join(d, "sshd.log"), "wb") as log_file:
+            self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log_file)
+        import socket
+        deadline = time.monotonic() + 10
+        while True:  # until it listens
+            if self.proc.poll() is not None:
+                with open(os.path.join(d, "sshd.log")) as f:
+                    said = f.read()
+                shutil.rmtree(d, ignore_errors=True)
+                sys.exit(f"sshd ended: {said}")
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    self.__exit__()
+                    sys.exit("sshd did not listen within 10 s")
+                time.sleep(0.02)
+        return self
+
+    def mount(self, source, mountpoint):
+        """`source` at `mountpoint` through sshfs, read-only, with nothing kept
+        between requests (no sshfs directory cache, no kernel timeouts): every
+        tool pays every round trip, every run alike."""
+        d = self.dir
+        os.makedirs(mountpoint, exist_ok=True)
+        unmount(mountpoint)
+        subprocess.run(["sshfs", f"{self.user}@127.0.0.1:{source}", mountpoint, "-p", str(self.port),
+                        "-o", f"IdentityFile={d}/client", "-o", f"UserKnownHostsFile={d}/known_hosts",
+                        "-o", "StrictHostKeyChecking=yes", "-o", "BatchMode=yes", "-o", "ro",
+                        "-o", "dir_cache=no", "-o", "entry_timeout=0", "-o", "attr_timeout=0",
+                        "-o", "negative_timeout=0"])  # returns once mounted
+        if not os.path.ismount(mountpoint):
+            with open(os.path.join(d, "sshd.log"), errors="replace") as f:
+                sys.exit(f"sshfs did not mount {mountpoint}; sshd said:\n{f.read()}")
+        return mountpoint
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def sshfs_rows(args, base, selected, output):
+    """The share's tree through sshfs and an sshd of our own: no match and
+    full lines, as --share times them."""
+    for tool in ("sshfs", "ssh-keygen", "fusermount3"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is not installed (scripts/install-deps.sh bench)")
+    if not os.access(SSHD, os.X_OK) or not os.path.exists("/dev/fuse"):
+        sys.exit(f"{SSHD} and /dev/fuse are needed (scripts/install-deps.sh bench)")
+    source = make_tree(base, "share", args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
+    rows, failed = [], False
+    label_of = {"zzq": "no match", "txt": f"{args.share_folders * SHARE_FILES_PER_EXTENSION} lines"}
+    mountpoint = os.path.join(base, "mnt-sshfs")
+    with Sshd(base) as sshd:
+        try:
+            tree = sshd.mount(source, mountpoint)
+            if not check_counts(tree, selected, args.share_folders, os.path.join(base, "count.out"),
+                                SHARE_FILES_PER_EXTENSION):
+                failed = True
+            for w in args.workloads.split(","):
+                rows.append((f"sshfs, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
+                                                           output, base, warmup=0)))
+        finally:
+            unmount(mountpoint)
+    print(f"\nsshfs of {source} through sshd on 127.0.0.1: "
+          f"{tree_entries(args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)}"
           f" entries, {os.cpu_count()} CPUs; median seconds, then vesko's time as a multiple of the tool's")
     print(table(rows, [name for name, _ in selected if name != "floor"]), flush=True)
     return failed
@@ -302,7 +466,12 @@ def main():
     parser.add_argument("--make-only", action="store_true", help="make the trees, print their roots, time nothing")
     parser.add_argument("--share", action="store_true",
                         help="the network share instead of the trees: sharefs over a tree of 1,010 folders (root)")
+    parser.add_argument("--sshfs", action="store_true",
+                        help="the share's tree through sshfs and an sshd of its own on 127.0.0.1 (root, or a user "
+                             "allowed to mount FUSE)")
     parser.add_argument("--delay-ms", type=float, default=1.0, help="the share's delay of every request (default 1)")
+    parser.add_argument("--share-folders", type=int, default=SHARE_FOLDERS,
+                        help=f"folders of the share's tree (default {SHARE_FOLDERS}, 10 files each)")
     parser.add_argument("--share-runs", type=int, default=3, help="runs per tool and row on the share (default 3)")
     parser.add_argument("--share-listings", default="typed,untyped",
                         help="the share's listings: typed (entries carry their type), untyped, or both (default)")
@@ -324,12 +493,15 @@ def main():
     if cold_why_not:
         log(f"cold runs skipped: {cold_why_not} (dropping the page cache needs root)")
 
-    if args.share:
+    unmount_leftovers(base)
+    if args.share or args.sshfs:
         if args.make_only:
-            print(make_tree(base, "share", SHARE_FOLDERS, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION))
+            print(make_tree(base, "share", args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION))
             return 0
         selected = [(n, a) for n, a in selected if n != "floor"]
-        return 1 if share_rows(args, base, selected, output) else 0
+        failed = args.share and share_rows(args, base, selected, output)
+        failed = (args.sshfs and sshfs_rows(args, base, selected, output)) or failed
+        return 1 if failed else 0
 
     failed = False
     for tree_name in args.trees.split(","):

@@ -20,7 +20,8 @@ test_packages=(
   unicode-data                                  # letter case the fuzz models read, scripts/unicode-tables.py
 )
 bench_packages=(python3 gcc hyperfine bfs fd-find strace findutils   # bench/bench.py, bench/syscalls.sh
-  fuse3 libfuse3-dev pkgconf)                                         # bench.py --share (bench/sharefs.c)
+  fuse3 libfuse3-dev pkgconf                                          # bench.py --share (bench/sharefs.c)
+  sshfs openssh-server openssh-client util-linux mount)               # bench.py --sshfs (its own sshd)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == "test" ]]; then

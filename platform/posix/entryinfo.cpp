@@ -82,12 +82,16 @@ void storeAttributes(int dirfd, const char *name, uint8_t attr) {
         lsetxattr(path, kDosAttribName, value, static_cast<size_t>(length), XATTR_REPLACE);
 }
 
+uint8_t withStoredAttributes(uint8_t attr, uint8_t stored) {
+    return static_cast<uint8_t>((attr & ~kStoredBits) | (stored & kStoredBits));
+}
+
 bool entryAttributes(int dirfd, const char *name, const struct stat &st, uint8_t &attr) {
     attr = hostAttributes(st, name);
     uint8_t stored = 0;
     int err = 0;
     if (!isDotEntry(name) && storedAttributes(dirfd, name, stored, err))
-        attr = static_cast<uint8_t>((attr & ~kStoredBits) | (stored & kStoredBits));
+        attr = withStoredAttributes(attr, stored);
     errno = err;
     return err == 0;
 }

@@ -32,6 +32,9 @@ bool storedAttributes(int dirfd, const char *name, uint8_t &attr, int &err);
 // existing user.DOSATTRIB of the entry; nothing happens without one.
 void storeAttributes(int dirfd, const char *name, uint8_t attr);
 
+// `attr` with the read-only, hidden, system and archive bits of a stored byte.
+uint8_t withStoredAttributes(uint8_t attr, uint8_t stored);
+
 // The attribute byte shown for an entry: the stored one's read-only, hidden,
 // system and archive bits where it has one, the host's rules otherwise.
 // False, with errno set, when the stored one could not be read: guessing

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,12 +272,19 @@ const KnownStatus *knownStatus(const Listing &l, uint32_t entry) {
     return at != l.known.end() && at->entry == entry ? &*at : nullptr;
 }
 
-// Before the first full enumeration uses the statuses read ahead: the
-// directory must be as it was when they were read (not removed, no entry
-// added, removed or renamed since), else the enumeration asks the host. On
-// a share, as fresh as the host's client keeps a directory's status.
-static void checkKnown(Listing &l) {
+// Before the first full enumeration uses the statuses read ahead. A young
+// snapshot serves a listing as it is: no round trip on the walk's thread.
+// Otherwise (a deletion's search, or statuses older than kSnapshotAgeNs)
+// the directory must be as it was when they were read (not removed, no
+// entry added, removed or renamed since), else the enumeration asks the
+// host. On a share, as fresh as the host's client keeps a directory's
+// status.
+static void checkKnown(Listing &l, bool fresh) {
     if (l.known.empty())
+        return;
+    struct timespec now;
+    if (!fresh && clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
+        static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - l.knownAt < kSnapshotAgeNs)
         return;
     struct stat st;
     if (fstat(l.fd, &st) != 0 || st.st_nlink == 0 || st.st_mtim.tv_sec != l.knownStamp[0] ||
@@ -341,6 +349,7 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
         l.knownStamp[1] = ahead.dirModified[1];
         l.knownStamp[2] = ahead.dirChanged[0];
         l.knownStamp[3] = ahead.dirChanged[1];
+        l.knownAt = ahead.examinedAt;
     } else {
         l.fd = openBeneath(parent.fd, name);
         if (l.fd < 0)
@@ -437,7 +446,7 @@ static void pushOnStack(Listing &l) {
 
 // The top listing for a search of `parts`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
-bool listingFor(char drive, const PathParts &parts, bool full) {
+bool listingFor(char drive, const PathParts &parts, bool full, bool fresh) {
     size_t covered = keepAncestors(drive, parts);
     if (!listings.empty() && covered == parts.size()) {
         if (!listings.back().spent) {
@@ -445,7 +454,7 @@ bool listingFor(char drive, const PathParts &parts, bool full) {
             if (!ensureOpen(listings.size() - 1))
                 return false;
             if (full)
-                checkKnown(listings.back());
+                checkKnown(listings.back(), fresh);
             return true;
         }
         covered -= listings.back().typed.size();
@@ -455,7 +464,7 @@ bool listingFor(char drive, const PathParts &parts, bool full) {
         return false;
     listings.back().spent = full;
     if (full)
-        checkKnown(listings.back());
+        checkKnown(listings.back(), fresh);
     return true;
 }
 

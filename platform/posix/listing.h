@@ -58,6 +58,7 @@ struct Listing {
     // changed since they were read, as its own status from then tells.
     std::vector<KnownStatus> known;
     int64_t knownStamp[4];         // st_mtim and st_ctim when they were read
+    int64_t knownAt;               // CLOCK_MONOTONIC, ns, when they were read
     bool unreadableNoted;          // an entry of it could not be examined
     // Names left out, each followed by a NUL, and the d_type of each: no DOS
     // path can show them. They count as not searched where a search could
@@ -82,9 +83,16 @@ bool ensureOpen(size_t k);
 // Drops the top listing.
 void popListing();
 
+// How long statuses read ahead serve a listing as they are, unchecked: a
+// snapshot, as any listing is. Older ones (the walk stood at a page pause,
+// say) are checked against the directory first.
+constexpr int64_t kSnapshotAgeNs = 1000 * 1000 * 1000;
+
 // The top listing for a search of `parts`: the cached one, unless a full
 // enumeration has used it already (a new search reads the directory again).
-bool listingFor(char drive, const PathParts &parts, bool full);
+// `fresh`: statuses read ahead are used only if the directory is as it was
+// when they were read, whatever their age (a deletion's search).
+bool listingFor(char drive, const PathParts &parts, bool full, bool fresh);
 
 // The status read ahead of an entry of a listing (index, or kDotEntry,
 // kDotDotEntry); null when there is none.

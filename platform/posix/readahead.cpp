@@ -52,17 +52,25 @@ struct Lock {
 
 // One directory from the host: open, getdents64 until it returns 0. The
 // block is the reader's own, so the listing keeps only what the host gave.
-int openForReading(int rootFd, const std::string &path) {
+// Relative to the parent's descriptor when there is one: by the last name
+// of the path alone.
+int openForReading(int rootFd, int parentFd, const std::string &path) {
+    if (parentFd >= 0) {
+        const char *name = path.c_str() + path.rfind('/') + 1;
+        if (rootFd < 0)
+            return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return openBeneath(parentFd, name);
+    }
     if (rootFd < 0)
         return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     return openBeneath(rootFd, path.c_str());
 }
 
 void readDirectory(int rootFd, bool shortReadEnds, const std::string &path, ReadAheadListing &listing,
-                   std::vector<char> &block) {
+                   std::vector<char> &block, int parentFd = -1) {
     listing.path = path;
     listing.records.clear();
-    listing.fd = openForReading(rootFd, path);
+    listing.fd = openForReading(rootFd, parentFd, path);
     if (listing.fd < 0) {
         listing.error = errno;
         return;
@@ -159,6 +167,9 @@ ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &ro
 
 ReadAhead::~ReadAhead() {
     stop();
+    for (std::list<Node> *nodes : {&plan_, &dropped_})
+        for (Node &node : *nodes)
+            releaseParent(node.parent);
     closeAll(walkCloses_);
     closeAll(toClose_);
     for (Node &node : plan_)
@@ -232,7 +243,7 @@ ReadAhead::Place ReadAhead::nextToRead() {
     size_t share = options_.windowDirectories / (options_.threads > 0 ? options_.threads : 1);
     for (Place place = plan_.begin(); place != plan_.end() && seen < options_.windowDirectories; ++place, ++seen) {
         if (place->state == State::kReady && !place->children.empty() && !moreBefore)
-            expand(place);
+            expand(place, place->listing.fd);
         size_t likely = 0;
         if (place->state == State::kPending || place->state == State::kReading)
             likely = likelyChildren(place->depth);
@@ -288,6 +299,7 @@ void ReadAhead::work() {
     std::vector<char> block;
     Place batch[kBatch];
     std::string paths[kBatch];
+    ParentFd *parents[kBatch];
     std::vector<char> records[kBatch]; // spare vectors for the listings, from those the walk gave back
     std::vector<ReadAheadStatus> statuses[kBatch];
     std::vector<int> closing;
@@ -315,6 +327,8 @@ void ReadAhead::work() {
             --pending_;
             ++inFlight_;
             paths[claimed] = place->path;
+            parents[claimed] = place->parent; // the reader's use of it now
+            place->parent = nullptr;
             records[claimed] = spareRecords();
             statuses[claimed] = spareStatuses();
             rounds[claimed] = examineRound_;
@@ -337,7 +351,8 @@ void ReadAhead::work() {
             ReadAheadListing listing;
             listing.records.swap(records[i]);
             listing.statuses.swap(statuses[i]);
-            readDirectory(options_.rootFd, options_.shortReadEnds, paths[i], listing, block);
+            readDirectory(options_.rootFd, options_.shortReadEnds, paths[i], listing, block,
+                          parents[i] != nullptr ? parents[i]->fd : -1);
             std::vector<std::string> names;
             if (listing.error == 0 && options_.examine != nullptr)
                 listing.examined = options_.examine(listing);
@@ -345,11 +360,14 @@ void ReadAhead::work() {
                 subdirectories_(listing, names);
             quick = monotonicNs() - start < kQuickReadNs;
             pthread_mutex_lock(&mutex_);
+            releaseParent(parents[i]);
             batch[i]->examinedRound = rounds[i];
             finishRead(batch[i], listing, names, true);
             if (stopping_) { // the places not read yet go back to the plan, for the walk to read
-                for (size_t j = i + 1; j < claimed; ++j)
+                for (size_t j = i + 1; j < claimed; ++j) {
+                    releaseParent(parents[j]);
                     release(batch[j]);
+                }
                 break;
             }
         }
@@ -381,7 +399,7 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
     depthChildren_[place->depth].read += 1;
     depthChildren_[place->depth].children += names.size();
     if (!byWorker)
-        expand(place);
+        expand(place, listing.fd);
     place->listing = static_cast<ReadAheadListing &&>(listing);
     place->state = State::kReady;
     if (byWorker) {
@@ -403,17 +421,25 @@ void ReadAhead::finishRead(Place place, ReadAheadListing &listing, std::vector<s
 }
 
 // With the mutex held: the subdirectories kept with `place` become the
-// places right behind it.
-void ReadAhead::expand(Place place) {
+// places right behind it, opened relative to its descriptor `fd` (a copy
+// of it, which they share).
+void ReadAhead::expand(Place place, int fd) {
     if (place->children.empty())
         return;
     Place after = std::next(place);
     size_t added = 0;
+    ParentFd *parent = nullptr;
+    int copy = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy >= 0)
+        parent = new ParentFd{copy, 0};
     for (size_t at = 0; at < place->children.size(); ++added) {
         const char *name = place->children.c_str() + at;
-        newPlace(after, childPath(place->path, name));
+        Place child = newPlace(after, childPath(place->path, name));
+        child->parent = parent;
         at += strlen(name) + 1;
     }
+    if (parent != nullptr)
+        parent->users = added;
     pending_ += added;
     if (place->held > 0) {
         size_t kept = place->children.size();
@@ -424,6 +450,18 @@ void ReadAhead::expand(Place place) {
     place->childCount = 0;
     if (plan_.size() > counters_.peakPlaces)
         counters_.peakPlaces = plan_.size();
+}
+
+// With the mutex held: one user less of a parent's descriptor; the last
+// hands it to the workers to close.
+void ReadAhead::releaseParent(ParentFd *&parent) {
+    if (parent == nullptr)
+        return;
+    if (--parent->users == 0) {
+        toClose_.push_back(parent->fd);
+        delete parent;
+    }
+    parent = nullptr;
 }
 
 // With the mutex held: how many subdirectories a directory not read yet at
@@ -452,10 +490,12 @@ ReadAhead::Place ReadAhead::newPlace(Place before, const std::string &path) {
     place->dropped = false;
     place->examinedRound = 0;
     place->held = 0;
+    place->parent = nullptr;
     return place;
 }
 
 void ReadAhead::retire(std::list<Node> &from, Place place) {
+    releaseParent(place->parent);
     if (spare_.size() >= kSparePlaces) {
         from.erase(place);
         return;
@@ -571,13 +611,19 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         --pending_;
         ReadAheadListing own;
         own.records = spareRecords(); // the spares are the lock's
+        ParentFd *parent = place->parent;
+        place->parent = nullptr;
         pthread_mutex_unlock(&mutex_);
         std::vector<char> block;
-        readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block);
+        readDirectory(options_.rootFd, options_.shortReadEnds, path, own, block,
+                      parent != nullptr ? parent->fd : -1);
         std::vector<std::string> names;
+        if (own.error == 0 && options_.examineOwnReads && options_.examine != nullptr)
+            own.examined = options_.examine(own);
         if (own.error == 0)
             subdirectories_(own, names);
         pthread_mutex_lock(&mutex_);
+        releaseParent(parent);
         finishRead(place, own, names, false);
         listing = static_cast<ReadAheadListing &&>(place->listing);
     } else {
@@ -585,7 +631,7 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
         while (place->state != State::kReady)
             pthread_cond_wait(&listingReady_, &mutex_);
         walkWaiting_ = false;
-        expand(place);
+        expand(place, place->listing.fd);
         listing = static_cast<ReadAheadListing &&>(place->listing);
         --directoriesHeld_;
         bytesHeld_ -= place->held;

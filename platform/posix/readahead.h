@@ -75,6 +75,7 @@ struct ReadAheadListing {
     std::vector<ReadAheadStatus> statuses;
     int64_t dirModified[2] = {0, 0}; // st_mtim: seconds, nanoseconds
     int64_t dirChanged[2] = {0, 0};  // st_ctim
+    int64_t examinedAt = 0;          // CLOCK_MONOTONIC, ns, when that status was taken
 };
 
 // The names of the subdirectories the walk will enter, in its order. Called
@@ -102,6 +103,9 @@ struct ReadAheadOptions {
     // mount or climbing above it; the descriptor stays the caller's.
     int rootFd = -1;
     ReadAheadExamine examine = nullptr; // called on each listing a worker reads
+    // And on each the walk reads itself: where the examiner's calls are
+    // made together, it learns the kinds faster than the walk would.
+    bool examineOwnReads = false;
     // A read that leaves room for the longest record ends the listing (see
     // shortReadEndsListing): one getdents64 for most directories.
     bool shortReadEnds = false;
@@ -159,6 +163,14 @@ private:
     ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options);
 
     enum class State { kPending, kReading, kReady, kExamining };
+    // A parent directory's descriptor, shared by the places of its
+    // subdirectories not yet read: each is opened relative to it, so that
+    // the path above is not looked up again (on a share, two round trips
+    // a level). Counted under the mutex.
+    struct ParentFd {
+        int fd;
+        size_t users;
+    };
     struct Node {
         explicit Node(const std::string &place) : path(place), depth(depthOf(place)) {}
         std::string path;
@@ -172,6 +184,7 @@ private:
         // of the plan (see expand).
         std::string children;
         size_t childCount = 0;
+        ParentFd *parent = nullptr; // one of its users while set
     };
     typedef std::list<Node>::iterator Place;
 
@@ -180,7 +193,8 @@ private:
     void examineHeld(Place place);
     void finishRead(Place place, ReadAheadListing &listing, std::vector<std::string> &names, bool byWorker);
     Place nextToRead();
-    void expand(Place place);
+    void expand(Place place, int fd);
+    void releaseParent(ParentFd *&parent);
     Place newPlace(Place before, const std::string &path);
     size_t likelyChildren(unsigned depth) const;
     void retire(std::list<Node> &from, Place place);

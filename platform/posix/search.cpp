@@ -222,7 +222,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
         return false;
     // The status read for every match is the identity too.
     bool full = detail == kFindFull || detail == kFindForDeletion;
-    if (!listingFor(drive, parts, full) || insideItself())
+    if (!listingFor(drive, parts, full, detail == kFindForDeletion) || insideItself())
         return false;
     TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
     followWalk(detail);
@@ -241,7 +241,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     // A full search below the root of the walk read ahead: the walk's match
     // pass, whose pattern the readers then serve.
     if (full && walkAheadActive() && !listings.back().relative.empty())
-        walkAheadPattern(*keptPattern(s.pattern));
+        walkAheadPattern(*keptPattern(s.pattern), detail == kFindForDeletion);
     return advance(entry);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/mounttable.h"
 #include "platform/posix/nolink.h"
+#include "platform/posix/readaheadcalls.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ unsigned threadsStarted;
 // walk is kept until its workers are joined, so a worker never holds one
 // that is gone.
 std::atomic<const NamePattern *> aheadPattern{nullptr};
+std::atomic<bool> aheadForDeletion{false}; // stored before the pattern
 std::vector<std::unique_ptr<NamePattern>> patternsNamed;
 
 std::string joinPath(const std::string &dir, const char *name) {
@@ -65,6 +67,12 @@ void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct
     listing.statuses.push_back(s);
 }
 
+int64_t monotonicNow() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // True when the directory's times are less than a moment old (or ahead of
 // this host's clock, as a server's may be).
 bool changedLately(const struct stat &dir) {
@@ -79,6 +87,50 @@ bool changedLately(const struct stat &dir) {
     return false;
 }
 
+// One call of a listing's examination: the kind of an entry whose record
+// leaves it out, an entry's status, or its stored DOS attributes (the last
+// two made apart, so that they can be in flight together).
+enum class Call : uint8_t { kKind, kStatus, kAttributes };
+
+struct EntryCall {
+    struct dirent64 *record;
+    Call call;
+    bool stored;  // kAttributes: a stored byte was found
+    uint8_t attr; // kAttributes: that byte
+    int result;   // 0, or the call's errno (kAttributes: of a read that failed)
+    struct stat st;
+};
+
+struct ListingCalls {
+    int dirfd;
+    EntryCall *calls;
+};
+
+void makeEntryCall(void *context, unsigned index) {
+    ListingCalls &batch = *static_cast<ListingCalls *>(context);
+    EntryCall &c = batch.calls[index];
+    const char *name = c.record->d_name;
+    if (c.call == Call::kKind) {
+        // The kind only, as the lookup of the name brings it: a kind never
+        // changes, so no fresher status is asked for (on a share that
+        // keeps nothing, half the round trips of a full status call).
+        struct statx x;
+        int how = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+        c.result = statx(batch.dirfd, name, how, STATX_TYPE, &x) == 0 ? 0 : errno;
+        c.st.st_mode = x.stx_mode;
+        if (c.result == 0 && !(x.stx_mask & STATX_TYPE))
+            c.result = fstatat(batch.dirfd, name, &c.st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 ? 0 : errno;
+    } else if (c.call == Call::kStatus) {
+        c.result = fstatat(batch.dirfd, name, &c.st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    } else {
+        c.stored = storedAttributes(batch.dirfd, name, c.attr, c.result);
+    }
+}
+
+// Where reads wait on a server: the helpers that make a listing's status
+// calls together (none elsewhere: there a call returns at once).
+CallHelpers *callHelpers;
+
 // The worker's examination of a listing, as the walk would make it at the
 // directory: an entry the listing gives no kind for gets its kind from a
 // status call; every entry the pattern selects gets its status and DOS
@@ -87,8 +139,9 @@ bool changedLately(const struct stat &dir) {
 bool examineListing(ReadAheadListing &listing) {
     const NamePattern *pattern = aheadPattern.load(std::memory_order_acquire);
     bool statuses = pattern != nullptr && listing.statuses.empty();
-    bool dirKnown = false;
     static thread_local NameMatchScratch scratch;
+    static thread_local std::vector<EntryCall> calls;
+    calls.clear();
     char *records = listing.records.data();
     forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &cd) {
         struct dirent64 &d = const_cast<struct dirent64 &>(cd);
@@ -96,55 +149,86 @@ bool examineListing(ReadAheadListing &listing) {
         if (length > kNameCapacity || memchr(d.d_name, '\\', length) != nullptr)
             return; // no search returns it
         bool selected = statuses && namePatternMatches(*pattern, TextView{d.d_name, static_cast<uint16_t>(length), false}, scratch);
-        struct stat st;
         if (selected) {
-            // The directory's own status first: the walk compares it with
-            // the one it sees, to tell whether the directory changed since.
-            if (!dirKnown) {
-                struct stat dir;
-                if (fstat(listing.fd, &dir) != 0) {
-                    statuses = false;
-                    return;
-                }
-                // A directory changed within the last moments may change
-                // again within the same tick of the file system's clock,
-                // which its times would not show: left to the walk.
-                if (changedLately(dir)) {
-                    statuses = false;
-                    return;
-                }
-                listing.dirModified[0] = dir.st_mtim.tv_sec;
-                listing.dirModified[1] = dir.st_mtim.tv_nsec;
-                listing.dirChanged[0] = dir.st_ctim.tv_sec;
-                listing.dirChanged[1] = dir.st_ctim.tv_nsec;
-                dirKnown = true;
-            }
-            if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return;
-            if (d.d_type == DT_UNKNOWN)
-                d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
-            uint8_t attr = hostAttributes(st, d.d_name);
-            // A failed read is kept: the walk meets it as if its own.
-            int error = !isDots(d.d_name) && !entryAttributes(listing.fd, d.d_name, st, attr) ? errno : 0;
-            addStatus(listing, d, st, attr, error);
+            calls.push_back(EntryCall{&d, Call::kStatus, false, 0, 0, {}});
+            if (!isDots(d.d_name)) // the attributes of "." and ".." are the host's
+                calls.push_back(EntryCall{&d, Call::kAttributes, false, 0, 0, {}});
         } else if (d.d_type == DT_UNKNOWN && !isDots(d.d_name)) {
-            if (fstatat(listing.fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-                d.d_type = static_cast<unsigned char>(IFTODT(st.st_mode));
+            calls.push_back(EntryCall{&d, Call::kKind, false, 0, 0, {}});
         }
     });
+    bool full = false;
+    for (const EntryCall &c : calls)
+        full = full || c.call == Call::kStatus;
+    listing.examinedAt = monotonicNow();
+    if (full && aheadForDeletion.load(std::memory_order_relaxed)) {
+        // The directory's own status first, before any entry's: the walk
+        // compares it with the one it sees, to tell whether the directory
+        // changed since. (A listing's walk takes the statuses as they are:
+        // a snapshot, as any listing is.)
+        struct stat dir;
+        bool known = fstat(listing.fd, &dir) == 0;
+        // A directory changed within the last moments may change again
+        // within the same tick of the file system's clock, which its times
+        // would not show: its statuses are left to the walk.
+        if (!known || changedLately(dir)) {
+            size_t kept = 0;
+            for (EntryCall &c : calls)
+                if (c.call != Call::kAttributes && c.record->d_type == DT_UNKNOWN && !isDots(c.record->d_name))
+                    calls[kept++] = EntryCall{c.record, Call::kKind, false, 0, 0, {}};
+            calls.resize(kept);
+        } else {
+            listing.dirModified[0] = dir.st_mtim.tv_sec;
+            listing.dirModified[1] = dir.st_mtim.tv_nsec;
+            listing.dirChanged[0] = dir.st_ctim.tv_sec;
+            listing.dirChanged[1] = dir.st_ctim.tv_nsec;
+        }
+    }
+    ListingCalls batch{listing.fd, calls.data()};
+    if (callHelpers != nullptr)
+        callHelpers->run(static_cast<unsigned>(calls.size()), makeEntryCall, &batch);
+    else
+        for (unsigned i = 0; i < calls.size(); ++i)
+            makeEntryCall(&batch, i);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const EntryCall &c = calls[i];
+        if (c.result != 0 || c.call == Call::kAttributes)
+            continue;
+        if (c.record->d_type == DT_UNKNOWN)
+            c.record->d_type = static_cast<unsigned char>(IFTODT(c.st.st_mode));
+        if (c.call != Call::kStatus)
+            continue;
+        uint8_t attr = hostAttributes(c.st, c.record->d_name);
+        int error = 0;
+        if (i + 1 < calls.size() && calls[i + 1].call == Call::kAttributes) {
+            const EntryCall &a = calls[i + 1];
+            if (a.stored)
+                attr = withStoredAttributes(attr, a.attr);
+            error = a.result; // a failed read is kept: the walk meets it as if its own
+        }
+        addStatus(listing, *c.record, c.st, attr, error);
+    }
     return pattern != nullptr;
 }
 
-unsigned workerCount(int rootFd) {
+// Where each request waits for a server, readers hardly use a processor
+// and the requests in flight bound the walk. On a share that answers after
+// 1 ms (a folder's open and listing are 8 round trips there), 64 readers
+// took 0.55x to 0.8x the time of 32 with entry types, 0.9x without; more
+// gained nothing.
+const unsigned kServerReaders = 64;
+// And helpers for their status calls (see CallHelpers): for listings
+// without entry types, 32 took 0.6x the time of none and 0.9x of 16; 64
+// gained nothing more.
+const unsigned kServerCallHelpers = 32;
+
+unsigned workerCount(bool waitsOnServer) {
     cpu_set_t set;
     unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
     if (cpus <= 1)
         return 0;
-    // Where each request waits for a server, readers hardly use a processor
-    // and the requests in flight bound the walk: on a share that answers
-    // after 1 ms, 32 readers took 0.56x the time of 15 (more gained nothing).
-    if (readsWaitOnServer(rootFd))
-        return 32;
+    if (waitsOnServer)
+        return kServerReaders;
     // One reader a processor, up to 16: on a cold disk readers mostly wait,
     // and every read more in flight shortens the walk (on 15 processors, 8
     // readers matched the fastest parallel finder and 15 beat it, for about
@@ -180,9 +264,16 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
     if (!readAheadWanted() || canonical.empty())
         return;
     ReadAheadOptions options;
-    options.threads = workerCount(rootFd);
+    bool waitsOnServer = readsWaitOnServer(rootFd);
+    options.threads = workerCount(waitsOnServer);
     options.examine = examineListing;
     options.shortReadEnds = shortReadEnds;
+    if (waitsOnServer) {
+        // Every read waits there: readers from the first place on, and
+        // the walk's own reads examined with calls made together.
+        options.startWhenQueued = 1;
+        options.examineOwnReads = true;
+    }
     if (options.threads == 0)
         return;
     // Its own descriptor: the search may close the root's while the walk is deep.
@@ -200,15 +291,19 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
     (void)oneArena;
 #endif
     aheadCanonical = canonical;
+    if (waitsOnServer)
+        callHelpers = new CallHelpers(kServerCallHelpers);
     ahead = new ReadAhead(".", subdirectories, enteredSubdirectories, options);
 }
 
 bool walkAheadActive() { return ahead != nullptr; }
 
-void walkAheadPattern(const NamePattern &pattern) {
+void walkAheadPattern(const NamePattern &pattern, bool forDeletion) {
     const NamePattern *now = aheadPattern.load(std::memory_order_relaxed);
-    if (ahead == nullptr || (now != nullptr && textEquals(now->text.view(), pattern.text.view())))
+    if (ahead == nullptr || (now != nullptr && textEquals(now->text.view(), pattern.text.view()) &&
+                             aheadForDeletion.load(std::memory_order_relaxed) == forDeletion))
         return;
+    aheadForDeletion.store(forDeletion, std::memory_order_relaxed);
     patternsNamed.emplace_back(new NamePattern(pattern));
     aheadPattern.store(patternsNamed.back().get(), std::memory_order_release);
     ahead->examineAgain();
@@ -240,6 +335,8 @@ void walkAheadStop() {
     threadsStarted += ahead->counters().threadsStarted;
     delete ahead;
     ahead = nullptr;
+    delete callHelpers; // no reader is left to hand it a batch
+    callHelpers = nullptr;
     close(aheadRootFd);
     aheadRootFd = -1;
     aheadPattern.store(nullptr, std::memory_order_relaxed);

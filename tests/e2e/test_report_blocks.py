@@ -48,12 +48,31 @@ def traced(vesko_bin, args, root, log, stdout):
     return proc
 
 
+UNFINISHED = re.compile(rb"^(\d+) +(.*) <unfinished \.\.\.>$")
+RESUMED = re.compile(rb"^(\d+) +<\.\.\. \S+ resumed>(.*)$")
+
+
+def whole_calls(f):
+    """The trace's lines, each call whole: strace -f cuts a call in two
+    (unfinished, resumed) where another thread's call came between."""
+    pending = {}
+    for line in f:
+        line = line.rstrip(b"\n")
+        cut = UNFINISHED.match(line)
+        if cut:
+            pending[cut.group(1)] = cut.group(1) + b" " + cut.group(2)
+            continue
+        rest = RESUMED.match(line)
+        if rest and rest.group(1) in pending:
+            line = pending.pop(rest.group(1)) + rest.group(2)
+        yield line
+
+
 def writes_to(log, fd=None, name=None):
     """The byte counts asked of each write to `fd`, or to the file `name`."""
     sizes = []
     with open(log, "rb") as f:
-        for line in f:
-            line = line.rstrip(b"\n")
+        for line in whole_calls(f):
             opened = OPEN.match(line)
             if name and opened and opened.group(1).endswith(name.encode()):
                 fd = int(opened.group(2))

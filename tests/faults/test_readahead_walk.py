@@ -67,6 +67,24 @@ def top_folder(line):
     return parts[1].decode() if len(parts) > 2 else None
 
 
+def check_as_plain_but_read_before(plain, ahead, removed, probe):
+    """The report with read-ahead, `ahead`, is the one without it, `plain`,
+    but for folders removed during the walk, which the readers may have read
+    before: a listing is a snapshot. Their lines, if any, are as they were
+    (as `probe` reports them, over a tree made alike); nothing else differs."""
+    def matches(report, keep):
+        return [l for l in faultlib.report_lines(report) if top_folder(l) is not None and keep(top_folder(l))]
+    kept = matches(ahead, lambda f: f not in removed)
+    expected = matches(plain, lambda f: f not in removed)
+    first = next((i for i, (a, b) in enumerate(zip(expected, kept)) if a != b), min(len(expected), len(kept)))
+    assert kept == expected, "from line %d: %r / %r" % (first, expected[first:first + 3], kept[first:first + 3])
+    assert matches(plain, lambda f: f in removed) == []
+    before = set(matches(probe, lambda f: f in removed))
+    assert set(matches(ahead, lambda f: f in removed)) <= before
+    assert faultlib.report_lines(ahead)[:2] == faultlib.report_lines(plain)[:2]
+    assert faultlib.summary_of(ahead)[0] == len(matches(ahead, lambda f: True))
+
+
 def paced_run(vesko, root, order, changes, mode):
     """Runs the walk with its report through a small pipe and applies each
     change (position, action) once the report has reached the folder at that
@@ -102,7 +120,7 @@ def paced_run(vesko, root, order, changes, mode):
         return status, bytes(out), err.read(), applied_during
 
 
-def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
+def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, scratch):
     # The walk's order of the top folders, from a run over a tree made alike.
     probe = faultlib.run_plain(vesko, ["*.txt"], make_tree(os.path.join(scratch, "probe")), VESKO_READAHEAD="0")
     order = []
@@ -147,9 +165,8 @@ def test_report_identical_on_a_tree_changing_under_the_walk(vesko, scratch):
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
-    plain, ahead = (faultlib.report_lines(results[m][0]) for m in ("0", None))
-    first = next((i for i, (a, b) in enumerate(zip(plain, ahead)) if a != b), min(len(plain), len(ahead)))
-    assert ahead == plain, "from line %d: %r / %r" % (first, plain[first:first + 3], ahead[first:first + 3])
-    assert results[None] == results["0"]
+    removed = {order[i] for i in range(lead, FOLDERS, step)}
+    check_as_plain_but_read_before(results["0"][0], results[None][0], removed, probe.stdout)
+    assert results[None][1] == results["0"][1]
     listed = faultlib.summary_of(results[None][0])[0]
-    assert 0 < listed < FOLDERS * 7, "the removed folders were listed"
+    assert 0 < listed < FOLDERS * 7, "the removed folders were all listed"

@@ -61,8 +61,12 @@ def mount(scratch):
         return point
 
     yield make
+    # Unmounted before the scratch folder is removed: plainly, and lazily
+    # where the share is still busy, so that it is detached at once.
     for point, proc in mounted:
-        subprocess.run(["fusermount3", "-u", "-z", point], stderr=subprocess.DEVNULL)
+        if subprocess.run(["fusermount3", "-u", "-q", point], stderr=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(["fusermount3", "-u", "-z", "-q", point], stderr=subprocess.DEVNULL)
+        assert not os.path.ismount(point), point
         try:
             proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -177,12 +181,11 @@ def test_report_through_a_share_changing_under_the_walk(vesko, scratch, mount, t
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
-    plain, ahead = (faultlib.report_lines(results[m][0]) for m in ("0", None))
-    first = next((i for i, (a, b) in enumerate(zip(plain, ahead)) if a != b), min(len(plain), len(ahead)))
-    assert ahead == plain, "from line %d: %r / %r" % (first, plain[first:first + 3], ahead[first:first + 3])
-    assert results[None] == results["0"]
+    removed = {order[i] for i in range(lead, walk_tests.FOLDERS, step)}
+    walk_tests.check_as_plain_but_read_before(results["0"][0], results[None][0], removed, probe.stdout)
+    assert results[None][1] == results["0"][1]
     listed = faultlib.summary_of(results[None][0])[0]
-    assert 0 < listed < walk_tests.FOLDERS * 7, "the removed folders were listed"
+    assert 0 < listed < walk_tests.FOLDERS * 7, "the removed folders were all listed"
 
 
 def held_folders(pid, root):
@@ -210,35 +213,32 @@ def waits_on_the_pipe(pid):
         return False
 
 
-@pytest.mark.parametrize("where", ["local", "with-types", "without-types"])
-def test_statuses_read_ahead_are_not_used_once_their_folder_changed(vesko, scratch, mount, where):
-    """The walk is held on a full pipe while the readers read ahead; the
-    test waits until it sees folders ahead of the walk held open by them
-    (read, their matches' statuses read too), then removes one, removes a
-    file of another, and lets the walk go on. The report is the one of the
-    walk without read-ahead over the tree changed beforehand. (A file added
-    meanwhile is not listed: a listing read is the directory as it was then,
-    with or without read-ahead.)"""
-    # The reference tree, its copy with the same times to walk, and the
-    # walk's order of the top folders.
-    reference = walk_tests.make_tree(os.path.join(scratch, "r"))
-    source = shutil.copytree(reference, os.path.join(scratch, "t"))
-    seen = mount(source, where == "with-types") if where != "local" else source
-    probe = faultlib.run_plain(vesko, ["*.txt"], reference, VESKO_READAHEAD="0")
+def walk_order(vesko, root):
+    """The top folders dNNN in the order the walk reports them."""
+    probe = faultlib.run_plain(vesko, ["*.txt"], root, VESKO_READAHEAD="0")
     order = []
     for line in faultlib.report_lines(probe.stdout):
         folder = walk_tests.top_folder(line)
         if folder is not None and folder.startswith("d") and folder not in order:
             order.append(folder)
+    return order
+
+
+def held_walk(vesko, seen, args, order, change):
+    """Runs vesko over `seen` with its report into a small pipe: the walk
+    fills the pipe, then waits, while the readers stay ahead of it by their
+    window. Once the test sees folders ahead of the walk held open by the
+    readers (read, their matches' statuses read too), change(held) runs,
+    the folders in the walk's order, the walk's own first; then the walk
+    goes on. Gives (status, report, messages)."""
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    scratch = os.path.dirname(seen)
     with open(os.path.join(scratch, "stderr"), "w+b") as err, os.fdopen(read_end, "rb") as report:
-        proc = subprocess.Popen([vesko, "*.txt"], env=faultlib.make_env(seen), cwd=seen, stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen([vesko] + args, env=faultlib.make_env(seen), cwd=seen, stdin=subprocess.DEVNULL,
                                 stdout=write_end, stderr=err, start_new_session=True)
         os.close(write_end)
         try:
-            # The walk writes into the pipe until it is full, then waits; the
-            # readers stay ahead of it by their window. Only then the changes.
             deadline = time.monotonic() + 20
             while True:
                 # The walk holds the folder it is in; the readers, those after it.
@@ -248,19 +248,118 @@ def test_statuses_read_ahead_are_not_used_once_their_folder_changed(vesko, scrat
                 assert proc.poll() is None, "the walk ended before readers were seen ahead of it"
                 assert time.monotonic() < deadline, "no folders held ahead of the walk: %r" % held
                 time.sleep(0.01)
-            gone, touched = held[-1], held[-2]
-            shutil.rmtree(os.path.join(source, gone))
-            os.unlink(os.path.join(source, touched, "f0.txt"))
+            try:
+                change(held)
+            except BaseException:
+                os.killpg(proc.pid, 9)
+                raise
             out = report.read()
         finally:
             status = proc.wait(timeout=60)
         err.seek(0)
-        errors = err.read()
+        return status, out, err.read()
+
+
+def lines_of(report, folder):
+    return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) == folder]
+
+
+@pytest.mark.parametrize("age", ["young", "aged"])
+@pytest.mark.parametrize("where", ["local", "with-types", "without-types"])
+def test_listing_is_a_snapshot_and_aged_statuses_are_checked(vesko, scratch, mount, where, age):
+    """The walk is held on a full pipe while the readers read ahead; then a
+    folder they read is removed and a file of another one too. A listing is
+    a snapshot: each file is listed as it was before the change or as it is
+    after it (a file removed may still be listed), every other folder as it
+    is. Statuses older than a second when the walk comes to
+    them are held to their folder's status first: a walk held that long
+    lists the tree as changed, as the walk without read-ahead does. (A file
+    added meanwhile is not listed: a listing read is the directory as it was
+    then, with or without read-ahead.)"""
+    reference = walk_tests.make_tree(os.path.join(scratch, "r"))
+    source = shutil.copytree(reference, os.path.join(scratch, "t"))
+    seen = mount(source, where == "with-types") if where != "local" else source
+    order = walk_order(vesko, reference)
+    before = faultlib.run_plain(vesko, ["*.txt"], reference, VESKO_READAHEAD="0")
+    changed = {}
+
+    def change(held):
+        changed["gone"], changed["touched"] = held[-1], held[-2]
+        shutil.rmtree(os.path.join(source, changed["gone"]))
+        os.unlink(os.path.join(source, changed["touched"], "f0.txt"))
+        if age == "aged":
+            time.sleep(1.5)  # the statuses held ahead grow older than a second; the walk waits on the pipe meanwhile
+
+    status, out, errors = held_walk(vesko, seen, ["*.txt"], order, change)
     assert status == 0, errors
+    gone, touched = changed["gone"], changed["touched"]
     shutil.rmtree(os.path.join(reference, gone))
     os.unlink(os.path.join(reference, touched, "f0.txt"))
-    plain = faultlib.run_plain(vesko, ["*.txt"], reference, VESKO_READAHEAD="0")
-    assert faultlib.report_lines(out) == faultlib.report_lines(plain.stdout)
-    assert out == plain.stdout and errors == plain.stderr
-    assert b"\\" + touched.upper().encode() + b"\\" in out.upper()
-    assert b"\\" + gone.upper().encode() + b"\\" not in out.upper()
+    after = faultlib.run_plain(vesko, ["*.txt"], reference, VESKO_READAHEAD="0")
+    assert lines_of(after.stdout, gone) == [] and len(lines_of(after.stdout, touched)) == 6
+    if age == "aged":
+        assert faultlib.report_lines(out) == faultlib.report_lines(after.stdout)
+        assert out == after.stdout and errors == after.stderr
+        return
+    # Each file as it was or as it is: one unchanged is listed, one removed
+    # may still be (its status read before), none is made up.
+    def matches(report):
+        return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) is not None]
+    unchanged = set(matches(before.stdout)) & set(matches(after.stdout))
+    assert unchanged <= set(matches(out)) <= set(matches(before.stdout)) | set(matches(after.stdout))
+    def others(report):
+        return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) not in (None, gone, touched)]
+    assert others(out) == others(after.stdout)
+    listed = sum(1 for l in faultlib.report_lines(out) if walk_tests.top_folder(l) is not None)
+    assert faultlib.summary_of(out)[0] == listed
+
+
+@pytest.mark.parametrize("where", ["local", "with-types", "without-types"])
+def test_deletion_keeps_every_file_changed_after_it_was_read(vesko, scratch, mount, where):
+    """/DY over a tree whose folders ahead of the walk the readers have read,
+    statuses included: then in each of them one file is rewritten in place
+    with its size kept and a new time (as an editor saves) and one grows,
+    neither changing its folder. Whatever the readers read, none of them is
+    deleted unless its report line shows it as changed (read after the
+    change); each one kept is told as changed since it was listed; every
+    other match is deleted."""
+    source = walk_tests.make_tree(os.path.join(scratch, "t"))
+    seen = mount(source, where == "with-types") if where != "local" else source
+    order = walk_order(vesko, source)
+    changed = []
+
+    def change(held):
+        # Those the walk has not come to: every match still there (the walk
+        # waits on the pipe, deleting nothing meanwhile); the first of them
+        # may be the next it comes to.
+        ahead = [f for f in held if all(os.path.exists(os.path.join(source, f, "f%d.txt" % n)) for n in range(5))]
+        assert len(ahead) >= 4, held
+        for folder in ahead[1:]:
+            rewritten = os.path.join(source, folder, "f3.txt")
+            with open(rewritten, "r+") as f:
+                f.write("yyy")
+            os.utime(rewritten, (walk_tests.MADE + 3600, walk_tests.MADE + 3600))
+            grown = os.path.join(source, folder, "f1.txt")
+            with open(grown, "a") as f:
+                f.write("more")
+            # What its line shows once read after the change: the new time, the new size.
+            changed.extend([(folder, "f3.txt", b"yyy", b"f3.txt        3    a 11/14/2023    23:13"),
+                            (folder, "f1.txt", b"xmore", b"f1.txt        5 ")])
+
+    status, out, errors = held_walk(vesko, seen, ["*.txt", "/DY"], order, change)
+    assert status == 0, errors
+    kept = []
+    for folder, name, content, shown in changed:
+        path = os.path.join(source, folder, name)
+        line = [l for l in faultlib.report_lines(out) if l.startswith(b"      " + name.encode())
+                and l.endswith(b"\\%s\\" % folder.encode())]
+        assert len(line) == 1, (path, line)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                assert f.read() == content, path
+            kept.append(path)
+        else:
+            assert shown in line[0], "%s was deleted after it changed: %r" % (path, line[0])
+    assert errors.count(b"kept: it changed since it was listed") == len(kept), errors
+    left = sorted(os.path.join(d, f) for d, _, files in os.walk(source) for f in files if f.endswith(".txt"))
+    assert left == sorted(kept)

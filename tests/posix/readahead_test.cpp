@@ -1,9 +1,11 @@
 // The read-ahead of a depth-first walk: the walk it serves sees what a
 // sequential walk sees, in the same order, each directory read once; the
 // window bounds what is held; workers start only for a tree that needs them
-// and none outlives the read-ahead. Depends on the read-ahead alone, so that
-// it also builds with ThreadSanitizer by itself.
+// and none outlives the read-ahead; the helpers of a share's status calls
+// make every call once. Depends on the read-ahead alone, so that it also
+// builds with ThreadSanitizer by itself.
 #include "platform/posix/readahead.h"
+#include "platform/posix/readaheadcalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -223,6 +226,54 @@ TEST_F(ReadAheadTest, WindowBoundsTheListingsHeldAhead) {
     EXPECT_EQ(visits.size(), 157u);
     EXPECT_LE(counters.peakDirectoriesHeld, 3u);
     EXPECT_LE(counters.peakBytesHeld, 3u * 4096);
+}
+
+// The bytes of a listing the walk has taken leave the window: the readers
+// keep reading ahead however many bytes the walk has gone through. Here the
+// listings of the tree hold about 60 times the window; after each take the
+// walk waits (up to 10 s) until the readers have read beyond what it took.
+// Bytes left counted would fill the window within 20 listings and stop the
+// readers for good, and the walk would read the rest itself.
+TEST_F(ReadAheadTest, BytesOfListingsTakenLeaveTheWindow) {
+    const std::string longName(60, 'n');
+    for (int d = 0; d < 40; ++d) {
+        std::string top = "d" + std::to_string(d);
+        dir(top);
+        for (int s = 0; s < 8; ++s) {
+            std::string sub = top + "/s" + std::to_string(s);
+            dir(sub);
+            for (int f = 0; f < 24; ++f)
+                file(sub + "/" + longName + std::to_string(f));
+        }
+    }
+    std::vector<Visit> expected;
+    sequentialWalk(root, expected);
+    ASSERT_EQ(expected.size(), 361u);
+    const size_t kWindowBytes = 32 * 1024; // a listing of a folder s: about 2 KiB
+    std::vector<Visit> visits;
+    size_t takes = 0;
+    bool stopped = false; // once: the walk then goes on without waiting
+    ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, kWindowBytes, 1));
+    readAheadWalk(ra, root, visits, [&](const std::string &) {
+        ++takes;
+        if (stopped)
+            return;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            ReadAheadCounters c = ra.counters();
+            if (c.hostReads > takes || c.hostReads == expected.size())
+                break;
+            stopped = std::chrono::steady_clock::now() > deadline;
+            ASSERT_FALSE(stopped) << "the readers stopped after " << takes << " takes, " << c.readAhead << " read ahead";
+            usleep(1000);
+        }
+    });
+    ReadAheadCounters counters = ra.counters();
+    EXPECT_EQ(visits, expected);
+    EXPECT_EQ(counters.hostReads, expected.size());
+    EXPECT_GE(counters.readAhead, expected.size() * 9 / 10);
+    // Reads start while the window has room: each of 4 readers may claim a batch of 4.
+    EXPECT_LE(counters.peakBytesHeld, kWindowBytes + 16 * 2560);
 }
 
 // A listing read ahead keeps its subdirectories to itself until it comes
@@ -612,6 +663,63 @@ TEST_F(ReadAheadTest, PlacesPassedOverDoNotStartWorkers) {
     listing.fd = -1;
     EXPECT_EQ(entriesOf(listing).size(), 5u);
     EXPECT_EQ(ra.counters().threadsStarted, 0u) << "6 places wait, yet workers were started";
+}
+
+// The helpers of a share's status calls: every call of a batch is made
+// once, with several in flight together, also while other threads hand
+// batches over at once; without helpers the batch is made in turn.
+struct BatchRecord {
+    std::vector<std::atomic<int>> made;
+    std::atomic<int> inFlight{0}, peak{0};
+    int wantInFlight;
+    explicit BatchRecord(unsigned count, int want) : made(count), wantInFlight(want) {}
+};
+
+void recordCall(void *context, unsigned index) {
+    BatchRecord &r = *static_cast<BatchRecord *>(context);
+    int now = ++r.inFlight;
+    for (int seen = r.peak.load(); now > seen && !r.peak.compare_exchange_weak(seen, now);)
+        ;
+    // Stays in flight until enough others are (or 2 s): the calls of a share.
+    for (int i = 0; i < 2000 && r.peak.load() < r.wantInFlight; ++i)
+        usleep(1000);
+    --r.inFlight;
+    ++r.made[index];
+}
+
+TEST(CallHelpersTest, EveryCallMadeOnceWithManyInFlight) {
+    {
+        CallHelpers helpers(8);
+        EXPECT_EQ(helpers.helpers(), 8u);
+        for (unsigned count : {0u, 1u, 3u, 50u}) {
+            SCOPED_TRACE(testing::Message() << count << " calls");
+            BatchRecord record(count, count < 5 ? static_cast<int>(count) : 5);
+            helpers.run(count, recordCall, &record);
+            for (unsigned i = 0; i < count; ++i)
+                EXPECT_EQ(record.made[i].load(), 1) << i;
+            // In flight together: enough, never more than the helpers and the caller.
+            EXPECT_GE(record.peak.load(), count < 5 ? static_cast<int>(count) : 5);
+            EXPECT_LE(record.peak.load(), count < 9 ? static_cast<int>(count) : 9);
+        }
+        // Batches handed over by four threads at once.
+        std::vector<std::unique_ptr<BatchRecord>> records;
+        for (int t = 0; t < 4; ++t)
+            records.emplace_back(new BatchRecord(30, 2));
+        std::vector<std::future<void>> runs;
+        for (int t = 0; t < 4; ++t)
+            runs.push_back(std::async(std::launch::async, [&, t] { helpers.run(30, recordCall, records[t].get()); }));
+        for (auto &run : runs)
+            run.get();
+        for (auto &record : records)
+            for (auto &made : record->made)
+                EXPECT_EQ(made.load(), 1);
+    }
+    CallHelpers none(0);
+    BatchRecord record(10, 1);
+    none.run(10, recordCall, &record);
+    for (auto &made : record.made)
+        EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(record.peak.load(), 1);
 }
 
 } // namespace
