@@ -1,5 +1,5 @@
-// The characters a terminal obeys instead of showing them: what the screen
-// and a report on it show as "?".
+// The characters a terminal obeys instead of showing them, what the screen
+// and a report on it show as "?"; and the rows a line takes on the screen.
 #ifndef VESKO_PLATFORM_SCREENCHARS_H
 #define VESKO_PLATFORM_SCREENCHARS_H
 
@@ -13,6 +13,14 @@
 inline bool isScreenControl(uint32_t code) {
     return code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0x2028 && code <= 0x202E) ||
            (code >= 0x2066 && code <= 0x2069);
+}
+
+// The rows a line of `columns` display columns takes on a screen `width`
+// columns wide, each row filled before the next: one for an empty line, and
+// one where the width is not known. The pager counts its page with it and
+// the console goes back up a wrapped line with it, so both agree.
+inline uint32_t rowsOfLine(uint32_t columns, uint32_t width) {
+    return columns == 0 || width == 0 ? 1 : (columns + width - 1) / width;
 }
 
 #endif
