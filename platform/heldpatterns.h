@@ -29,6 +29,13 @@ inline const NamePattern *holdPattern(HeldPatterns &held, TextView text) {
     return held.compiled.back().get();
 }
 
+// The pattern of a search path: its last component, after the last
+// backslash or colon.
+inline const NamePattern *holdSearchPattern(HeldPatterns &held, TextView searchPath) {
+    uint16_t start = nameStart(searchPath);
+    return holdPattern(held, TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+}
+
 // Only once no enumeration is read any more (between runs).
 inline void dropHeldPatterns(HeldPatterns &held) { held.compiled.clear(); }
 

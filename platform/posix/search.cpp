@@ -207,8 +207,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     if (!listingFor(drive, parts, full) || insideItself())
         return false;
     followWalk(detail);
-    const NamePattern *pattern =
-        holdPattern(patterns, TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
     if (pattern == nullptr)
         return false;
     FindRecord &s = recordOf(entry);

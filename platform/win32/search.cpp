@@ -298,8 +298,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     bool fullDetail = detail == kFindFull || detail == kFindForDeletion;
     if (full.empty() || !listingFor(full, fullDetail))
         return false;
-    const NamePattern *pattern =
-        holdPattern(patterns, TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
     if (pattern == nullptr)
         return false;
     FindRecord &r = recordOf(entry);
