@@ -15,6 +15,12 @@ inline bool isScreenControl(uint32_t code) {
            (code >= 0x2066 && code <= 0x2069);
 }
 
+// A write to the terminal that is a line end alone, which the report writes
+// apart from its text (platformWrite): the one CR LF that passes unmasked.
+inline bool isLineEndAlone(const char *data, uint32_t count) {
+    return count == 2 && data[0] == '\r' && data[1] == '\n';
+}
+
 // The rows a line of `columns` display columns takes on a screen `width`
 // columns wide, each row filled before the next: one for an empty line, and
 // one where the width is not known. The pager counts its page with it and

@@ -24,7 +24,7 @@ static void listForPrograms(MatchSink &sink, const Match &match) {
         reportText(out, path);
     } else {
         static NameText name;
-        showName(name, entry, *sink.options, false);
+        showName(name, entry, *sink.options);
         reportText(out, match.shownDir);
         reportText(out, name.view());
     }

@@ -17,7 +17,6 @@
 struct Walk {
     bool tree;
     bool deleting;
-    bool maskNames; // the report is on the terminal (see shownMasked)
     TextView pattern;
     const RunOptions *options;
     MatchSink *sink;
@@ -60,7 +59,7 @@ static void subdirectoryPass(Walk &walk) {
             walk.hostDir.append(entry.name);
             walk.hostDir.append('\\');
             static NameText shownName;
-            showName(shownName, entry, *walk.options, walk.maskNames);
+            showName(shownName, entry, *walk.options);
             walk.shownDir.append(shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -92,7 +91,7 @@ static void subdirectoryPass(Walk &walk) {
 // Hands a match to the sink, with its name as shown.
 static void handOver(Walk &walk, const DirEntry &entry, const FileDateTime &when, CompressionKind compression) {
     static NameText shownName;
-    showName(shownName, entry, *walk.options, walk.maskNames);
+    showName(shownName, entry, *walk.options);
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), shownName.view(), when, compression};
     reportMatch(*walk.sink, match);
 }
@@ -163,8 +162,7 @@ static void startWalk(bool tree, TextView dirPath, TextView pattern, const RunOp
     if (kLongNames)
         pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
-    current.maskNames = shownMasked(*sink.stream);
-    showStartDir(current.shownDir, options, current.maskNames);
+    showStartDir(current.shownDir, options);
     walkLevel(current);
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/screenchars.h"
+
 // Text as a terminal may be given it without obeying any of it: every
 // control character (C0, DEL, and the C1 range, raw or encoded in UTF-8),
 // every format character that reorders or breaks the text (see

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/screenchars.h"
+
 // Opens the console. When standard output is a pipe the run is a filter:
 // the screen's text goes to standard error as plain lines, and the
 // keyboard is read for a question alone (its reader may read it too).
