@@ -62,3 +62,11 @@ def save_shown_in_place(tree, listed):
 def check_saved_kept(tree):
     with open(tree.path("c.txt"), "rb") as f:
         assert f.read() == b"SAVED\n"
+
+
+# What happens to the shown c.txt while its question waits (given the tree
+# and the status it was listed with), and the check of what is left.
+CHANGES_DURING_THE_QUESTION = {
+    "replaced": (lambda tree, listed: replace_shown(tree), check_replacement_kept),
+    "saved_in_place": (save_shown_in_place, check_saved_kept),
+}

@@ -3,6 +3,8 @@ name with blanks, the file standard error goes to is kept, and a file
 replaced while its question waits is kept. The prefix's only drives are S:
 (the helpers) and T: (the fixture tree)."""
 
+import pytest
+
 import touched_cases as cases
 from harness import files_in
 from touched_cases import DELETED, KEPT_AS_CHANGED
@@ -37,30 +39,19 @@ def test_the_file_standard_error_goes_to_is_kept(wine, tree):
         cases.check_stderr_kept(tree, f.read().decode().splitlines())
 
 
-def test_a_file_replaced_during_the_question_is_kept(term, tree):
-    cases.shown_tree(tree)
-    run = term(["C.TXT", "/D"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    cases.replace_shown(tree)
-    run.send(b"y")
-    run.wait_for_text(KEPT_AS_CHANGED)
-    assert run.wait_exit() == 0
-    assert DELETED not in run.text()
-    assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
-    cases.check_replacement_kept(tree)
-
-
-def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
+@pytest.mark.parametrize("change", sorted(cases.CHANGES_DURING_THE_QUESTION))
+def test_a_file_changed_during_the_question_is_kept(term, tree, change):
+    make_change, check_left = cases.CHANGES_DURING_THE_QUESTION[change]
     listed = cases.shown_tree(tree)
     run = term(["C.TXT", "/D"], tree.root)
     run.wait_for_text("DELETE (Y/N/Esc)?")
-    cases.save_shown_in_place(tree, listed)
+    make_change(tree, listed)
     run.send(b"y")
     run.wait_for_text(KEPT_AS_CHANGED)
     assert run.wait_exit() == 0
     assert DELETED not in run.text()
     assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
-    cases.check_saved_kept(tree)
+    check_left(tree)
 
 
 def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
