@@ -66,7 +66,7 @@ static HeldPatterns patterns;
 
 // The one place a host name is matched against a search pattern.
 static bool nameMatches(const NamePattern &pattern, const std::string &name) {
-    return namePatternMatches(pattern, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
+    return namePatternMatches(pattern, viewOf(name));
 }
 
 static bool samePath(const wchar_t *a, size_t aLength, const wchar_t *b, size_t bLength) {
@@ -159,7 +159,7 @@ static bool readListing(Listing &l) {
         if (!narrowExact(e.host.data(), e.host.size(), e.name) || e.name.size() > kNameCapacity ||
             e.name.find('\\') != std::string::npos)
             continue;
-        bool dots = e.host == L"." || e.host == L"..";
+        bool dots = isDotEntry(viewOf(e.name));
         e.attr = dosAttributes(data.dwFileAttributes);
         e.link = isDirectoryLink(data, dots);
         e.time = packDosTime(data.ftLastWriteTime);
@@ -270,7 +270,7 @@ static bool advance(DirEntry &entry) {
         entry.attr = attr;
         entry.time = fullDetail ? e.time : 0;
         entry.size = fullDetail ? e.size : 0;
-        entry.name.assign(TextView{e.name.data(), static_cast<uint16_t>(e.name.size()), false});
+        entry.name.assign(viewOf(e.name));
         r.volume = 0;
         r.fileIndex = 0;
         if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
@@ -322,7 +322,7 @@ bool locateEntry(const DirEntry &entry, std::wstring &path) {
         return false;
     const Listing &l = stack[r.listing];
     const Entry &e = l.entries[r.index - 1];
-    if (e.host == L"." || e.host == L".." || e.name.size() != entry.name.length ||
+    if (isDotEntry(viewOf(e.name)) || e.name.size() != entry.name.length ||
         memcmp(e.name.data(), entry.name.text, e.name.size()) != 0)
         return false;
     path = joinPath(l.dir, e.host);
