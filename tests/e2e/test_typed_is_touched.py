@@ -5,6 +5,8 @@ its own fixture tree, and the tree is read back afterwards."""
 
 import subprocess
 
+import pytest
+
 import touched_cases as cases
 from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
 from touched_cases import DELETED, KEPT_AS_CHANGED
@@ -94,30 +96,35 @@ def test_a_file_replaced_during_the_question_is_kept(term, tree):
     cases.check_replacement_kept(tree)
 
 
-def test_a_file_rewritten_in_place_during_the_question_is_kept(term, tree):
-    tree.file("c.txt", data=b"shown\n")
-    tree.finish()
-    run = term(["c.txt", "/d"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
+def grow_shown(tree, listed):
     with open(tree.path("c.txt"), "ab") as f:  # the same inode, grown
         f.write(b"more")
-    run.send(b"y")
-    run.wait_for_text(KEPT_AS_CHANGED)
-    assert run.wait_exit() == 0
-    assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
+
+
+def check_grown_kept(tree):
     assert files_in(tree.root) == {"c.txt"}
 
 
-def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
+# The shown c.txt changed in place while its question waits; what must be
+# left. (A replacement, with a second file asked about, is the test above.)
+CHANGES_IN_PLACE = {
+    "rewritten_in_place": (grow_shown, check_grown_kept),
+    "saved_in_place": cases.CHANGES_DURING_THE_QUESTION["saved_in_place"],
+}
+
+
+@pytest.mark.parametrize("change", sorted(CHANGES_IN_PLACE))
+def test_a_file_changed_in_place_during_the_question_is_kept(term, tree, change):
+    make_change, check_left = CHANGES_IN_PLACE[change]
     listed = cases.shown_tree(tree)
     run = term(["c.txt", "/d"], tree.root)
     run.wait_for_text("DELETE (Y/N/Esc)?")
-    cases.save_shown_in_place(tree, listed)
+    make_change(tree, listed)
     run.send(b"y")
     run.wait_for_text(KEPT_AS_CHANGED)
     assert run.wait_exit() == 0
     assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
-    cases.check_saved_kept(tree)
+    check_left(tree)
 
 
 def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
