@@ -4,22 +4,8 @@
 #include "platform/utf8.h"
 
 std::string ttySafeText(const char *data, size_t length, bool keepLineEnds) {
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length;) {
-        // A character takes 4 bytes at most: the rest of a long write is
-        // never looked at for this one.
-        size_t left = length - i;
-        Utf8Char c = decodeUtf8(TextView{data + i, static_cast<uint16_t>(left < 4 ? left : 4), false}, 0);
-        // A line end is CR LF; a pair may be split between two writes.
-        bool lineEnd = keepLineEnds && ((data[i] == '\r' && (i + 1 == length || data[i + 1] == '\n')) ||
-                                        (data[i] == '\n' && (i == 0 || data[i - 1] == '\r')));
-        if (!c.valid || (isScreenControl(c.code) && !lineEnd))
-            out += '?';
-        else
-            out.append(data + i, c.length);
-        i += c.length;
-    }
+    std::string out(length, '\0');
+    out.resize(maskForScreen(data, static_cast<uint32_t>(length), keepLineEnds, &out[0]));
     return out;
 }
 
