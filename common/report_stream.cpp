@@ -60,6 +60,10 @@ void reportBlanks(ReportStream &stream, uint16_t count) {
 }
 
 void reportLineEnd(ReportStream &stream) {
+    // On the screen a line end goes out as a write of its own, the one text
+    // whose CR LF the platform passes: a CR or LF in a name is masked.
+    if (stream.flushEachLine)
+        flush(stream);
     reportChar(stream, '\r');
     reportChar(stream, '\n');
     if (stream.flushEachLine)

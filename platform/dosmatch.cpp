@@ -52,12 +52,6 @@ static bool viewMatches(const DosFields &pattern, const DosFields &name) {
     return true;
 }
 
-// "." and ".." are names without an extension.
-static bool isDotEntry(TextView name) {
-    return (name.length == 1 && name.data[0] == '.') ||
-           (name.length == 2 && name.data[0] == '.' && name.data[1] == '.');
-}
-
 // The character of the 8.3 view of `name` (split at `dot`) at field
 // position `i`, as viewOf would put it there.
 static char viewAt(TextView name, uint16_t dot, uint16_t i) {
@@ -68,6 +62,7 @@ static char viewAt(TextView name, uint16_t dot, uint16_t i) {
 }
 
 bool dosNameMatches(const DosFields &pattern, TextView name) {
+    // "." and ".." are names without an extension.
     if (isDotEntry(name))
         return viewMatches(pattern, viewOf(name, name.length));
     uint16_t first = name.length;

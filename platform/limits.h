@@ -46,7 +46,9 @@ constexpr bool kNameUnitsUtf16 = true;
 typedef int64_t FileSize;
 typedef int32_t MatchCount;
 
-constexpr uint16_t kFindStateSize = 32;
+// The position, the search's pattern, and for a deletion the volume and
+// file index of the entry returned.
+constexpr uint16_t kFindStateSize = 40;
 constexpr uint16_t kFindStateAlign = 8;
 
 // /B pauses only a report on the screen: one in a file or a pipe is paged
@@ -69,9 +71,9 @@ constexpr bool kNameUnitsUtf16 = false;
 typedef int64_t FileSize;   // files beyond 2 GiB are common
 typedef int32_t MatchCount;
 
-// The position, and the identity of the entry returned (device, inode,
-// modification and change times), so that a deletion takes only the file
-// that was shown.
+// The position, the search's pattern, and the identity of the entry
+// returned (device, inode, modification and change times), so that a
+// deletion takes only the file that was shown.
 constexpr uint16_t kFindStateSize = 56;
 constexpr uint16_t kFindStateAlign = 8;
 
@@ -105,11 +107,6 @@ constexpr uint16_t kSpecExtCapacity = kLongNames ? kPatternCapacity : 4;
 // The longest pattern a search keeps (at least a Linux pattern's worth, also
 // where the build's names are 8.3).
 constexpr uint16_t kLongPatternCapacity = kPatternCapacity > 512 ? kPatternCapacity : 512;
-
-// The compiled patterns the name matcher keeps, one per pattern text, the
-// one used least recently giving way: room for every file name of a command
-// line (kSlotCount) and the walk's own "*.*".
-constexpr uint16_t kKeptPatterns = 48;
 
 // The longest line of the report that a match makes: the compressed-file
 // tag (10), the name field (12 columns, or the whole name), a blank, the size

@@ -4,10 +4,6 @@
 
 namespace {
 
-bool isDotEntry(TextView t) {
-    return (t.length == 1 && t.data[0] == '.') || (t.length == 2 && t.data[0] == '.' && t.data[1] == '.');
-}
-
 // 8.3 in ASCII; with `wildcards`, a `*` must also end its field.
 bool fitsDos(TextView t, bool wildcards) {
     if (isDotEntry(t))
@@ -152,15 +148,6 @@ bool longMatches(const NamePattern &t, TextView name, NameMatchScratch &m) {
 
 NameMatchScratch scratch; // the single-threaded callers'
 
-struct Kept {
-    NamePattern pattern;
-    uint32_t serial;
-    uint32_t lastUse;
-};
-
-Kept kept[kKeptPatterns];
-uint32_t serials, uses;
-
 } // namespace
 
 bool nameFitsDos(TextView name) { return fitsDos(name, false); }
@@ -172,44 +159,20 @@ bool compileNamePattern(TextView pattern, NamePattern &out) {
     out.dosRule = fitsDos(pattern, true);
     out.fields = patternFields(pattern);
     tokenize(pattern, out);
-    // "*.*" and "*": every name, without looking (the walk's subdirectory pass).
-    out.matchesAll = (out.tokenCount == 1 && out.tokens[0] == kStar) ||
-                     (out.tokenCount == 3 && out.tokens[0] == kStarToDot && out.tokens[1] == kDotOrEnd &&
-                      out.tokens[2] == kStar);
+    // "*.*" takes every name, by the DOS rule and the long one alike: the
+    // walk's subdirectory pass matches without looking. ("*" takes by the
+    // DOS rule only the 8.3 names without an extension.)
+    out.matchesAll = out.tokenCount == 3 && out.tokens[0] == kStarToDot && out.tokens[1] == kDotOrEnd &&
+                     out.tokens[2] == kStar;
     return true;
 }
 
 bool namePatternMatches(const NamePattern &pattern, TextView name, NameMatchScratch &m) {
+    if (pattern.matchesAll)
+        return true;
     if (pattern.dosRule && nameFitsDos(name))
         return dosNameMatches(pattern.fields, name);
-    return pattern.matchesAll || longMatches(pattern, name, m);
+    return longMatches(pattern, name, m);
 }
 
 bool namePatternMatches(const NamePattern &pattern, TextView name) { return namePatternMatches(pattern, name, scratch); }
-
-uint32_t keepPattern(TextView pattern) {
-    Kept *slot = &kept[0];
-    for (Kept &k : kept) {
-        if (k.serial != 0 && textEquals(k.pattern.text.view(), pattern)) {
-            k.lastUse = ++uses;
-            return k.serial;
-        }
-        if (k.lastUse < slot->lastUse)
-            slot = &k;
-    }
-    if (!compileNamePattern(pattern, slot->pattern))
-        return 0;
-    slot->serial = ++serials;
-    slot->lastUse = ++uses;
-    return slot->serial;
-}
-
-const NamePattern *keptPattern(uint32_t serial) {
-    for (Kept &k : kept) {
-        if (serial != 0 && k.serial == serial) {
-            k.lastUse = ++uses;
-            return &k.pattern;
-        }
-    }
-    return nullptr;
-}

@@ -29,7 +29,7 @@ struct NamePattern {
     // invalid byte, or one of the wildcards above).
     uint32_t tokens[kLongPatternCapacity];
     uint16_t tokenCount;
-    bool matchesAll; // "*.*" or "*"
+    bool matchesAll; // "*.*": every name, by either rule
 };
 
 // False when the pattern is longer than any pattern a search keeps.
@@ -52,13 +52,5 @@ bool namePatternMatches(const NamePattern &pattern, TextView name, NameMatchScra
 
 // True when a name (not a pattern) fits 8.3 as described above.
 bool nameFitsDos(TextView name);
-
-// The patterns of the searches under way, kept by the backend so that an
-// enumeration carries only a serial number. The least recently used of a
-// few dozen is replaced, far more than the walks of one run use at once.
-// keepPattern returns 0 when the pattern cannot be kept; keptPattern
-// returns null when the serial's pattern has been replaced.
-uint32_t keepPattern(TextView pattern);
-const NamePattern *keptPattern(uint32_t serial);
 
 #endif

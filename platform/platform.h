@@ -169,7 +169,11 @@ IoStatus platformClose(FileHandle handle);
 // Creates or truncates a file of the current directory (a bare name).
 IoStatus platformCreate(TextView name, FileHandle &handle);
 
-// Writes all the bytes or fails.
+// Writes all the bytes or fails. To a terminal, whose characters the
+// platform masks where the terminal would obey them (control and format
+// characters, bytes that are not text), a line end is written alone: a
+// write of just CR LF passes; in any other, CR and LF are masked too. A
+// file or a pipe gets every byte as it is.
 IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count);
 
 // The handle of standard output, as the shell connected it.
@@ -271,7 +275,8 @@ IoStatus platformChangeDir(TextView dir);
 // ---- Console and video -----------------------------------------------------
 
 // The screen and keyboard, used directly, never through standard output.
-// Writes return an IoStatus; a failure ends the run in the core.
+// Writes return an IoStatus; a failure ends the run in the core. What the
+// terminal would obey is masked, as in platformWrite.
 
 IoStatus consoleClearScreen();
 IoStatus consoleSetColour(uint8_t colour); // 7 light grey, 14 yellow, 15 white

@@ -18,6 +18,13 @@ bool textEquals(TextView a, TextView b) {
 
 bool textEquals(TextView a, const char *literal) { return textEquals(a, textOf(literal)); }
 
+bool isDotEntry(TextView name) {
+    return (name.length == 1 && name.data[0] == '.') ||
+           (name.length == 2 && name.data[0] == '.' && name.data[1] == '.');
+}
+
+bool isDotEntry(const char *name) { return isDotEntry(textOf(name)); }
+
 TextView textFirst(TextView v, uint16_t n) {
     if (n < v.length)
         v.length = n;

@@ -114,6 +114,11 @@ char upperAscii(char c);
 char lowerAscii(char c);
 bool isAsciiLetter(char c);
 
+// True for "." and "..", the entries by which a directory names itself and
+// its parent; the second form for a host's NUL-terminated name.
+bool isDotEntry(TextView name);
+bool isDotEntry(const char *name);
+
 // Where the name of a DOS path begins: after its last backslash or colon,
 // or slash as well with `slashes` (0 when it has none of them).
 uint16_t nameStart(TextView path, bool slashes = false);

@@ -20,7 +20,7 @@ static void listForPrograms(MatchSink &sink, const Match &match) {
     if (platformEntryHostPath(entry, match.hostDir, path)) {
         reportText(out, path);
     } else {
-        showName(sink.name, entry, *sink.options, false);
+        showName(sink.name, entry, *sink.options);
         reportText(out, match.shownDir);
         reportText(out, sink.name.view());
     }

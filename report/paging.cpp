@@ -3,6 +3,7 @@
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "platform/platform.h"
+#include "platform/screenchars.h"
 
 // Follows the screen: the line count at which the listing pauses.
 static void updatePageLimit(int16_t &pageLimit) {
@@ -65,12 +66,9 @@ static void pauseFor(MatchSink &sink, uint16_t row) {
     sink.page.pageWrapped = false;
 }
 
-// The rows a line takes at the screen's width; an empty line takes one.
+// The rows a line takes at the screen's width.
 static int16_t rowsOf(uint16_t columns) {
-    uint16_t width = consoleScreenColumns();
-    if (columns == 0 || width == 0)
-        return 1;
-    uint32_t rows = (static_cast<uint32_t>(columns) + width - 1) / width;
+    uint32_t rows = rowsOfLine(columns, consoleScreenColumns());
     return rows > 0x3FFF ? 0x3FFF : static_cast<int16_t>(rows);
 }
 

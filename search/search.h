@@ -28,7 +28,6 @@ typedef BoundedString<kLongNames ? kPathCapacity + kNameCapacity : kPathCapacity
 struct Walk {
     bool tree; // descends
     bool deleting;
-    bool maskNames; // the report is on the terminal (see shownMasked)
     TextView pattern;
     const RunOptions *options;
     MatchSink *sink;

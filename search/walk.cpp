@@ -43,7 +43,7 @@ static void subdirectoryPass(Walk &walk) {
             TextMark shownMark = walk.shownDir.mark();
             walk.hostDir.append(entry.name);
             walk.hostDir.append('\\');
-            showName(walk.shownName, entry, *walk.options, walk.maskNames);
+            showName(walk.shownName, entry, *walk.options);
             walk.shownDir.append(walk.shownName);
             walk.shownDir.append('\\');
             // A path that no longer fits would name this directory again
@@ -78,7 +78,7 @@ static void handOver(Walk &walk, const DirEntry &entry, bool listed, const FileD
                      CompressionKind compression) {
     Match match{&entry, walk.hostDir.view(), walk.shownDir.view(), TextView{"", 0, false}, when, compression, !listed};
     if (listed) {
-        showName(walk.shownName, entry, *walk.options, walk.maskNames);
+        showName(walk.shownName, entry, *walk.options);
         match.shownName = walk.shownName.view();
     }
     reportMatch(*walk.sink, match);
@@ -150,8 +150,7 @@ static void startWalk(Walk &current, bool tree, TextView dirPath, TextView patte
     if (kLongNames)
         current.pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
-    current.maskNames = shownMasked(*current.sink->stream);
-    showStartDir(current.shownDir, options, current.maskNames);
+    showStartDir(current.shownDir, options);
     walkLevel(current);
 }
 

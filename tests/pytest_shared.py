@@ -1,10 +1,12 @@
 """What every pytest suite of the real program shares: where the binary is,
-a time limit that no test may pass, whatever the program does, and the
-read of a pseudo-terminal to its hang-up."""
+a time limit that no test may pass, whatever the program does, the
+environment of a run, a run without a terminal, and the reads of a
+pseudo-terminal (what arrived, or everything to its hang-up)."""
 
 import os
 import select
 import signal
+import subprocess
 import time
 
 import pytest
@@ -35,6 +37,63 @@ def time_limit(seconds):
         signal.signal(signal.SIGALRM, previous)
 
     return limit
+
+
+# A sanitized build reports through these; without them a finding would
+# only show as an exit status.
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+def run_env(base, root, extra):
+    """The environment of a run: exactly `base` (nothing of the developer's
+    shell leaks in), the sanitizers' settings, drive C: at `root`, and what
+    `extra` adds (a None value adds nothing)."""
+    env = dict(base)
+    for key in SANITIZER_SETTINGS:
+        if key in os.environ:
+            env[key] = os.environ[key]
+    env["VESKO_DRIVES"] = "C=%s" % root
+    env.update({k: v for k, v in extra.items() if v is not None})
+    return env
+
+
+def run_detached(argv, env, cwd, timeout):
+    """Runs `argv` to its end without a controlling terminal (a session of
+    its own, no standard input), so /dev/tty cannot be opened; its output
+    captured."""
+    return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
+
+
+def pump(child, raw, stream, wait):
+    """What the pexpect `child` wrote within `wait` seconds, added to `raw`
+    (a bytearray) and fed to the terminal emulator's `stream`; False at EOF."""
+    import pexpect
+    try:
+        data = child.read_nonblocking(65536, timeout=wait)
+    except pexpect.TIMEOUT:
+        return True
+    except pexpect.EOF:
+        return False
+    raw += data
+    stream.feed(data)
+    return True
+
+
+def closed_at_end(make):
+    """The body of a fixture that hands the test `start`, which makes a run
+    with `make` (its arguments passed on); every run made is closed when the
+    test ends, passed or failed: `yield from closed_at_end(make)`."""
+    runs = []
+
+    def start(*args, **kw):
+        run = make(*args, **kw)
+        runs.append(run)
+        return run
+
+    yield start
+    for run in runs:
+        run.close()
 
 
 def read_to_hangup(fd, take, timeout):

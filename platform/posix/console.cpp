@@ -26,6 +26,7 @@
 #include "platform/posix/ttytext.h"
 #include "platform/posix/termmodes.h"
 #include "platform/posix/writeall.h"
+#include "platform/screenchars.h"
 
 enum : uint8_t { kNormalColour = 7 };
 enum : uint16_t { kVisibleShape = 0x0607, kHiddenBit = 0x2000 };
@@ -204,7 +205,7 @@ IoStatus consoleWrite(TextView text) {
 // when it wrapped).
 static void carriageReturn() {
     refreshSize();
-    unsigned up = lineColumns > 0 && columns > 0 ? (lineColumns - 1) / columns : 0;
+    unsigned up = rowsOfLine(lineColumns, columns) - 1;
     if (lineColumns > 0 && wrapsKnown)
         up = lineWraps;
     emit("\r");

@@ -24,10 +24,6 @@ uint32_t packDosTime(time_t when) {
     return date << 16 | clock;
 }
 
-static bool isDotEntry(const char *name) {
-    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-}
-
 uint8_t hostAttributes(const struct stat &st, const char *name) {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode))

@@ -214,7 +214,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
         stdoutOnTerminal = ttyIsTerminal(kStdout);
     std::string text;
     if (handle == kStdout && stdoutOnTerminal) {
-        text = ttySafeText(data, count, true);
+        text = ttySafeText(data, count, isLineEndAlone(data, count));
         data = text.data();
         count = static_cast<uint32_t>(text.size());
     }

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "platform/namematch.h"
+#include "platform/heldpatterns.h"
 #include "platform/platform.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/entryinfo.h"
@@ -28,9 +28,9 @@ struct FindRecord {
     uint32_t listing;    // which cached directory listing
     uint32_t generation; // that listing's generation, to detect reuse
     uint32_t index;      // next entry to examine
-    uint32_t pattern;    // the search's pattern in the backend's table of patterns
     uint8_t mask;        // attribute mask of the search
     uint8_t flags;
+    const NamePattern *pattern; // compiled at the find first, held until the searches are reset
     // The entry returned, as it was when it was returned (full detail only).
     uint64_t device;
     uint64_t inode;
@@ -46,7 +46,9 @@ static const FindRecord &recordOf(const DirEntry &entry) {
 }
 
 // FindRecord.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagEveryName = 4, kFlagDeletion = 8 };
+enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagDeletion = 4 };
+
+static HeldPatterns patterns;
 
 // A name of a listing as text, its length known from where the next starts.
 static TextView nameViewAt(const Listing &l, uint32_t i) {
@@ -73,8 +75,7 @@ static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, u
     uint32_t first = dots ? 2 : 0;
     const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
     TextView view = at < first ? textOf(name) : nameViewAt(l, at - first);
-    // "*.*" takes every name, by the DOS rule and the long one alike.
-    if (!(s.flags & kFlagEveryName) && !namePatternMatches(pattern, view))
+    if (!namePatternMatches(pattern, view))
         return false;
     uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
     struct stat st;
@@ -129,14 +130,11 @@ static bool advance(DirEntry &entry) {
     FindRecord &s = recordOf(entry);
     if (s.listing >= listings.size() || listings[s.listing].generation != s.generation || !ensureOpen(s.listing))
         return false;
-    const NamePattern *pattern = keptPattern(s.pattern);
-    if (pattern == nullptr)
-        return false;
     Listing &l = listings[s.listing];
     uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
     while (s.index < count) {
         uint32_t at = s.index++;
-        if (fillEntry(l, *pattern, entry, at))
+        if (fillEntry(l, *s.pattern, entry, at))
             return true;
     }
     return false;
@@ -224,24 +222,23 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     bool full = detail == kFindFull || detail == kFindForDeletion;
     if (!listingFor(drive, parts, full, detail == kFindForDeletion) || insideItself())
         return false;
-    TextView pattern{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false};
     followWalk(detail);
+    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
+    if (pattern == nullptr)
+        return false;
     FindRecord &s = recordOf(entry);
     s = FindRecord();
     s.listing = static_cast<uint32_t>(listings.size() - 1);
     s.generation = listings.back().generation;
     s.mask = mask;
     s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
-                                   (textEquals(pattern, "*.*") ? kFlagEveryName : 0) |
                                    (detail == kFindForDeletion ? kFlagDeletion : 0));
-    s.pattern = keepPattern(pattern);
-    if (s.pattern == 0)
-        return false;
-    noteBackslashNamesMet(listings.back(), *keptPattern(s.pattern), detail);
+    s.pattern = pattern;
+    noteBackslashNamesMet(listings.back(), *pattern, detail);
     // A full search below the root of the walk read ahead: the walk's match
     // pass, whose pattern the readers then serve.
     if (full && walkAheadActive() && !listings.back().relative.empty())
-        walkAheadPattern(*keptPattern(s.pattern), detail == kFindForDeletion);
+        walkAheadPattern(*pattern, detail == kFindForDeletion);
     return advance(entry);
 }
 
@@ -299,6 +296,7 @@ void searchReset() {
     walkAheadStop();
     listingsDrop();
     skippedReset();
+    dropHeldPatterns(patterns);
 }
 
 // A subdirectory the walker leaves out because its DOS path no longer fits.

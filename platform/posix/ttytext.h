@@ -8,12 +8,14 @@
 
 #include <string>
 
-// Text as a terminal may be given it without obeying any of it: every
-// control character (C0, DEL, and the C1 range, raw or encoded in UTF-8),
-// every format character that reorders or breaks the text (see
-// platform/screenchars.h) and every byte that is not part of well-formed
-// UTF-8 becomes '?'. With
-// `keepLineEnds`, the CR LF of a line end stays.
+#include "platform/screenchars.h"
+
+// Text as a terminal may be given it without obeying any of it, masked as
+// platform/screenchars.h masks it for every terminal: every control
+// character (C0, DEL, and the C1 range, raw or encoded in UTF-8), every
+// format character that reorders or breaks the text and every byte that is
+// not part of well-formed UTF-8 becomes '?'. With `keepLineEnds`, the CR LF
+// of a line end stays.
 std::string ttySafeText(const char *data, size_t length, bool keepLineEnds);
 
 // The columns of the character that a byte written to the terminal

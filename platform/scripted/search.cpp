@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/namematch.h"
 #include "platform/platform.h"
 #include "platform/scripted/world.h"
 
@@ -15,8 +14,8 @@ struct __attribute__((packed)) SearchState {
     int32_t dir;
     int32_t index;
     // DOS limits: the 8.3 pattern as two blank-padded fields; long names:
-    // the serial of the pattern kept by the long-name matcher.
-    char pattern[kLongNames ? sizeof(uint32_t) : 11];
+    // the compiled pattern the machine holds for the run.
+    char pattern[kLongNames ? sizeof(const NamePattern *) : 11];
     uint8_t mask;
     uint8_t valid;
 };
@@ -68,11 +67,11 @@ static bool advance(DirEntry &entry) {
         return false;
     DosFields fields;
     std::memcpy(fields.text, s.pattern, sizeof s.pattern);
-    uint32_t serial;
-    std::memcpy(&serial, s.pattern, sizeof serial);
-    const NamePattern *pattern = kLongNames ? keptPattern(serial) : nullptr;
+    const NamePattern *pattern = nullptr;
+    if (kLongNames)
+        std::memcpy(&pattern, s.pattern, sizeof pattern);
     std::string name;
-    while ((!kLongNames || pattern != nullptr) && entryAt(s.dir, s.index, entry, name)) {
+    while (entryAt(s.dir, s.index, entry, name)) {
         ++s.index;
         if (name.empty() || !admitted(entry.attr, s.mask))
             continue;
@@ -104,8 +103,10 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &
     }
     TextView typed{pattern.data(), static_cast<uint16_t>(pattern.size()), false};
     if (kLongNames) {
-        uint32_t serial = keepPattern(typed);
-        std::memcpy(s.pattern, &serial, sizeof serial);
+        const NamePattern *pattern = holdPattern(machine.patterns, typed);
+        if (pattern == nullptr)
+            return false;
+        std::memcpy(s.pattern, &pattern, sizeof pattern);
     } else {
         DosFields fields = patternFields(typed);
         std::memcpy(s.pattern, fields.text, sizeof s.pattern);

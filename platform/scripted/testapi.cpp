@@ -19,6 +19,7 @@ namespace scripted {
 
 void reset() {
     machine.nodes.clear();
+    dropHeldPatterns(machine.patterns);
     machine.drives.clear();
     machine.currentDrive = 'C';
     machine.tail.clear();

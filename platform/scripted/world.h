@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/heldpatterns.h"
 #include "platform/platform.h"
 
 namespace world {
@@ -91,6 +92,7 @@ struct Machine {
     std::set<int> unreadableMet; // those a search has met
     std::set<std::string> tooLongMet;
     uint16_t hostPathExtra = 0; // what a host's mapped root would add to every DOS path
+    HeldPatterns patterns;      // the compiled patterns of the run's searches (long names)
 };
 
 extern Machine machine;

@@ -155,15 +155,9 @@ static void plainEndLine() {
 }
 
 std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds) {
-    std::wstring wide = widen(data, length);
-    for (size_t i = 0; i < wide.size(); ++i) {
-        wchar_t c = wide[i];
-        bool lineEnd = keepLineEnds && ((c == L'\r' && (i + 1 == wide.size() || wide[i + 1] == L'\n')) ||
-                                        (c == L'\n' && (i == 0 || wide[i - 1] == L'\r')));
-        if (isScreenControl(c) && !lineEnd)
-            wide[i] = L'?';
-    }
-    return wide;
+    std::string masked(length, '\0');
+    masked.resize(maskForScreen(data, static_cast<uint32_t>(length), keepLineEnds, &masked[0]));
+    return widen(masked.data(), masked.size());
 }
 
 static bool screenInfo(CONSOLE_SCREEN_BUFFER_INFO &info) { return GetConsoleScreenBufferInfo(screen, &info) != 0; }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/screenchars.h"
+
 // Opens the console. When standard output is a pipe the run is a filter:
 // the screen's text goes to standard error as plain lines, and the
 // keyboard is read for a question alone (its reader may read it too).
@@ -44,10 +46,8 @@ HANDLE winConsoleInput();
 // True when the handle is a console screen buffer.
 bool winIsConsoleHandle(HANDLE h);
 
-// Text as a console may be given it without acting on any of it: every
-// control character and every format character that reorders or breaks
-// the text (platform/screenchars.h) becomes '?'; with `keepLineEnds` CR LF
-// stays.
+// Text as a console may be given it without acting on any of it, masked
+// as platform/screenchars.h masks it for every terminal, in UTF-16.
 std::wstring winSafeText(const char *data, size_t length, bool keepLineEnds);
 
 #endif

@@ -242,7 +242,7 @@ IoStatus platformWrite(FileHandle handle, const char *data, uint32_t count) {
     if (h == INVALID_HANDLE_VALUE || h == nullptr)
         return writeFailure(handle, ERROR_INVALID_HANDLE);
     if (handle == kStdout && winIsConsoleHandle(h)) {
-        std::wstring text = winSafeText(data, count, true);
+        std::wstring text = winSafeText(data, count, isLineEndAlone(data, count));
         DWORD done = 0;
         if (!text.empty() && !WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
             return writeFailure(handle, GetLastError());

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/namematch.h"
+#include "platform/heldpatterns.h"
 #include "platform/platform.h"
 #include "platform/win32/drives.h"
 #include "platform/win32/process.h"
@@ -46,11 +46,11 @@ struct FindRecord {
     uint32_t generation;
     uint32_t index; // next entry to examine
     uint8_t mask;
-    uint8_t full;     // the FindDetail asked for
-    uint32_t pattern; // the serial of the kept search pattern
+    uint8_t full; // the FindDetail asked for
     // For a deletion: the entry returned, by its volume and file index.
     uint32_t volume;
     uint64_t fileIndex;
+    const NamePattern *pattern; // compiled at the find first, held for the run
 };
 static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
 static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
@@ -62,10 +62,11 @@ static const FindRecord &recordOf(const DirEntry &entry) {
 
 static std::vector<Listing> stack;
 static uint32_t generations;
+static HeldPatterns patterns;
 
 // The one place a host name is matched against a search pattern.
 static bool nameMatches(const NamePattern &pattern, const std::string &name) {
-    return namePatternMatches(pattern, TextView{name.data(), static_cast<uint16_t>(name.size()), false});
+    return namePatternMatches(pattern, viewOf(name));
 }
 
 static bool samePath(const wchar_t *a, size_t aLength, const wchar_t *b, size_t bLength) {
@@ -158,7 +159,7 @@ static bool readListing(Listing &l) {
         if (!narrowExact(e.host.data(), e.host.size(), e.name) || e.name.size() > kNameCapacity ||
             e.name.find('\\') != std::string::npos)
             continue;
-        bool dots = e.host == L"." || e.host == L"..";
+        bool dots = isDotEntry(viewOf(e.name));
         e.attr = dosAttributes(data.dwFileAttributes);
         e.link = isDirectoryLink(data, dots);
         e.time = packDosTime(data.ftLastWriteTime);
@@ -254,12 +255,9 @@ static bool advance(DirEntry &entry) {
     if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
         return false;
     Listing &l = stack[r.listing];
-    const NamePattern *pattern = keptPattern(r.pattern);
-    if (!pattern)
-        return false;
     while (r.index < l.entries.size()) {
         Entry &e = l.entries[r.index++];
-        if (!nameMatches(*pattern, e.name))
+        if (!nameMatches(*r.pattern, e.name))
             continue;
         bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
         uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
@@ -272,7 +270,7 @@ static bool advance(DirEntry &entry) {
         entry.attr = attr;
         entry.time = fullDetail ? e.time : 0;
         entry.size = fullDetail ? e.size : 0;
-        entry.name.assign(TextView{e.name.data(), static_cast<uint16_t>(e.name.size()), false});
+        entry.name.assign(viewOf(e.name));
         r.volume = 0;
         r.fileIndex = 0;
         if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
@@ -300,14 +298,17 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     bool fullDetail = detail == kFindFull || detail == kFindForDeletion;
     if (full.empty() || !listingFor(full, fullDetail))
         return false;
+    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
+    if (pattern == nullptr)
+        return false;
     FindRecord &r = recordOf(entry);
     r = FindRecord();
     r.listing = static_cast<uint32_t>(stack.size() - 1);
     r.generation = stack.back().generation;
     r.mask = mask;
     r.full = detail;
-    r.pattern = keepPattern(TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
-    return r.pattern != 0 && advance(entry);
+    r.pattern = pattern;
+    return advance(entry);
 }
 
 bool platformFindNext(DirEntry &entry) {
@@ -321,7 +322,7 @@ bool locateEntry(const DirEntry &entry, std::wstring &path) {
         return false;
     const Listing &l = stack[r.listing];
     const Entry &e = l.entries[r.index - 1];
-    if (e.host == L"." || e.host == L".." || e.name.size() != entry.name.length ||
+    if (isDotEntry(viewOf(e.name)) || e.name.size() != entry.name.length ||
         memcmp(e.name.data(), entry.name.text, e.name.size()) != 0)
         return false;
     path = joinPath(l.dir, e.host);

@@ -44,18 +44,12 @@ def tree():
 def term(vesko_bin):
     """term(args, root, cwd=None, rows=25, columns=80, stdout_to_terminal=False,
     **env) starts the program in a pseudo-terminal with drive C: at `root`."""
-    runs = []
-
     def start(args, root, cwd=None, rows=25, columns=80, stdout_to_terminal=False, **env):
-        run = harness.TerminalRun(
+        return harness.TerminalRun(
             [vesko_bin] + list(args), harness.make_env(root, **env),
             cwd or root, rows=rows, columns=columns, stdout_to_terminal=stdout_to_terminal)
-        runs.append(run)
-        return run
 
-    yield start
-    for run in runs:
-        run.close()
+    yield from pytest_shared.closed_at_end(start)
 
 
 @pytest.fixture

@@ -9,7 +9,6 @@ taken from here as well.
 """
 
 import os
-import subprocess
 import tempfile
 import time
 
@@ -40,7 +39,8 @@ NORMAL, YELLOW, WHITE = 7, 14, 15
 NOBODY = 65534
 
 # Every run gets exactly this environment plus what the test adds, so
-# nothing from the developer's shell (a VESKO variable, NO_COLOR) leaks in.
+# nothing from the developer's shell (a VESKO variable, NO_COLOR) leaks in
+# (pytest_shared.run_env).
 BASE_ENV = {
     "PATH": "/usr/bin:/bin",
     "TERM": "xterm",
@@ -164,15 +164,7 @@ class TerminalRun:
 
     def _pump(self, wait):
         """Reads what the program wrote within `wait` seconds; False at EOF."""
-        try:
-            data = self.child.read_nonblocking(65536, timeout=wait)
-        except pexpect.TIMEOUT:
-            return True
-        except pexpect.EOF:
-            return False
-        self.raw += data
-        self.stream.feed(data)
-        return True
+        return pytest_shared.pump(self.child, self.raw, self.stream, wait)
 
     def send(self, keys):
         """Types keys: bytes, or names from KEYS."""
@@ -327,23 +319,10 @@ def as_user(argv, uid):
 
 def run_plain(argv, env, cwd, timeout=30):
     """Runs without a controlling terminal, so /dev/tty cannot be opened."""
-    proc = subprocess.run(
-        argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        start_new_session=True, timeout=timeout)
+    proc = pytest_shared.run_detached(argv, env, cwd, timeout)
     return PlainRun(proc.returncode, proc.stdout, proc.stderr)
 
 
 def make_env(root, **extra):
     """The environment of a run: drive C: is the fixture tree."""
-    env = dict(BASE_ENV)
-    # A sanitized build reports through these; without them a report would
-    # only show as an exit code.
-    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        if key in os.environ:
-            env[key] = os.environ[key]
-    env["VESKO_DRIVES"] = "C=%s" % root
-    for key, value in extra.items():
-        if value is not None:
-            env[key] = value
-    return env
+    return pytest_shared.run_env(BASE_ENV, root, extra)

@@ -5,6 +5,7 @@ listing never stops."""
 
 import pytest
 
+import pytest_shared
 from harness import NORMAL, Expected, TerminalRun, make_env, report_lines
 
 PROMPT = "Pause / Esc quits"
@@ -15,17 +16,11 @@ LEFT_OVER = 5  # match lines after the second pause
 @pytest.fixture
 def shared_screen(vesko_bin):
     """Starts the program with its report on the terminal, not redirected."""
-    runs = []
-
     def start(args, root, rows):
-        run = TerminalRun([vesko_bin] + list(args), make_env(root), root,
-                          rows=rows, stdout_to_terminal=True)
-        runs.append(run)
-        return run
+        return TerminalRun([vesko_bin] + list(args), make_env(root), root,
+                           rows=rows, stdout_to_terminal=True)
 
-    yield start
-    for run in runs:
-        run.close()
+    yield from pytest_shared.closed_at_end(start)
 
 
 def fill(tree, count):

@@ -6,6 +6,7 @@ for the cursor's place at most once a page."""
 
 import pytest
 
+import pytest_shared
 from harness import Expected, TerminalRun, make_env, report_lines
 
 SIZES = [(80, 25), (100, 30), (60, 10), (132, 43)]
@@ -18,18 +19,12 @@ BANNER = ["", "VESKO  Ver. 3.2", "Env. Variable Not Set"]
 @pytest.fixture
 def shared_screen(vesko_bin):
     """The program with its report on the terminal, not redirected."""
-    runs = []
-
     def start(args, root, size, **kw):
         columns, rows = size
-        run = TerminalRun([vesko_bin] + list(args), make_env(root), root,
-                          rows=rows, columns=columns, **kw)
-        runs.append(run)
-        return run
+        return TerminalRun([vesko_bin] + list(args), make_env(root), root,
+                           rows=rows, columns=columns, **kw)
 
-    yield start
-    for run in runs:
-        run.close()
+    yield from pytest_shared.closed_at_end(start)
 
 
 def finish(run, timeout=30):

@@ -3,12 +3,13 @@ extensions, one argument is one name, and a deletion takes only the files
 the user named and was shown. Every deleting run works on a drive mapped to
 its own fixture tree, and the tree is read back afterwards."""
 
-import os
 import subprocess
 
-from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
+import pytest
 
-DELETED = "----> File Deleted"
+import touched_cases as cases
+from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
+from touched_cases import DELETED, KEPT_AS_CHANGED
 
 
 def names_listed(stdout):
@@ -66,78 +67,64 @@ def test_a_quoted_name_with_a_blank_is_one_name(plain, tree):
 
 
 def test_the_file_standard_error_goes_to_is_kept(vesko_bin, tree):
-    tree.file("old.log", size=3)
-    tree.file("sub/b.log", size=4)
-    tree.finish()
+    cases.stderr_tree(tree)
     # As `vesko '*.log' /DY > report.txt 2> errors.log` at the top of the tree.
     with open(tree.path("report.txt"), "wb") as out, open(tree.path("errors.log"), "wb") as err:
         proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root),
                               cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
                               stderr=err, start_new_session=True, timeout=30)
     assert proc.returncode == 0
-    with open(tree.path("errors.log"), "rb") as f:
-        messages = f.read().decode()
-    assert "errors.log kept: it holds this run's messages" in messages, messages
     with open(tree.path("report.txt"), "rb") as f:
         lines = report_lines(f.read())
     assert sorted(line[:12].strip() for line in lines[2:-2]) == ["b.log", "errors.log", "old.log"]
-    assert lines[-1] == "2 file(s) deleted for 7 total byte(s)"
-    assert files_in(tree.root) == {"report.txt", "errors.log"}
+    cases.check_stderr_kept(tree, lines)
 
 
 def test_a_file_replaced_during_the_question_is_kept(term, tree):
-    tree.file("c.txt", data=b"shown\n")
     tree.file("d.txt", data=b"same!!\n")
-    tree.finish()
+    cases.shown_tree(tree)
     run = term(["c.txt", "d.txt", "/d"], tree.root)
     run.wait_for_text("DELETE (Y/N/Esc)?")
-    # While the question waits, another c.txt of 800 bytes takes the name.
-    with open(tree.path("c.new"), "wb") as f:
-        f.write(b"x" * 800)
-    os.rename(tree.path("c.new"), tree.path("c.txt"))
+    cases.replace_shown(tree)
     run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
+    run.wait_for_text(KEPT_AS_CHANGED)
     run.wait_until(lambda: run.lines().count("DELETE (Y/N/Esc)?") == 2, "the second question")
     run.send(b"y")
     assert run.wait_exit() == 0
     assert run.raw.count(DELETED.encode()) == 1, run.text()
     assert report_lines(run.stdout())[-1] == "1 file(s) deleted for 7 total byte(s)"
-    assert files_in(tree.root) == {"c.txt"}
-    assert os.path.getsize(tree.path("c.txt")) == 800
+    cases.check_replacement_kept(tree)
 
 
-def test_a_file_rewritten_in_place_during_the_question_is_kept(term, tree):
-    tree.file("c.txt", data=b"shown\n")
-    tree.finish()
-    run = term(["c.txt", "/d"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
+def grow_shown(tree, listed):
     with open(tree.path("c.txt"), "ab") as f:  # the same inode, grown
         f.write(b"more")
-    run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
-    assert run.wait_exit() == 0
-    assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
+
+
+def check_grown_kept(tree):
     assert files_in(tree.root) == {"c.txt"}
 
 
-def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
-    # As an editor saves: the same inode, the same size, a new time.
-    tree.file("c.txt", data=b"shown\n")
-    tree.finish()
-    listed = os.stat(tree.path("c.txt"))
+# The shown c.txt changed in place while its question waits; what must be
+# left. (A replacement, with a second file asked about, is the test above.)
+CHANGES_IN_PLACE = {
+    "rewritten_in_place": (grow_shown, check_grown_kept),
+    "saved_in_place": cases.CHANGES_DURING_THE_QUESTION["saved_in_place"],
+}
+
+
+@pytest.mark.parametrize("change", sorted(CHANGES_IN_PLACE))
+def test_a_file_changed_in_place_during_the_question_is_kept(term, tree, change):
+    make_change, check_left = CHANGES_IN_PLACE[change]
+    listed = cases.shown_tree(tree)
     run = term(["c.txt", "/d"], tree.root)
     run.wait_for_text("DELETE (Y/N/Esc)?")
-    with open(tree.path("c.txt"), "r+b") as f:
-        f.write(b"SAVED\n")
-    os.utime(tree.path("c.txt"), ns=(listed.st_atime_ns, listed.st_mtime_ns + 3_000_000_000))
-    now = os.stat(tree.path("c.txt"))
-    assert (now.st_ino, now.st_size) == (listed.st_ino, listed.st_size)
+    make_change(tree, listed)
     run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
+    run.wait_for_text(KEPT_AS_CHANGED)
     assert run.wait_exit() == 0
     assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
-    with open(tree.path("c.txt"), "rb") as f:
-        assert f.read() == b"SAVED\n"
+    check_left(tree)
 
 
 def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):

@@ -39,16 +39,10 @@ def scratch():
 def job(vesko):
     """job(args, root, output, **kw) starts vesko as the foreground job of a
     pseudo-terminal; every job is killed at the end of the test."""
-    runs = []
-
     def start(args, root, output, **kw):
-        run = faultlib.JobRun(vesko, args, root, output, **kw)
-        runs.append(run)
-        return run
+        return faultlib.JobRun(vesko, args, root, output, **kw)
 
-    yield start
-    for run in runs:
-        run.close()
+    yield from pytest_shared.closed_at_end(start)
 
 
 def pytest_collection_modifyitems(config, items):

@@ -17,6 +17,8 @@ import time
 import pexpect
 import pyte
 
+import pytest_shared
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 JOBSHELL = os.path.join(HERE, "jobshell.py")
 PYTHON = "/usr/bin/python3"
@@ -24,18 +26,11 @@ PYTHON = "/usr/bin/python3"
 # Every run gets exactly this environment, plus the sanitizers' settings of
 # a sanitized build, plus what the test adds.
 BASE_ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm", "TZ": "UTC0", "LANG": "C"}
-PASSED_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 
 def make_env(root, **extra):
     """Drive C: is `root`."""
-    env = dict(BASE_ENV)
-    for key in PASSED_THROUGH:
-        if key in os.environ:
-            env[key] = os.environ[key]
-    env["VESKO_DRIVES"] = "C=%s" % root
-    env.update({k: v for k, v in extra.items() if v is not None})
-    return env
+    return pytest_shared.run_env(BASE_ENV, root, extra)
 
 
 class PlainRun:
@@ -49,9 +44,7 @@ class PlainRun:
 def run_plain(vesko, args, root, cwd=None, timeout=30, **env):
     """Runs without a controlling terminal (its own session, no stdin)."""
     start = time.monotonic()
-    proc = subprocess.run([vesko] + list(args), env=make_env(root, **env), cwd=cwd or root,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          start_new_session=True, timeout=timeout)
+    proc = pytest_shared.run_detached([vesko] + list(args), make_env(root, **env), cwd or root, timeout)
     return PlainRun(proc, time.monotonic() - start)
 
 
@@ -112,15 +105,7 @@ class JobRun:
 
     def pump(self, wait):
         """Feeds what arrived within `wait` seconds to the emulator; False at EOF."""
-        try:
-            data = self.child.read_nonblocking(65536, timeout=wait)
-        except pexpect.TIMEOUT:
-            return True
-        except pexpect.EOF:
-            return False
-        self.raw += data
-        self.stream.feed(data)
-        return True
+        return pytest_shared.pump(self.child, self.raw, self.stream, wait)
 
     def drain(self, done=None, quiet=0.1, timeout=10):
         """Feeds the emulator what the job has still written: until the

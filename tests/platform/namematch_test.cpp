@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/heldpatterns.h"
 #include "platform/namematch.h"
 #include "platform/utf8.h"
 
@@ -168,18 +169,20 @@ TEST(NameMatch, RecordedDosTable) {
     EXPECT_FALSE(matches("DATAXXXXYYYY.BINZ", "DATAXXXX.BIN"));
 }
 
-TEST(NameMatch, KeptPatternsOutliveOtherSearches) {
-    uint32_t first = keepPattern(viewOf("*.c"));
-    ASSERT_NE(first, 0u);
-    EXPECT_EQ(keepPattern(viewOf("*.c")), first);
-    for (int i = 0; i < 20; ++i)
-        keepPattern(viewOf("p" + std::to_string(i) + ".*"));
-    ASSERT_NE(keptPattern(first), nullptr);
-    EXPECT_TRUE(textEquals(keptPattern(first)->text.view(), "*.c"));
-    for (int i = 0; i < 200; ++i)
-        keepPattern(viewOf("q" + std::to_string(i) + ".*"));
-    EXPECT_EQ(keptPattern(first), nullptr); // replaced long after its last use: the search ends
-    EXPECT_EQ(keepPattern(viewOf(std::string(kLongPatternCapacity + 1, 'x'))), 0u);
+// A search's compiled pattern stays what its record points to however many
+// other searches come between two of its find nexts.
+TEST(NameMatch, HeldPatternsOutliveOtherSearches) {
+    HeldPatterns held;
+    const NamePattern *first = holdPattern(held, viewOf("*.c"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(holdPattern(held, viewOf("*.c")), first);
+    for (int i = 0; i < 220; ++i)
+        ASSERT_NE(holdPattern(held, viewOf("q" + std::to_string(i) + ".*")), nullptr);
+    EXPECT_EQ(holdPattern(held, viewOf("*.c")), first);
+    EXPECT_TRUE(textEquals(first->text.view(), "*.c"));
+    EXPECT_TRUE(namePatternMatches(*first, viewOf("main.c")));
+    EXPECT_FALSE(namePatternMatches(*first, viewOf("main.h")));
+    EXPECT_EQ(holdPattern(held, viewOf(std::string(kLongPatternCapacity + 1, 'x'))), nullptr);
 }
 
 // Rows a slip in the rule would pass everywhere else: a trailing run of `?`

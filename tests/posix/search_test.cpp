@@ -309,6 +309,28 @@ TEST_F(SearchTest, EnumerationSurvivesNestedSearchesAndDeletion) {
     EXPECT_EQ(namesFound("C:\\*.*"), std::vector<std::string>{"sub"});
 }
 
+// Between two find nexts of one enumeration, the run may search with any
+// number of other patterns: the enumeration still returns the rest of its
+// own matches, each once.
+TEST_F(SearchTest, EnumerationSurvivesSearchesWithManyOtherPatterns) {
+    for (int i = 0; i < 10; ++i)
+        makeFile("keep" + std::to_string(i) + ".c");
+    makeFile("other.h");
+    makeDir("sub");
+    makeFile("sub/inner.txt");
+    mapDrives("C=@");
+    std::set<std::string> seen;
+    int otherSearches = 0;
+    DirEntry e;
+    for (bool ok = platformFindFirst(viewOf("C:\\KEEP*.C"), kSearchAll, kFindFull, e); ok; ok = platformFindNext(e)) {
+        EXPECT_TRUE(seen.insert(nameOf(e)).second) << nameOf(e);
+        for (int k = 0; k < 60; ++k, ++otherSearches)
+            EXPECT_EQ(namesFound("C:\\SUB\\I" + std::to_string(otherSearches) + "*.*").size(), 0u);
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(otherSearches, 600);
+}
+
 TEST_F(SearchTest, DeepTreeBeyondTheHostPathLimit) {
     // The host path of the deepest directory is longer than PATH_MAX; the
     // DOS path fits the search's capacity.

@@ -41,17 +41,11 @@ def tree(wine):
 def term(wine):
     """term(args, cwd, rows=25, shared=False, argv=None, columns=80) starts
     vesko.exe (or `argv`) in a pseudo-terminal, Wine's console drawn in it."""
-    runs = []
-
     def start(args, cwd, rows=25, shared=False, argv=None, columns=80):
-        run = harness.TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, columns=columns,
-                                  timeout=60, stdout_to_terminal=shared)
-        runs.append(run)
-        return run
+        return harness.TerminalRun(argv or wine.exe_argv(args), wine.env, cwd, rows=rows, columns=columns,
+                                   timeout=60, stdout_to_terminal=shared)
 
-    yield start
-    for run in runs:
-        run.close()
+    yield from pytest_shared.closed_at_end(start)
 
 
 @pytest.fixture

@@ -3,11 +3,11 @@ name with blanks, the file standard error goes to is kept, and a file
 replaced while its question waits is kept. The prefix's only drives are S:
 (the helpers) and T: (the fixture tree)."""
 
-import os
+import pytest
 
+import touched_cases as cases
 from harness import files_in
-
-DELETED = "----> File Deleted"
+from touched_cases import DELETED, KEPT_AS_CHANGED
 
 
 def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
@@ -30,58 +30,28 @@ def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
 
 
 def test_the_file_standard_error_goes_to_is_kept(wine, tree):
-    tree.file("old.log", size=3)
-    tree.file("SUB/b.log", size=4)
-    tree.finish()
+    cases.stderr_tree(tree, "SUB")
     script = wine.batch("stderr.cmd", "@echo off\nT:\ncd \\\n"
                         "S:\\vesko.exe *.log /DY > report.txt 2> errors.log\necho code=%ERRORLEVEL%\n")
     status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
     assert "code=0" in out.decode(), (out, err)
-    with open(tree.path("errors.log"), "rb") as f:
-        messages = f.read().decode()
-    assert "errors.log kept: it holds this run's messages" in messages, messages
     with open(tree.path("report.txt"), "rb") as f:
-        report = f.read().decode().splitlines()
-    assert report[-1] == "2 file(s) deleted for 7 total byte(s)", report
-    assert files_in(tree.root) == {"report.txt", "errors.log"}
+        cases.check_stderr_kept(tree, f.read().decode().splitlines())
 
 
-def test_a_file_replaced_during_the_question_is_kept(term, tree):
-    tree.file("c.txt", data=b"shown\n")
-    tree.finish()
+@pytest.mark.parametrize("change", sorted(cases.CHANGES_DURING_THE_QUESTION))
+def test_a_file_changed_during_the_question_is_kept(term, tree, change):
+    make_change, check_left = cases.CHANGES_DURING_THE_QUESTION[change]
+    listed = cases.shown_tree(tree)
     run = term(["C.TXT", "/D"], tree.root)
     run.wait_for_text("DELETE (Y/N/Esc)?")
-    with open(tree.path("c.new"), "wb") as f:
-        f.write(b"x" * 800)
-    os.rename(tree.path("c.new"), tree.path("c.txt"))
+    make_change(tree, listed)
     run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
+    run.wait_for_text(KEPT_AS_CHANGED)
     assert run.wait_exit() == 0
     assert DELETED not in run.text()
     assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
-    assert files_in(tree.root) == {"c.txt"}
-    assert os.path.getsize(tree.path("c.txt")) == 800
-
-
-def test_a_file_saved_in_place_at_the_same_size_during_the_question_is_kept(term, tree):
-    # As an editor saves: the same file, the same size, a new last write time.
-    tree.file("c.txt", data=b"shown\n")
-    tree.finish()
-    listed = os.stat(tree.path("c.txt"))
-    run = term(["C.TXT", "/D"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    with open(tree.path("c.txt"), "r+b") as f:
-        f.write(b"SAVED\n")
-    os.utime(tree.path("c.txt"), ns=(listed.st_atime_ns, listed.st_mtime_ns + 3_000_000_000))
-    now = os.stat(tree.path("c.txt"))
-    assert (now.st_ino, now.st_size) == (listed.st_ino, listed.st_size)
-    run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
-    assert run.wait_exit() == 0
-    assert DELETED not in run.text()
-    assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
-    with open(tree.path("c.txt"), "rb") as f:
-        assert f.read() == b"SAVED\n"
+    check_left(tree)
 
 
 def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):

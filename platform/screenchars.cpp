@@ -1,0 +1,23 @@
+#include "platform/screenchars.h"
+
+#include "platform/utf8.h"
+
+uint32_t maskForScreen(const char *data, uint32_t length, bool keepLineEnds, char *out) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < length;) {
+        // A character takes 4 bytes at most: the rest of a long write is
+        // never looked at for this one.
+        uint32_t left = length - i;
+        Utf8Char c = decodeUtf8(TextView{data + i, static_cast<uint16_t>(left < 4 ? left : 4), false}, 0);
+        // A line end is CR LF; a pair may be split between two writes.
+        bool lineEnd = keepLineEnds && ((data[i] == '\r' && (i + 1 == length || data[i + 1] == '\n')) ||
+                                        (data[i] == '\n' && (i == 0 || data[i - 1] == '\r')));
+        if (!c.valid || (isScreenControl(c.code) && !lineEnd))
+            out[kept++] = '?';
+        else
+            for (uint8_t k = 0; k < c.length; ++k)
+                out[kept++] = data[i + k];
+        i += c.length;
+    }
+    return kept;
+}
