@@ -9,6 +9,8 @@ import tempfile
 
 EXE = os.environ.get("VESKO_EXE", "")
 LOADER_FAULT = b"Inconsistency detected by ld.so"
+# What Wine's cmd says when it could not start a program at all (seen under load).
+START_FAULT = b"ShellExecuteEx failed"
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
 
@@ -115,11 +117,14 @@ class Wine:
             # busy machine: the host's dynamic linker says so and the process
             # ends with 127, whatever the program did. Such a run is run again
             # once; the fixture is the test's own. So is a batch run through
-            # cmd that wrote nothing at all (seen once under load): every
-            # batch the tests give cmd echoes something.
+            # cmd that wrote nothing at all, or whose cmd could not start the
+            # program (both seen under load): every batch the tests give cmd
+            # echoes something, and a program not started changed nothing.
             loader = proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr
-            silent_cmd = argv[:2] == ["wine", "cmd"] and proc.returncode != 0 and not proc.stdout + proc.stderr
-            if not (loader or silent_cmd):
+            by_cmd = argv[:2] == ["wine", "cmd"]
+            silent_cmd = by_cmd and proc.returncode != 0 and not proc.stdout + proc.stderr
+            not_started = by_cmd and START_FAULT in proc.stdout + proc.stderr
+            if not (loader or silent_cmd or not_started):
                 break
         return proc.returncode, proc.stdout, proc.stderr
 
