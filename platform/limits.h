@@ -122,12 +122,6 @@ constexpr uint16_t kShownLineCapacity = 128;
 // most this many (the count DOS has always taken).
 constexpr uint16_t kSlotCount = 22;
 
-// The Linux read-ahead: listings held ahead of the walk or being read, at
-// most this many directories and bytes. Enough to keep every reader busy on
-// a slow share; the bytes bound memory on directories of many entries.
-constexpr uint32_t kReadAheadWindowDirectories = 128;
-constexpr uint32_t kReadAheadWindowBytes = 4u << 20;
-
 // After an ESC from a terminal, how long the keyboard waits for a byte that
 // makes it Alt with a key or a function key, before it takes it as the Esc
 // key (as curses waits ESCDELAY). A line that delivers a key in two reads

@@ -102,10 +102,11 @@ TextView platformErrorDetail();
 // give without examining each entry. A directory the walk must not enter (on
 // Windows, a link to one) carries the directory bit only where more than
 // the name and kind is asked for. kFindSubdirectories is name and kind, from
-// a tree walk's subdirectory pass: the walk enters the directories it
-// returns next, in this order, and then searches each of them with the same
-// pattern (a host may read them ahead). Only a tree walk's subdirectory pass
-// says so.
+// a tree walk's subdirectory pass: the walk enters next the directories it
+// returns that walkEnters accepts, in the order returned, depth first, and
+// searches each of them with the same pattern after its own subdirectories
+// (the order of platform/walkorder.h, which a host may follow to read them
+// ahead). Only a tree walk's subdirectory pass says so.
 // A walk that deletes its matches asks for what a host needs besides to
 // tell at the deletion whether the name still holds the same file.
 enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2, kFindSubdirectories = 3 };

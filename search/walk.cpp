@@ -4,6 +4,7 @@
 #include "common/screen.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/walkorder.h"
 #include "report/list.h"
 #include "report/paging.h"
 #include "report/shown.h"
@@ -38,7 +39,7 @@ static void subdirectoryPass(Walk &walk) {
     DirEntry entry;
     bool found = findFirst(searchPath(walk, textOf("*.*")), kFindSubdirectories, entry);
     while (found) {
-        if (entry.name.at(0) != '.' && (entry.attr & kAttrDirectory)) {
+        if (walkEnters(entry)) {
             TextMark hostMark = walk.hostDir.mark();
             TextMark shownMark = walk.shownDir.mark();
             walk.hostDir.append(entry.name);

@@ -239,8 +239,8 @@ static void addRecords(Listing &l, const char *records, size_t size,
             if (next < statuses->size() && (*statuses)[next].record == at)
                 status = &(*statuses)[next];
         }
-        bool dot = strcmp(name, ".") == 0, dotDot = strcmp(name, "..") == 0;
-        if (dot || dotDot) {
+        if (isDotEntry(TextView{name, static_cast<uint16_t>(length), false})) {
+            bool dotDot = name[1] == '.';
             if (status != nullptr) {
                 dots[dotDot] = knownOf(dotDot ? kDotDotEntry : kDotEntry, *status);
                 dotsKnown[dotDot] = true;

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/posix/nolink.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ unsigned depthOf(const std::string &path) {
 
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
     forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
-        if (d.d_type == DT_DIR && strcmp(d.d_name, ".") != 0 && strcmp(d.d_name, "..") != 0)
+        if (d.d_type == DT_DIR && !isDotEntry(d.d_name))
             names.emplace_back(d.d_name);
     });
 }

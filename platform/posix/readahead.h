@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/limits.h"
 
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.
@@ -92,6 +91,13 @@ typedef bool (*ReadAheadExamine)(ReadAheadListing &listing);
 
 // The default: entries whose d_type is a directory, without "." and "..".
 void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names);
+
+// The window of a walk's read-ahead: listings held ahead of the walk or
+// being read, at most this many directories and bytes. Enough to keep every
+// reader busy on a slow share; the bytes bound memory on directories of
+// many entries.
+constexpr size_t kReadAheadWindowDirectories = 128;
+constexpr size_t kReadAheadWindowBytes = 4u << 20;
 
 struct ReadAheadOptions {
     unsigned threads = 4;

@@ -238,7 +238,7 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     // A full search below the root of the walk read ahead: the walk's match
     // pass, whose pattern the readers then serve.
     if (full && walkAheadActive() && !listings.back().relative.empty())
-        walkAheadPattern(*pattern, detail == kFindForDeletion);
+        walkAheadPattern(pattern, detail == kFindForDeletion);
     return advance(entry);
 }
 

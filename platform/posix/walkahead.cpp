@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 
 #include "platform/limits.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/mounttable.h"
 #include "platform/posix/nolink.h"
 #include "platform/posix/readaheadcalls.h"
+#include "platform/walkorder.h"
 
 namespace {
 
@@ -28,18 +28,14 @@ int aheadRootFd = -1; // the read-ahead's own descriptor of the root
 std::string aheadCanonical; // the walk root's canonical path, set before any worker runs
 unsigned threadsStarted;
 
-// The walk's pattern as the workers read it; every pattern named during the
-// walk is kept until its workers are joined, so a worker never holds one
-// that is gone.
+// The walk's pattern as the workers read it: one the search holds until
+// after the workers are joined (see walkAheadPattern).
 std::atomic<const NamePattern *> aheadPattern{nullptr};
 std::atomic<bool> aheadForDeletion{false}; // stored before the pattern
-std::vector<std::unique_ptr<NamePattern>> patternsNamed;
 
 std::string joinPath(const std::string &dir, const char *name) {
     return dir == "/" ? dir + name : dir + "/" + name;
 }
-
-bool isDots(const char *name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
 // The worker's rule: the subdirectories of a listing the walk will enter.
 void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::string> &names) {
@@ -148,12 +144,13 @@ bool examineListing(ReadAheadListing &listing) {
         size_t length = strlen(d.d_name);
         if (length > kNameCapacity || memchr(d.d_name, '\\', length) != nullptr)
             return; // no search returns it
-        bool selected = statuses && namePatternMatches(*pattern, TextView{d.d_name, static_cast<uint16_t>(length), false}, scratch);
+        TextView name{d.d_name, static_cast<uint16_t>(length), false};
+        bool selected = statuses && namePatternMatches(*pattern, name, scratch);
         if (selected) {
             calls.push_back(EntryCall{&d, Call::kStatus, false, 0, 0, {}});
-            if (!isDots(d.d_name)) // the attributes of "." and ".." are the host's
+            if (!isDotEntry(name)) // the attributes of "." and ".." are the host's
                 calls.push_back(EntryCall{&d, Call::kAttributes, false, 0, 0, {}});
-        } else if (d.d_type == DT_UNKNOWN && !isDots(d.d_name)) {
+        } else if (d.d_type == DT_UNKNOWN && !isDotEntry(name)) {
             calls.push_back(EntryCall{&d, Call::kKind, false, 0, 0, {}});
         }
     });
@@ -174,7 +171,7 @@ bool examineListing(ReadAheadListing &listing) {
         if (!known || changedLately(dir)) {
             size_t kept = 0;
             for (EntryCall &c : calls)
-                if (c.call != Call::kAttributes && c.record->d_type == DT_UNKNOWN && !isDots(c.record->d_name))
+                if (c.call != Call::kAttributes && c.record->d_type == DT_UNKNOWN && !isDotEntry(c.record->d_name))
                     calls[kept++] = EntryCall{c.record, Call::kKind, false, 0, 0, {}};
             calls.resize(kept);
         } else {
@@ -245,7 +242,8 @@ bool readAheadWanted() {
 
 bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name, unsigned char &type) {
     size_t length = strlen(name);
-    if (name[0] == '.' || length > kNameCapacity || strchr(name, '\\') != nullptr)
+    if (!walkEntersName(TextView{name, static_cast<uint16_t>(length), false}) || length > kNameCapacity ||
+        strchr(name, '\\') != nullptr)
         return false;
     if (type == DT_UNKNOWN) {
         struct stat st;
@@ -298,14 +296,12 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
 
 bool walkAheadActive() { return ahead != nullptr; }
 
-void walkAheadPattern(const NamePattern &pattern, bool forDeletion) {
-    const NamePattern *now = aheadPattern.load(std::memory_order_relaxed);
-    if (ahead == nullptr || (now != nullptr && textEquals(now->text.view(), pattern.text.view()) &&
+void walkAheadPattern(const NamePattern *pattern, bool forDeletion) {
+    if (ahead == nullptr || (aheadPattern.load(std::memory_order_relaxed) == pattern &&
                              aheadForDeletion.load(std::memory_order_relaxed) == forDeletion))
         return;
     aheadForDeletion.store(forDeletion, std::memory_order_relaxed);
-    patternsNamed.emplace_back(new NamePattern(pattern));
-    aheadPattern.store(patternsNamed.back().get(), std::memory_order_release);
+    aheadPattern.store(pattern, std::memory_order_release);
     ahead->examineAgain();
 }
 
@@ -340,7 +336,6 @@ void walkAheadStop() {
     close(aheadRootFd);
     aheadRootFd = -1;
     aheadPattern.store(nullptr, std::memory_order_relaxed);
-    patternsNamed.clear();
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }

@@ -29,10 +29,11 @@ bool walkAheadActive();
 
 // The pattern of the walk's match passes, once the walk has named it: from
 // then on the readers read the status of every entry it selects. Another
-// pattern replaces it. `forDeletion`: the walk deletes what it finds, and
-// holds the statuses read ahead to the directory's own status, which the
-// readers then read first.
-void walkAheadPattern(const NamePattern &pattern, bool forDeletion);
+// pattern replaces it. The caller holds it (platform/heldpatterns.h: one
+// pointer for one text) until after walkAheadStop. `forDeletion`: the walk
+// deletes what it finds, and holds the statuses read ahead to the
+// directory's own status, which the readers then read first.
+void walkAheadPattern(const NamePattern *pattern, bool forDeletion);
 
 // The listing of `relative` below the walk's root from the read-ahead.
 // False when there is none or its read failed: the caller reads it itself.
