@@ -3,12 +3,20 @@
 #ifndef VESKO_PLATFORM_POSIX_ENTRYINFO_H
 #define VESKO_PLATFORM_POSIX_ENTRYINFO_H
 
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <string>
 
 #include "platform/direntry.h"
+
+// Whether a search can return a host name: one a DOS path can hold, no
+// longer than a name may be and without a backslash. The listing leaves
+// the others out (noting those with a backslash).
+inline bool searchReturnsName(const char *name, size_t length) {
+    return length <= kNameCapacity && memchr(name, '\\', length) == nullptr;
+}
 
 // The packed DOS date and time (date in the high word) of a host time, in
 // local time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.

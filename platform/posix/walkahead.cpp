@@ -142,8 +142,8 @@ bool examineListing(ReadAheadListing &listing) {
     forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &cd) {
         struct dirent64 &d = const_cast<struct dirent64 &>(cd);
         size_t length = strlen(d.d_name);
-        if (length > kNameCapacity || memchr(d.d_name, '\\', length) != nullptr)
-            return; // no search returns it
+        if (!searchReturnsName(d.d_name, length))
+            return;
         TextView name{d.d_name, static_cast<uint16_t>(length), false};
         bool selected = statuses && namePatternMatches(*pattern, name, scratch);
         if (selected) {
@@ -242,8 +242,7 @@ bool readAheadWanted() {
 
 bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name, unsigned char &type) {
     size_t length = strlen(name);
-    if (!walkEntersName(TextView{name, static_cast<uint16_t>(length), false}) || length > kNameCapacity ||
-        strchr(name, '\\') != nullptr)
+    if (!searchReturnsName(name, length) || !walkEntersName(TextView{name, static_cast<uint16_t>(length), false}))
         return false;
     if (type == DT_UNKNOWN) {
         struct stat st;

@@ -12,10 +12,11 @@
 #include "platform/namematch.h"
 #include "platform/posix/readahead.h"
 
-// True when a tree walk would enter the entry of a listing: a directory by
-// d_type (or, for an unknown type, by a status call relative to `dirfd`,
-// whose answer replaces `type`), not a dot directory, a name the DOS side
-// can show, not a mount point.
+// True when a tree walk would enter the entry of a listing, by the walk's
+// rule (platform/walkorder.h): a name the search returns and the walk
+// enters, of a directory by d_type (or, for an unknown type, by a status
+// call relative to `dirfd`, whose answer replaces `type`). A mount point is
+// left to the walk: the readers never cross one.
 bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name, unsigned char &type);
 
 // The read-ahead of the tree walk rooted at the open directory `rootFd`
