@@ -1,7 +1,10 @@
 // Drive letters mapped onto host directories (VESKO_DRIVES), each drive's
-// current directory, and DOS paths turned into host directories.
-#ifndef VESKO_PLATFORM_POSIX_DRIVES_H
-#define VESKO_PLATFORM_POSIX_DRIVES_H
+// current directory, and DOS paths turned into host directories: the table
+// (drivetable.cpp), host paths in DOS form (hostpaths.cpp), and DOS
+// directories opened on the host (dosdirs.cpp), under the drive operations
+// of the platform interface (drives.cpp).
+#ifndef VESKO_PLATFORM_POSIX_FILES_DRIVES_H
+#define VESKO_PLATFORM_POSIX_FILES_DRIVES_H
 
 #include <sys/types.h>
 
@@ -12,17 +15,36 @@
 
 typedef std::vector<std::string> PathParts;
 
-// Builds the drive table from a VESKO_DRIVES value (nullptr: C: is "/"; an
-// empty value maps no drive) and the working directory (nullptr: unknown). False, with `problem`
+// A drive map as VESKO_DRIVES gives it, read once: its entries in order
+// (the empty ones left out), each with its letter upper-cased, its
+// directory and its text; `given` is false when the variable is not set.
+struct DriveMapEntry {
+    char letter;
+    std::string dir, text;
+};
+struct DriveMap {
+    bool given;
+    std::vector<DriveMapEntry> entries;
+};
+
+// Reads a VESKO_DRIVES value (nullptr: C: is "/"). False, with `problem`
 // saying why, when the value holds an entry that is not LETTER=DIRECTORY.
-bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
+bool parseDriveMap(const char *value, DriveMap &map, std::string &problem);
+
+// Builds the drive table from a map and the working directory (nullptr:
+// unknown). False, with `problem` saying why, when the map maps no drive.
+bool drivesSetUp(const DriveMap &map, const char *workingDir, std::string &problem);
 
 // What a run checks of the map before it searches anything: every root an
 // absolute path to an existing directory that the run may read and enter,
 // no letter given twice. False,
 // with `problem` naming the entry and what is wrong with it, otherwise.
 // (The table itself takes any root: one that vanishes later is searched
-// as a drive without a directory.)
+// as a drive without a directory.) A map not given is not checked.
+bool drivesChecked(const DriveMap &map, std::string &problem);
+
+// The two above from a value, read first (see parseDriveMap).
+bool drivesSetUp(const char *value, const char *workingDir, std::string &problem);
 bool drivesChecked(const char *value, std::string &problem);
 
 bool driveMapped(char letter);
@@ -32,6 +54,10 @@ const std::string &driveRoot(char letter);
 const PathParts &driveCurrentDir(char letter);
 void setDriveCurrentDir(char letter, const PathParts &parts);
 void setCurrentDrive(char letter);
+char currentDrive();
+// Takes the roots' identities for heldApartByOtherDrive (none when `apart`
+// is false).
+void identifyDriveRoots(bool apart);
 
 // True when, with drives searched apart (platformSearchDrivesApart), the
 // directory of identity `device`/`inode` met in a walk of `drive` is the
@@ -58,6 +84,17 @@ bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts
 // nothing (an empty answer would mean that PATH is not set).
 std::string dosSearchPathOf(const char *hostList, const char *workingDir);
 
+// A host directory as its DOS path ("D:\\BIN"), through the drive whose root
+// holds it (the longest root), or through its real path; empty when it is
+// on no drive or a name in it holds ';' or a backslash.
+std::string dosPathOfHost(const std::string &path);
+
+// The drive whose root holds a host path (the longest root); 0 for none.
+char driveHolding(const std::string &path);
+
+// A host path taken apart at its slashes, the empty components left out.
+void splitHostPath(const std::string &path, PathParts &parts);
+
 // The host path of components below a drive's root, and of a name in there.
 std::string hostPathOf(char drive, const PathParts &parts);
 std::string hostPathOf(char drive, const PathParts &parts, const std::string &name);
@@ -76,5 +113,11 @@ int openDriveDirectory(char drive, const PathParts &parts, PathParts &real);
 // components. A failure is mapped (15 for an unmapped drive, 3 for a missing
 // directory) with the host's words kept.
 IoStatus resolveDosDirectory(const char *text, size_t length, int &fd, char &drive, PathParts &real);
+
+// The folders that a typed directory names, each as the typed text with the
+// host's spelling of every level: one per way down through folders that
+// differ only in case, in the order the host lists them (at most 64); the
+// text itself when it names none.
+std::vector<std::string> typedFoldersOf(TextView dir);
 
 #endif

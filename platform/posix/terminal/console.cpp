@@ -2,7 +2,7 @@
 // sequences, colours, the cursor's visibility and position, the terminal's
 // modes. Without a terminal, or when the run is a filter, the text goes to
 // standard error as the screen would show it, line by line.
-#include "platform/posix/console.h"
+#include "platform/posix/terminal/console.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,13 +19,13 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/cursorplace.h"
+#include "platform/posix/terminal/cursorplace.h"
 #include "platform/posix/errors.h"
-#include "platform/posix/plainscreen.h"
+#include "platform/posix/terminal/plainscreen.h"
 #include "platform/posix/process.h"
-#include "platform/posix/ttytext.h"
-#include "platform/posix/termmodes.h"
-#include "platform/posix/writeall.h"
+#include "platform/posix/terminal/ttytext.h"
+#include "platform/posix/terminal/termmodes.h"
+#include "platform/posix/files/writeall.h"
 #include "platform/screenchars.h"
 
 enum : uint8_t { kNormalColour = 7 };
