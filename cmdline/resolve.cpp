@@ -55,7 +55,7 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page)
         o.deleteNoAsk = true;
     o.logToFile = given(options, "-L", "/L");
     o.allDrives = given(options, "-A", "/A");
-    o.searchPath = given(options, "-P", "/P") && !o.allDrives;
+    o.usePath = given(options, "-P", "/P") && !o.allDrives;
     o.includeDirs = given(options, "-F", "/F");
     o.upperCase = given(options, "-U", "/U");
     o.chdirFirst = given(options, "-C1", "/C1");

@@ -22,7 +22,7 @@ struct FileDateTime {
 enum CompressionKind : uint16_t { kCompressionNone = 0, kCompressionPkLite = 1, kCompressionLzExe = 2 };
 
 struct RunOptions {
-    bool upperCase, allDrives, includeDirs, searchPath, archiveOnly, ignoreEnv, namesOnly, pageBreak,
+    bool upperCase, allDrives, includeDirs, usePath, archiveOnly, ignoreEnv, namesOnly, pageBreak,
         logToFile, chdirEach, chdirFirst, compressedOnly, deleteAsk, deleteNoAsk;
     // --null (long names only): the report is the matches' paths for a
     // program, each ended by a NUL, and nothing else.

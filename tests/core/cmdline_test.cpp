@@ -253,7 +253,7 @@ std::string switchesOn() {
     const RunOptions &o = runOptions;
     std::string s;
     const std::pair<bool, char> fields[] = {
-        {o.upperCase, 'U'},  {o.allDrives, 'A'},   {o.includeDirs, 'F'}, {o.searchPath, 'P'},
+        {o.upperCase, 'U'},  {o.allDrives, 'A'},   {o.includeDirs, 'F'}, {o.usePath, 'P'},
         {o.archiveOnly, 'Z'}, {o.ignoreEnv, 'I'},  {o.namesOnly, 'N'},   {o.pageBreak, 'B'},
         {o.logToFile, 'L'},  {o.chdirEach, 'E'},   {o.chdirFirst, '1'},  {o.compressedOnly, 'K'},
         {o.deleteAsk, 'D'},  {o.deleteNoAsk, 'Y'},
