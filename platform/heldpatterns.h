@@ -29,7 +29,7 @@ inline const NamePattern *holdPattern(HeldPatterns &held, TextView text) {
     return held.compiled.back().get();
 }
 
-// The pattern of a search path: its last component, after the last
+// The pattern of a file spec: its last component, after the last
 // backslash or colon.
 inline const NamePattern *holdSearchPattern(HeldPatterns &held, TextView fileSpec) {
     uint16_t start = nameStart(fileSpec);
