@@ -1,7 +1,7 @@
 // DOS directories opened on the host: each component found by its exact
 // spelling, else by the case rule, and a typed directory's twins (folders
 // that differ only in case) listed in the order the host lists them.
-#include "platform/posix/files/drives.h"
+#include "platform/posix/files/dosdirs.h"
 
 #include <dirent.h>
 #include <errno.h>

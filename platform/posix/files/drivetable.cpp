@@ -1,7 +1,7 @@
 // The drive table: which host directory each letter stands for, the current
 // drive and each drive's current directory, read once from the drive map;
 // DOS paths taken apart against it, and host paths made of its parts.
-#include "platform/posix/files/drives.h"
+#include "platform/posix/files/drivetable.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/platform.h"
 
 struct Drive {
     bool mapped;

@@ -1,6 +1,6 @@
 // Host paths in DOS form: the drive whose root holds a host directory, and
 // the host's search path (PATH) as the DOS side reads it.
-#include "platform/posix/files/drives.h"
+#include "platform/posix/files/hostpaths.h"
 
 #include <limits.h>
 #include <stdlib.h>

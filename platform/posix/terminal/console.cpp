@@ -23,7 +23,7 @@
 #include "platform/posix/terminal/cursorplace.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/terminal/plainscreen.h"
-#include "platform/posix/terminal/session.h"
+#include "platform/posix/terminal/ttystate.h"
 #include "platform/posix/process.h"
 #include "platform/posix/terminal/ttytext.h"
 #include "platform/posix/terminal/termmodes.h"

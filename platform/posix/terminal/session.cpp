@@ -13,7 +13,7 @@
 
 #include "platform/posix/terminal/cursorplace.h"
 #include "platform/posix/terminal/plainscreen.h"
-#include "platform/posix/terminal/session.h"
+#include "platform/posix/terminal/ttystate.h"
 #include "platform/posix/terminal/termmodes.h"
 
 bool ttyTakeResumed() {

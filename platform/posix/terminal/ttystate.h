@@ -1,8 +1,8 @@
 // What the console's output (console.cpp) and the terminal's session
 // (session.cpp) share: the terminal, its kind, and what a signal handler
 // must know to put it right.
-#ifndef VESKO_PLATFORM_POSIX_TERMINAL_SESSION_H
-#define VESKO_PLATFORM_POSIX_TERMINAL_SESSION_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_TTYSTATE_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_TTYSTATE_H
 
 #include <signal.h>
 #include <stddef.h>
