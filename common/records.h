@@ -27,6 +27,8 @@ struct RunOptions {
     // --null (long names only): the report is the matches' paths for a
     // program, each ended by a NUL, and nothing else.
     bool namesForPrograms;
+    // /B without /L: the report's rows are counted into pages (pageStart).
+    bool pagingAsked;
 };
 
 // Deletion mode: either delete option is on.

@@ -9,6 +9,7 @@
 #include "driver/summary.h"
 #include "platform/platform.h"
 #include "report/chdir.h"
+#include "report/paging.h"
 
 // The one run of the process. Static: it is too large for the stack of the
 // 16-bit target.
@@ -47,7 +48,8 @@ void runMain() {
     conClear();
     showBanner();
     tokenizeCommandLine(run.line, run.specs, run.optionTokens);
-    resolveOptions(run.optionTokens, run.options, run.sink.page);
+    resolveOptions(run.optionTokens, run.options);
+    pageStart(run.sink.page, run.options);
     if (!tailHasArgument(run.line))
         showUsage();
     // Every refusal comes before the log is made: a run that will not

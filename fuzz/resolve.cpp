@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cmdline/cmdline.h"
+#include "report/paging.h"
 #include "fuzz/cmdline_model.h"
 #include "platform/scripted/scripted.h"
 
@@ -102,7 +103,8 @@ void resolveRoutine() {
     runOptions = RunOptions();
     pageState = PageState();
     tokenizeCommandLine(commandLine, specTable, optionTable);
-    resolveOptions(optionTable, runOptions, pageState);
+    resolveOptions(optionTable, runOptions);
+    pageStart(pageState, runOptions);
 }
 
 } // namespace

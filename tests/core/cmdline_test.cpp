@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmdline/cmdline.h"
+#include "report/paging.h"
 #include "machine.h"
 
 using namespace testing_machine;
@@ -301,7 +302,8 @@ TEST(OptionResolution, ParityAndPrecedence) {
         EXPECT_EQ(scripted::runRoutine([] {
                       clearTables();
                       tokenizeCommandLine(commandLine, specTable, optionTable);
-                      resolveOptions(optionTable, runOptions, pageState);
+                      resolveOptions(optionTable, runOptions);
+                      pageStart(pageState, runOptions);
                   }),
                   -1);
         EXPECT_EQ(switchesOn(), c.on) << c.tail << " | " << c.env;
