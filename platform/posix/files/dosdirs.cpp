@@ -115,30 +115,20 @@ struct TypedLevel {
 
 static bool typedLevels(const char *text, size_t length, char &drive, std::vector<TypedLevel> &levels) {
     size_t at = 0;
-    drive = currentDrive();
-    if (length >= 2 && isAsciiLetter(text[0]) && text[1] == ':') {
-        drive = upperAscii(text[0]);
-        at = 2;
-    }
-    if (!driveMapped(drive))
+    bool absolute = false;
+    if (!dosPathStart(text, length, drive, at, absolute))
         return false;
     levels.clear();
-    if (!(at < length && (text[at] == '\\' || text[at] == '/')))
+    if (!absolute)
         for (const std::string &p : driveCurrentDir(drive))
             levels.push_back(TypedLevel{p, std::string::npos, 0});
-    while (at < length) {
-        size_t end = at;
-        while (end < length && text[end] != '\\' && text[end] != '/')
-            ++end;
-        std::string part(text + at, end - at);
-        if (part == "..") {
+    forEachDosComponent(
+        text, length, at,
+        [&](size_t from, size_t n) { levels.push_back(TypedLevel{std::string(text + from, n), from, n}); },
+        [&] {
             if (!levels.empty())
                 levels.pop_back();
-        } else if (!part.empty() && part != ".") {
-            levels.push_back(TypedLevel{part, at, end - at});
-        }
-        at = end + 1;
-    }
+        });
     return true;
 }
 

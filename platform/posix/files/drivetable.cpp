@@ -208,30 +208,29 @@ void setDriveCurrentDir(char letter, const PathParts &parts) { driveOf(letter).c
 void setCurrentDrive(char letter) { currentLetter = upperAscii(letter); }
 char currentDrive() { return currentLetter; }
 
-bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts) {
-    size_t at = 0;
+bool dosPathStart(const char *text, size_t length, char &drive, size_t &at, bool &absolute) {
+    at = 0;
     drive = currentLetter;
     if (length >= 2 && isAsciiLetter(text[0]) && text[1] == ':') {
         drive = upperAscii(text[0]);
         at = 2;
     }
-    if (!driveMapped(drive))
+    absolute = at < length && (text[at] == '\\' || text[at] == '/');
+    return driveMapped(drive);
+}
+
+bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts) {
+    size_t at = 0;
+    bool absolute = false;
+    if (!dosPathStart(text, length, drive, at, absolute))
         return false;
-    bool absolute = at < length && (text[at] == '\\' || text[at] == '/');
     parts = absolute ? PathParts() : driveOf(drive).current;
-    while (at < length) {
-        size_t end = at;
-        while (end < length && text[end] != '\\' && text[end] != '/')
-            ++end;
-        std::string part(text + at, end - at);
-        if (part == "..") {
+    forEachDosComponent(
+        text, length, at, [&](size_t from, size_t n) { parts.push_back(std::string(text + from, n)); },
+        [&] {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
+        });
     return true;
 }
 

@@ -67,6 +67,28 @@ bool heldApartByOtherDrive(char drive, dev_t device, ino_t inode);
 // starts from the drive's current directory. False for an unmapped drive.
 bool splitDosPath(const char *text, size_t length, char &drive, PathParts &parts);
 
+// How a DOS path starts: its drive (the current one unless it names one),
+// where its components begin, and whether it starts at the root. False for
+// an unmapped drive.
+bool dosPathStart(const char *text, size_t length, char &drive, size_t &at, bool &absolute);
+
+// The components of a DOS path from `at` on: `keep(at, length)` for each
+// name, `back()` for each "..", nothing for "." and empty ones.
+template <typename Keep, typename Back>
+void forEachDosComponent(const char *text, size_t length, size_t at, Keep keep, Back back) {
+    while (at < length) {
+        size_t end = at;
+        while (end < length && text[end] != '\\' && text[end] != '/')
+            ++end;
+        size_t n = end - at;
+        if (n == 2 && text[at] == '.' && text[at + 1] == '.')
+            back();
+        else if (n > 0 && !(n == 1 && text[at] == '.'))
+            keep(at, n);
+        at = end + 1;
+    }
+}
+
 // The drive whose root holds a host path (the longest root); 0 for none.
 char driveHolding(const std::string &path);
 
