@@ -32,9 +32,8 @@ bool isValidOption(TextView token);
 void loadEnvOptions(Text (&options)[kSlotCount]);
 
 // Loads the defaults of the VESKO variable behind the tokens of the command
-// line unless /I is given, then sets the switches from the table, and the
-// page's first line and limit with /B.
-void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page);
+// line unless /I is given, then sets the switches from the table.
+void resolveOptions(Text (&options)[kSlotCount], RunOptions &o);
 
 // The line of the invalid-option screen for an option that is a host path
 // to the user (/usr/include/*.h): how to write it as a file name.

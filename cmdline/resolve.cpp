@@ -43,7 +43,7 @@ static void refuseWithNamesForPrograms(const RunOptions &o, bool pageAsked) {
     endRun(1);
 }
 
-void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page) {
+void resolveOptions(Text (&options)[kSlotCount], RunOptions &o) {
     o = RunOptions();
     o.namesForPrograms = namesForProgramsAsked(options);
     o.ignoreEnv = given(options, "-I", "/I");
@@ -55,7 +55,7 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page)
         o.deleteNoAsk = true;
     o.logToFile = given(options, "-L", "/L");
     o.allDrives = given(options, "-A", "/A");
-    o.searchPath = given(options, "-P", "/P") && !o.allDrives;
+    o.usePath = given(options, "-P", "/P") && !o.allDrives;
     o.includeDirs = given(options, "-F", "/F");
     o.upperCase = given(options, "-U", "/U");
     o.chdirFirst = given(options, "-C1", "/C1");
@@ -69,8 +69,7 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o, PageState &page)
         o.namesOnly = true;
     }
     if (pageAsked && !o.logToFile) {
-        page.pageLimit = 50;
+        o.pagingAsked = true;
         o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
-        page.lineCount = 1;
     }
 }

@@ -22,11 +22,13 @@ struct FileDateTime {
 enum CompressionKind : uint16_t { kCompressionNone = 0, kCompressionPkLite = 1, kCompressionLzExe = 2 };
 
 struct RunOptions {
-    bool upperCase, allDrives, includeDirs, searchPath, archiveOnly, ignoreEnv, namesOnly, pageBreak,
+    bool upperCase, allDrives, includeDirs, usePath, archiveOnly, ignoreEnv, namesOnly, pageBreak,
         logToFile, chdirEach, chdirFirst, compressedOnly, deleteAsk, deleteNoAsk;
     // --null (long names only): the report is the matches' paths for a
     // program, each ended by a NUL, and nothing else.
     bool namesForPrograms;
+    // /B without /L: the report's rows are counted into pages (pageStart).
+    bool pagingAsked;
 };
 
 // Deletion mode: either delete option is on.

@@ -144,7 +144,7 @@ void writeSearchHeaders(ReportStream &out, const SearchSpec (&specs)[kSlotCount]
         }
         if (options.allDrives) {
             reportText(out, " on all hard drives");
-        } else if (options.searchPath) {
+        } else if (options.usePath) {
             reportText(out, " in the PATH environment variable");
         } else if (textEquals(spec.dir.view(), "\\")) {
             reportText(out, " in all subdirectories");

@@ -9,6 +9,7 @@
 #include "driver/summary.h"
 #include "platform/platform.h"
 #include "report/chdir.h"
+#include "report/paging.h"
 
 // The one run of the process. Static: it is too large for the stack of the
 // 16-bit target.
@@ -41,13 +42,14 @@ void runMain() {
     clearRun(run);
     screenAttach(run.screen);
     runEndAttach(run.end);
-    sinkAttach(run.report, run.options, run.stream);
-    walkAttach(run.scope.walk, run.options, run.report);
+    sinkAttach(run.sink, run.options, run.stream);
+    walkAttach(run.scope.walk, run.options, run.sink);
     hideCursor();
     conClear();
     showBanner();
     tokenizeCommandLine(run.line, run.specs, run.optionTokens);
-    resolveOptions(run.optionTokens, run.options, run.report.page);
+    resolveOptions(run.optionTokens, run.options);
+    pageStart(run.sink.page, run.options);
     if (!tailHasArgument(run.line))
         showUsage();
     // Every refusal comes before the log is made: a run that will not
@@ -62,13 +64,13 @@ void runMain() {
         conClearToEol();
     }
     if (!run.options.namesForPrograms)
-        writeSummary(run.stream, run.options, run.report.totals);
+        writeSummary(run.stream, run.options, run.sink.totals);
     reportClose(run.stream);
     showSkipped();
     if (kLongNames)
         showUnreached(run.specs, run.options);
-    if (run.options.chdirFirst && run.report.chdir.firstTaken)
-        changeToTarget(run.report.chdir);
+    if (run.options.chdirFirst && run.sink.chdir.firstTaken)
+        changeToTarget(run.sink.chdir);
     conFlush();
     endRun(0);
 }

@@ -21,8 +21,8 @@ static void searchAllDrives(ScopeState &scope, TextView pattern) {
     platformSearchDrivesApart(false);
 }
 
-static void searchFolder(Walk &walk, TextView dir, TextView pattern, bool tree) {
-    if (tree)
+static void searchFolder(Walk &walk, TextView dir, TextView pattern, bool descends) {
+    if (descends)
         walkTree(walk, dir, pattern);
     else
         scanDir(walk, dir, pattern);
@@ -31,16 +31,16 @@ static void searchFolder(Walk &walk, TextView dir, TextView pattern, bool tree) 
 // Each folder a typed directory names is a scope of its own (case twins
 // are two), searched and shown in its own spelling. DOS resolves the typed
 // text itself.
-static void searchFolders(ScopeState &scope, TextView typed, TextView pattern, bool tree) {
+static void searchFolders(ScopeState &scope, TextView typed, TextView pattern, bool descends) {
     if constexpr (kLongNames) {
         for (uint16_t which = 0; platformTypedFolder(typed, which, scope.folder); ++which)
-            searchFolder(scope.walk, scope.folder.view(), pattern, tree);
+            searchFolder(scope.walk, scope.folder.view(), pattern, descends);
     } else {
-        searchFolder(scope.walk, typed, pattern, tree);
+        searchFolder(scope.walk, typed, pattern, descends);
     }
 }
 
-static void searchPathItems(ScopeState &scope, TextView pattern) {
+static void searchEachPathItem(ScopeState &scope, TextView pattern) {
     Text &pathList = scope.pathList;
     Text &scopeDir = scope.scopeDir;
     platformGetEnv("PATH", pathList);
@@ -70,8 +70,8 @@ void searchSpecScope(ScopeState &scope, const SearchSpec &spec) {
     TextView pattern = spec.pattern.view();
     if (options.allDrives)
         searchAllDrives(scope, pattern);
-    else if (options.searchPath)
-        searchPathItems(scope, pattern);
+    else if (options.usePath)
+        searchEachPathItem(scope, pattern);
     else
         searchFolders(scope, spec.dir.view(), pattern, true);
 }

@@ -81,7 +81,7 @@ static TextView unreachedText(TextView dir, DirLookup found) {
 // Tells a typed start directory, or its drive, once however often it was
 // typed. DOS says nothing, as its own searches say nothing.
 void showUnreached(const SearchSpec (&specs)[kSlotCount], const RunOptions &options) {
-    if (!kLongNames || options.allDrives || options.searchPath)
+    if (!kLongNames || options.allDrives || options.usePath)
         return;
     static DirLookup found[kSlotCount];
     for (uint16_t slot = 0; slot < kSlotCount && !specs[slot].raw.empty(); ++slot) {

@@ -137,7 +137,7 @@ std::string modelHeaders() {
         out += "Searching for " + shownPattern(p.pattern);
         if (flags.allDrives)
             out += " on all hard drives";
-        else if (flags.searchPath)
+        else if (flags.usePath)
             out += " in the PATH environment variable";
         else if (p.dir == "\\")
             out += " in all subdirectories";
@@ -221,7 +221,7 @@ void readInput(const uint8_t *data, size_t size) {
     flags = RunOptions();
     flags.upperCase = f & 1;
     flags.allDrives = f & 2;
-    flags.searchPath = f & 4;
+    flags.usePath = f & 4;
     flags.archiveOnly = f & 8;
     flags.compressedOnly = f & 16;
     typed.clear();

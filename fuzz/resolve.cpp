@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cmdline/cmdline.h"
+#include "report/paging.h"
 #include "fuzz/cmdline_model.h"
 #include "platform/scripted/scripted.h"
 
@@ -58,7 +59,7 @@ Expected modelResolve(const TailModel &m, bool envSet, const std::string &env, b
     o.deleteNoAsk = !o.deleteAsk && either(s, "DY");
     o.logToFile = either(s, "L");
     o.allDrives = either(s, "A");
-    o.searchPath = !o.allDrives && either(s, "P");
+    o.usePath = !o.allDrives && either(s, "P");
     o.includeDirs = either(s, "F");
     o.upperCase = either(s, "U");
     o.chdirFirst = either(s, "C1");
@@ -79,7 +80,7 @@ Expected modelResolve(const TailModel &m, bool envSet, const std::string &env, b
 }
 
 std::string switches(const RunOptions &o) {
-    const bool fields[] = {o.upperCase, o.allDrives,  o.includeDirs, o.searchPath,     o.archiveOnly,
+    const bool fields[] = {o.upperCase, o.allDrives,  o.includeDirs, o.usePath,     o.archiveOnly,
                            o.ignoreEnv, o.namesOnly,  o.pageBreak,   o.logToFile,      o.chdirEach,
                            o.chdirFirst, o.compressedOnly, o.deleteAsk, o.deleteNoAsk};
     std::string out;
@@ -102,7 +103,8 @@ void resolveRoutine() {
     runOptions = RunOptions();
     pageState = PageState();
     tokenizeCommandLine(commandLine, specTable, optionTable);
-    resolveOptions(optionTable, runOptions, pageState);
+    resolveOptions(optionTable, runOptions);
+    pageStart(pageState, runOptions);
 }
 
 } // namespace

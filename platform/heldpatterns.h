@@ -29,11 +29,11 @@ inline const NamePattern *holdPattern(HeldPatterns &held, TextView text) {
     return held.compiled.back().get();
 }
 
-// The pattern of a search path: its last component, after the last
+// The pattern of a file spec: its last component, after the last
 // backslash or colon.
-inline const NamePattern *holdSearchPattern(HeldPatterns &held, TextView searchPath) {
-    uint16_t start = nameStart(searchPath);
-    return holdPattern(held, TextView{searchPath.data + start, static_cast<uint16_t>(searchPath.length - start), false});
+inline const NamePattern *holdSearchPattern(HeldPatterns &held, TextView fileSpec) {
+    uint16_t start = nameStart(fileSpec);
+    return holdPattern(held, TextView{fileSpec.data + start, static_cast<uint16_t>(fileSpec.length - start), false});
 }
 
 // Only once no enumeration is read any more (between runs).

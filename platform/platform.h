@@ -119,7 +119,7 @@ enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletio
 // Hidden, system and directory entries, the volume label of a root, and "."
 // and ".." outside a root are returned. The enumeration's position lives in
 // entry.state, so every enumeration needs its own DirEntry.
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry);
+bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEntry &entry);
 
 // Find next: the next entry of the same enumeration, or false at the end or
 // on error. Unaffected by other enumerations and by deleting the entry just

@@ -6,6 +6,14 @@
 
 #include "report/match.h"
 
+// The page's first line and limit, with /B (RunOptions::pagingAsked).
+inline void pageStart(PageState &page, const RunOptions &options) {
+    if (!options.pagingAsked)
+        return;
+    page.pageLimit = 50;
+    page.lineCount = 1;
+}
+
 // A match line of `columns` is about to reach the screen (the report is on
 // the console, /B): when it would push rows of its page off the top, pauses
 // first. Counts the rows it takes beyond the one already counted.

@@ -22,8 +22,9 @@ scope. A function that is static in a .cpp file is its file's own; where
 several files define a name, one that the caller may use is enough.
 
     scripts/include-graph.py          check; exit status 1 on any arrow that breaks a rule
-    scripts/include-graph.py --dot    the graph in Graphviz form on standard output:
-                                      includes solid, calls dashed with the names called
+    scripts/include-graph.py --dot    the graph in Graphviz form on standard output, each
+                                      folder a box: includes solid, calls dashed with the
+                                      names called
     scripts/include-graph.py --root DIR   the tree at DIR instead of this one
 """
 import pathlib
@@ -200,7 +201,28 @@ def problems(tree):
 
 
 def dot(tree):
-    lines = ["digraph includes {"]
+    """The graph with each folder a box of its own (the rooms: the core's
+    folders, the platform's shared files, each backend, and the POSIX
+    backend's parts), from the top layer down."""
+    lines = ["digraph includes {", "  rankdir=TB;", "  node [shape=box, fontsize=10];"]
+    rooms = {}
+    for name in tree:
+        rooms.setdefault(name.rsplit("/", 1)[0], []).append(name)
+    counter = [0]
+
+    def room(folder, indent):
+        # A folder's box holds its files and the boxes of its sub-folders.
+        counter[0] += 1
+        lines.append(f'{indent}subgraph "cluster_{counter[0]}" {{')
+        lines.append(f'{indent}  label="{folder}/";')
+        for name in sorted(rooms.get(folder, [])):
+            lines.append(f'{indent}  "{name}" [label="{name.rsplit("/", 1)[1]}"];')
+        for inner in sorted(r for r in rooms if r.rsplit("/", 1)[0] == folder and "/" in r):
+            room(inner, indent + "  ")
+        lines.append(f"{indent}}}")
+
+    for folder in sorted(r for r in rooms if "/" not in r):
+        room(folder, "  ")
     for src, info in tree.items():
         for dst in info["includes"]:
             lines.append(f'  "{src}" -> "{dst}";')

@@ -34,7 +34,7 @@ status=0
 # Built apart, since that sanitizer does not go with AddressSanitizer.
 tsan=$build/readahead_tsan
 backend=()
-for f in "$root"/platform/posix/*.cpp; do [[ $f == */main.cpp ]] || backend+=("$f"); done
+for f in "$root"/platform/posix/*.cpp "$root"/platform/posix/*/*.cpp; do [[ $f == */main.cpp ]] || backend+=("$f"); done
 # The version as the build hands it over (written once, in CMakeLists.txt).
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" -DVESKO_DATA_DIR="\"$root/tests/data\"" \

@@ -26,7 +26,7 @@ typedef BoundedString<kLongNames ? kPathCapacity + kNameCapacity : kPathCapacity
 // level appends its subdirectory and goes back on return, so the depth of a
 // walk costs one entry record and one reference per level.
 struct Walk {
-    bool tree; // descends
+    bool descends; // into the subdirectories
     bool deleting;
     TextView pattern;
     const RunOptions *options;

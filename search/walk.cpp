@@ -11,7 +11,7 @@
 
 static void showProgress(const Walk &walk) { conProgress(walk.shownDir.view()); }
 
-static TextView searchPath(Walk &walk, TextView tail) {
+static TextView fileSpecOf(Walk &walk, TextView tail) {
     walk.searched.assign(walk.hostDir);
     walk.searched.append(tail);
     return walk.searched.view();
@@ -37,7 +37,7 @@ static void subdirectoryPass(Walk &walk) {
     // Only `entry`, which the find next after the recursion needs, lives on
     // the stack; the buffers are the walk's (see Walk).
     DirEntry entry;
-    bool found = findFirst(searchPath(walk, textOf("*.*")), kFindSubdirectories, entry);
+    bool found = findFirst(fileSpecOf(walk, textOf("*.*")), kFindSubdirectories, entry);
     while (found) {
         if (walkEnters(entry)) {
             TextMark hostMark = walk.hostDir.mark();
@@ -89,13 +89,13 @@ static void matchPass(Walk &walk) {
     const RunOptions &options = *walk.options;
     MatchSink &sink = *walk.sink;
     DirEntry entry;
-    bool found = findFirst(searchPath(walk, walk.pattern), walk.deleting ? kFindForDeletion : kFindFull, entry);
+    bool found = findFirst(fileSpecOf(walk, walk.pattern), walk.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
     // every directory, even one with no entry to poll at. Fixed: it must
     // stay ahead of the test of `found`.
-    if (!walk.tree)
+    if (!walk.descends)
         pollAbortKey(sink);
     while (found) {
         bool listed;
@@ -130,7 +130,7 @@ static void matchPass(Walk &walk) {
 
 static void walkLevel(Walk &walk) {
     showProgress(walk);
-    if (walk.tree)
+    if (walk.descends)
         subdirectoryPass(walk);
     matchPass(walk);
 }
@@ -142,9 +142,9 @@ void walkAttach(Walk &walk, const RunOptions &options, MatchSink &sink) {
 
 // The walk's record is large (its paths): it is the run's, off the stack,
 // which is small on the 16-bit target. A run walks one scope at a time.
-static void startWalk(Walk &current, bool tree, TextView dirPath, TextView pattern) {
+static void startWalk(Walk &current, bool descends, TextView dirPath, TextView pattern) {
     const RunOptions &options = *current.options;
-    current.tree = tree;
+    current.descends = descends;
     current.deleting = deletionMode(options);
     current.pattern = pattern;
     current.hostDir.assign(dirPath);

@@ -38,9 +38,9 @@ static void takeEntry(DirEntry &entry) {
         entry.name.append(dta.name[i]);
 }
 
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &entry) {
+bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail, DirEntry &entry) {
     setDta();
-    if (pathCall(0x4E00, mask, searchPath) != kIoOk)
+    if (pathCall(0x4E00, mask, fileSpec) != kIoOk)
         return false;
     takeEntry(entry);
     return true;

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <sys/xattr.h>
 
-#include "platform/posix/dosattrib.h"
+#include "platform/posix/files/dosattrib.h"
 #include "platform/posix/nolink.h"
 
 enum : uint8_t { kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive };

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/drives.h"
+#include "platform/posix/files/drives.h"
 
 // The status of an entry as a reader of the read-ahead found it, so that
 // the match pass need not ask the host. `entry` is the entry's index, or

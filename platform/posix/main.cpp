@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/console.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/terminal/console.h"
+#include "platform/posix/files/drives.h"
 #include "platform/posix/process.h"
 
 // A message of the backend before the core has started, and the end.
@@ -48,8 +48,9 @@ int main(int argc, char **argv) {
         ttyStart();
     char cwd[PATH_MAX];
     std::string problem;
-    if (!drivesSetUp(getenv("VESKO_DRIVES"), getcwd(cwd, sizeof cwd), problem) ||
-        !drivesChecked(getenv("VESKO_DRIVES"), problem))
+    DriveMap map;
+    if (!parseDriveMap(getenv("VESKO_DRIVES"), map, problem) || !drivesSetUp(map, getcwd(cwd, sizeof cwd), problem) ||
+        !drivesChecked(map, problem))
         refuseToStart(problem + ".");
     if (processCommandTail().size() > kTextCapacity)
         refuseToStart("The command line is too long: at most " + std::to_string(kTextCapacity) + " characters.");

@@ -16,8 +16,8 @@
 
 #include "platform/endask.h"
 #include "platform/platform.h"
-#include "platform/posix/console.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/terminal/console.h"
+#include "platform/posix/files/drives.h"
 #include "platform/posix/walkahead.h"
 
 static int argCount;

@@ -13,7 +13,7 @@
 
 #include "platform/heldpatterns.h"
 #include "platform/platform.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/files/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/listing.h"

@@ -87,10 +87,10 @@ static bool advance(DirEntry &entry) {
     return false;
 }
 
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail, DirEntry &entry) {
-    std::string path = str(searchPath);
+bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail, DirEntry &entry) {
+    std::string path = str(fileSpec);
     record("findfirst " + path);
-    size_t cut = nameStart(searchPath);
+    size_t cut = nameStart(fileSpec);
     std::string dir = path.substr(0, cut);
     std::string pattern = path.substr(cut);
     SearchState s{};

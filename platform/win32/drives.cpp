@@ -148,7 +148,7 @@ bool heldApartByOtherDrive(const std::wstring &dir) {
     return false;
 }
 
-std::wstring searchPathOnce(const std::wstring &list) {
+std::wstring pathListOnce(const std::wstring &list) {
     std::wstring kept;
     std::vector<Identity> seen;
     size_t start = 0;

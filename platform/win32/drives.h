@@ -18,6 +18,6 @@ bool heldApartByOtherDrive(const std::wstring &dir);
 // A PATH value with each item left out that names the same folder (by its
 // file's identity) as an item before it: each folder is searched once.
 // Items that name nothing stay, as do empty ones.
-std::wstring searchPathOnce(const std::wstring &list);
+std::wstring pathListOnce(const std::wstring &list);
 
 #endif

@@ -106,7 +106,7 @@ void platformGetEnv(const char *name, Text &value) {
         for (wchar_t c : text)
             if (c != L'"')
                 unquoted += c;
-        text = searchPathOnce(unquoted);
+        text = pathListOnce(unquoted);
     }
     value.assign(viewOf(narrow(text)));
 }

@@ -289,16 +289,16 @@ static std::wstring directoryOf(TextView dirPart) {
     return fullDirectoryOf(widen(dirPart));
 }
 
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
+bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
-    if (searchPath.cut)
+    if (fileSpec.cut)
         return false;
-    uint16_t start = nameStart(searchPath);
-    std::wstring full = directoryOf(TextView{searchPath.data, start, false});
+    uint16_t start = nameStart(fileSpec);
+    std::wstring full = directoryOf(TextView{fileSpec.data, start, false});
     bool fullDetail = detail == kFindFull || detail == kFindForDeletion;
     if (full.empty() || !listingFor(full, fullDetail))
         return false;
-    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
+    const NamePattern *pattern = holdSearchPattern(patterns, fileSpec);
     if (pattern == nullptr)
         return false;
     FindRecord &r = recordOf(entry);

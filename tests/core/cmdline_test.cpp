@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmdline/cmdline.h"
+#include "report/paging.h"
 #include "machine.h"
 
 using namespace testing_machine;
@@ -253,7 +254,7 @@ std::string switchesOn() {
     const RunOptions &o = runOptions;
     std::string s;
     const std::pair<bool, char> fields[] = {
-        {o.upperCase, 'U'},  {o.allDrives, 'A'},   {o.includeDirs, 'F'}, {o.searchPath, 'P'},
+        {o.upperCase, 'U'},  {o.allDrives, 'A'},   {o.includeDirs, 'F'}, {o.usePath, 'P'},
         {o.archiveOnly, 'Z'}, {o.ignoreEnv, 'I'},  {o.namesOnly, 'N'},   {o.pageBreak, 'B'},
         {o.logToFile, 'L'},  {o.chdirEach, 'E'},   {o.chdirFirst, '1'},  {o.compressedOnly, 'K'},
         {o.deleteAsk, 'D'},  {o.deleteNoAsk, 'Y'},
@@ -301,7 +302,8 @@ TEST(OptionResolution, ParityAndPrecedence) {
         EXPECT_EQ(scripted::runRoutine([] {
                       clearTables();
                       tokenizeCommandLine(commandLine, specTable, optionTable);
-                      resolveOptions(optionTable, runOptions, pageState);
+                      resolveOptions(optionTable, runOptions);
+                      pageStart(pageState, runOptions);
                   }),
                   -1);
         EXPECT_EQ(switchesOn(), c.on) << c.tail << " | " << c.env;

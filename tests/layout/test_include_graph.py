@@ -96,7 +96,7 @@ def test_the_graph_is_drawn():
     ("tests/e2e", "test_*.py"), ("tests/faults", "test_*.py"), ("tests/install", "test_*.py"),
     ("tests/docs", "test_*.py"), ("tests/win", "test_*.py"),
     ("tests/core", "*.cpp"), ("tests/platform", "*.cpp"), ("tests/posix", "*.cpp"),
-    ("platform/posix", "*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
+    ("platform/posix", "**/*.cpp"), ("platform/scripted", "*.cpp"), ("platform/dos", "*.cpp"),
 ])
 def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
     # tests/core is listed by tests/, the Linux program's main by the top.
@@ -122,7 +122,7 @@ def test_each_operation_sits_in_the_same_file_of_every_backend():
     assert len(operations) > 30
     where = {}
     for backend in BACKENDS:
-        for path in sorted((ROOT / "platform" / backend).glob("*.cpp")):
+        for path in sorted((ROOT / "platform" / backend).rglob("*.cpp")):
             text = path.read_text()
             for op in operations:
                 if re.search(r"^[^\s/#][^;{}]*\b" + op + r"\([^;{}]*\)\s*\{", text, re.M):

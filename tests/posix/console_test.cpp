@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/posix/console.h"
-#include "platform/posix/ttytext.h"
+#include "platform/posix/terminal/console.h"
+#include "platform/posix/terminal/ttytext.h"
 
 namespace {
 

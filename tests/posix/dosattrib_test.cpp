@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/dosattrib.h"
+#include "platform/posix/files/dosattrib.h"
 
 namespace {
 

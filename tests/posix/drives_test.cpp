@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/files/drives.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/posix/drives.h"
+#include "platform/posix/files/drives.h"
 #include "platform/posix/search.h"
 
 class TreeTest : public ::testing::Test {

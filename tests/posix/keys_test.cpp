@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/keys.h"
+#include "platform/posix/terminal/keys.h"
 
 namespace {
 

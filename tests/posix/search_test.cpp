@@ -29,18 +29,18 @@ namespace {
 TextView viewOf(const std::string &s) { return TextView{s.data(), static_cast<uint16_t>(s.size()), false}; }
 std::string nameOf(const DirEntry &e) { return std::string(e.name.text, e.name.length); }
 
-std::vector<std::string> namesFound(const std::string &searchPath, FindDetail detail = kFindFull) {
+std::vector<std::string> namesFound(const std::string &fileSpec, FindDetail detail = kFindFull) {
     std::vector<std::string> names;
     DirEntry e;
-    for (bool ok = platformFindFirst(viewOf(searchPath), kSearchAll, detail, e); ok; ok = platformFindNext(e))
+    for (bool ok = platformFindFirst(viewOf(fileSpec), kSearchAll, detail, e); ok; ok = platformFindNext(e))
         names.push_back(nameOf(e));
     return names;
 }
 
-std::map<std::string, DirEntry> entriesFound(const std::string &searchPath, FindDetail detail = kFindFull) {
+std::map<std::string, DirEntry> entriesFound(const std::string &fileSpec, FindDetail detail = kFindFull) {
     std::map<std::string, DirEntry> entries;
     DirEntry e;
-    for (bool ok = platformFindFirst(viewOf(searchPath), kSearchAll, detail, e); ok; ok = platformFindNext(e))
+    for (bool ok = platformFindFirst(viewOf(fileSpec), kSearchAll, detail, e); ok; ok = platformFindNext(e))
         entries[nameOf(e)] = e;
     return entries;
 }

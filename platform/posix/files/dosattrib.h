@@ -1,7 +1,7 @@
 // The DOS attribute byte that file servers and DOS emulators keep in the
 // extended attribute user.DOSATTRIB: reading it and writing it back.
-#ifndef VESKO_PLATFORM_POSIX_DOSATTRIB_H
-#define VESKO_PLATFORM_POSIX_DOSATTRIB_H
+#ifndef VESKO_PLATFORM_POSIX_FILES_DOSATTRIB_H
+#define VESKO_PLATFORM_POSIX_FILES_DOSATTRIB_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -5,7 +5,7 @@
 // with a word of valid-field flags (bit 0: the attribute is valid) and then
 // the attribute word. Older writers stop after the text; newer ones may
 // leave the text empty.
-#include "platform/posix/dosattrib.h"
+#include "platform/posix/files/dosattrib.h"
 
 const char kDosAttribName[] = "user.DOSATTRIB";
 

@@ -1,4 +1,4 @@
-#include "platform/posix/ttytext.h"
+#include "platform/posix/terminal/ttytext.h"
 
 #include "platform/screenchars.h"
 #include "platform/utf8.h"

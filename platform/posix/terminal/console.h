@@ -2,8 +2,8 @@
 // or, without one, plain text on standard error and no keyboard. A run
 // whose report goes into a pipe or socket is a filter: plain text on
 // standard error, and the terminal's keys for its questions alone.
-#ifndef VESKO_PLATFORM_POSIX_CONSOLE_H
-#define VESKO_PLATFORM_POSIX_CONSOLE_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_CONSOLE_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_CONSOLE_H
 
 #include <stddef.h>
 #include <stdint.h>

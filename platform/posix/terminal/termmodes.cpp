@@ -1,7 +1,7 @@
 // The terminal's modes. What is put back is only what was changed here, and
 // only while the terminal still has the modes set here: another program of
 // the pipeline (a pager) may have set its own since, and those are its own.
-#include "platform/posix/termmodes.h"
+#include "platform/posix/terminal/termmodes.h"
 
 #include <errno.h>
 #include <signal.h>

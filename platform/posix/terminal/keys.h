@@ -1,7 +1,7 @@
 // The key decoder: bytes from a terminal into the key codes of a PC
 // keyboard (an extended key is 0 followed by its scan code).
-#ifndef VESKO_PLATFORM_POSIX_KEYS_H
-#define VESKO_PLATFORM_POSIX_KEYS_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_KEYS_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_KEYS_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,8 +1,8 @@
 // The screen without a terminal: the console's text as plain lines on
 // standard error (or standard output, for --help), each written when it
 // ends, with what carriage returns and clearing left of it.
-#ifndef VESKO_PLATFORM_POSIX_PLAINSCREEN_H
-#define VESKO_PLATFORM_POSIX_PLAINSCREEN_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_PLAINSCREEN_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_PLAINSCREEN_H
 
 // A character at the column being written; a carriage return goes back to
 // the line's start; clearing drops what stands right of the column.

@@ -9,11 +9,11 @@
 
 #include "platform/limits.h"
 #include "platform/platform.h"
-#include "platform/posix/console.h"
+#include "platform/posix/terminal/console.h"
 #include "platform/posix/errors.h"
-#include "platform/posix/keys.h"
+#include "platform/posix/terminal/keys.h"
 #include "platform/posix/process.h"
-#include "platform/posix/termmodes.h"
+#include "platform/posix/terminal/termmodes.h"
 
 enum : int { kLookIntervalMs = 20 };
 

@@ -1,6 +1,6 @@
 // Terminal key sequences (xterm, VT220 and the Linux console) mapped to PC
 // key codes.
-#include "platform/posix/keys.h"
+#include "platform/posix/terminal/keys.h"
 
 enum : uint8_t { kEsc = 27 };
 

@@ -1,9 +1,9 @@
 // The cursor's place, followed from what is written.
-#include "platform/posix/cursorplace.h"
+#include "platform/posix/terminal/cursorplace.h"
 
 #include <signal.h>
 
-#include "platform/posix/ttytext.h"
+#include "platform/posix/terminal/ttytext.h"
 
 // Row from 1, 0 when unknown; the columns written on that row (up to the
 // width, where the terminal holds the wrap until the next character).

@@ -12,14 +12,14 @@
 
 #include "platform/endask.h"
 #include "platform/platform.h"
-#include "platform/posix/console.h"
-#include "platform/posix/ttytext.h"
-#include "platform/posix/drives.h"
+#include "platform/posix/terminal/console.h"
+#include "platform/posix/terminal/ttytext.h"
+#include "platform/posix/files/drives.h"
 #include "platform/posix/entryinfo.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
 #include "platform/posix/search.h"
-#include "platform/posix/writeall.h"
+#include "platform/posix/files/writeall.h"
 
 // The handle of what is not a regular file (a FIFO, a device, a socket): it
 // is never opened and reads as empty.

@@ -1,4 +1,4 @@
-#include "platform/posix/writeall.h"
+#include "platform/posix/files/writeall.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Text made safe for a terminal: what the console and standard output on
 // the terminal are given, so that no name can act on the screen.
-#ifndef VESKO_PLATFORM_POSIX_TTYTEXT_H
-#define VESKO_PLATFORM_POSIX_TTYTEXT_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_TTYTEXT_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_TTYTEXT_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,12 +1,12 @@
 // The screen without a terminal, as plain lines on a stream.
-#include "platform/posix/plainscreen.h"
+#include "platform/posix/terminal/plainscreen.h"
 
 #include <errno.h>
 #include <stddef.h>
 
 #include <string>
 
-#include "platform/posix/writeall.h"
+#include "platform/posix/files/writeall.h"
 
 enum : size_t { kPlainLineLimit = 65536 };
 

@@ -1,7 +1,7 @@
 // Writing a whole buffer to a descriptor, as every writer of the backend
 // needs it.
-#ifndef VESKO_PLATFORM_POSIX_WRITEALL_H
-#define VESKO_PLATFORM_POSIX_WRITEALL_H
+#ifndef VESKO_PLATFORM_POSIX_FILES_WRITEALL_H
+#define VESKO_PLATFORM_POSIX_FILES_WRITEALL_H
 
 #include <stddef.h>
 

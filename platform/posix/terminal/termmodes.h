@@ -2,8 +2,8 @@
 // one, Ctrl-C still a signal), and given back at its end or stop, but only
 // while they are still the ones set here. A run that is a filter (its report
 // goes to a pipe) takes them for a question alone.
-#ifndef VESKO_PLATFORM_POSIX_TERMMODES_H
-#define VESKO_PLATFORM_POSIX_TERMMODES_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_TERMMODES_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_TERMMODES_H
 
 // Saves the terminal's modes and sets raw ones; false when it has none.
 // Called again after modesRelease, it takes the modes the terminal has then.

@@ -1,8 +1,8 @@
 // Where the terminal's cursor stands, followed from the bytes written to it
 // (the report on the terminal included), so that the terminal need not be
 // asked after every line.
-#ifndef VESKO_PLATFORM_POSIX_CURSORPLACE_H
-#define VESKO_PLATFORM_POSIX_CURSORPLACE_H
+#ifndef VESKO_PLATFORM_POSIX_TERMINAL_CURSORPLACE_H
+#define VESKO_PLATFORM_POSIX_TERMINAL_CURSORPLACE_H
 
 #include <stdint.h>
 
