@@ -1,4 +1,4 @@
-#include "platform/posix/readahead.h"
+#include "platform/posix/walk/readahead.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -10,7 +10,7 @@
 
 #include <iterator>
 
-#include "platform/posix/nolink.h"
+#include "platform/posix/walk/nolink.h"
 #include "platform/text.h"
 
 namespace {
