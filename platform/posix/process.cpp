@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "platform/posix/terminal/console.h"
 #include "platform/posix/files/drives.h"
-#include "platform/posix/walkahead.h"
+#include "platform/posix/walk/walkahead.h"
 
 static int argCount;
 static char **args;

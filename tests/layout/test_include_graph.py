@@ -31,6 +31,9 @@ def write(root, files):
 @pytest.mark.parametrize("files, problem", [
     ({"platform/posix/search.cpp": '#include "driver/driver.h"\n', "driver/driver.h": ""},
      "platform/posix/search.cpp includes driver/driver.h"),
+    # A part of the POSIX backend in its own folder keeps the backend's rules.
+    ({"platform/posix/walk/search.cpp": '#include "driver/driver.h"\n', "driver/driver.h": ""},
+     "platform/posix/walk/search.cpp includes driver/driver.h"),
     ({"common/run_end.cpp": '#include "driver/driver.h"\n', "driver/driver.h": ""},
      "common/run_end.cpp includes driver/driver.h"),
     ({"common/a.h": '#include "common/b.h"\n', "common/b.h": '#include "common/a.h"\n'},
@@ -112,7 +115,10 @@ def test_every_file_is_listed_in_its_cmake_file(folder, pattern):
 
 
 # Every backend is laid out alike: each operation of the platform interface
-# is defined in the same-named file of every backend.
+# is defined in the same-named file of every backend, in whichever of the
+# backend's folders it sits (the POSIX backend keeps its parts in folders:
+# console.cpp in terminal/, files.cpp and drives.cpp in files/, search.cpp in
+# walk/).
 BACKENDS = ("posix", "dos", "win32", "scripted")
 
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/posix/files/drives.h"
-#include "platform/posix/search.h"
+#include "platform/posix/walk/search.h"
 
 class TreeTest : public ::testing::Test {
 protected:

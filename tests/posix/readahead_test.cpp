@@ -4,8 +4,8 @@
 // and none outlives the read-ahead; the helpers of a share's status calls
 // make every call once. Depends on the read-ahead alone, so that it also
 // builds with ThreadSanitizer by itself.
-#include "platform/posix/readahead.h"
-#include "platform/posix/readaheadcalls.h"
+#include "platform/posix/walk/readahead.h"
+#include "platform/posix/walk/readaheadcalls.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -20,9 +20,9 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "platform/posix/search.h"
-#include "platform/posix/entryinfo.h"
-#include "platform/posix/pseudofs.h"
+#include "platform/posix/walk/search.h"
+#include "platform/posix/walk/entryinfo.h"
+#include "platform/posix/walk/pseudofs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "platform/posix/search.h"
+#include "platform/posix/walk/search.h"
 
 namespace {
 

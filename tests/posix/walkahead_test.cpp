@@ -16,8 +16,8 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "platform/posix/search.h"
-#include "platform/posix/walkahead.h"
+#include "platform/posix/walk/search.h"
+#include "platform/posix/walk/walkahead.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "platform/posix/terminal/console.h"
 #include "platform/posix/terminal/ttytext.h"
 #include "platform/posix/files/drives.h"
-#include "platform/posix/entryinfo.h"
+#include "platform/posix/walk/entryinfo.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
-#include "platform/posix/search.h"
+#include "platform/posix/walk/search.h"
 #include "platform/posix/files/writeall.h"
 
 // The handle of what is not a regular file (a FIFO, a device, a socket): it

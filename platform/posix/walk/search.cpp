@@ -1,6 +1,6 @@
 // Find first and find next over the listing cache, and the entry an
 // enumeration just returned.
-#include "platform/posix/search.h"
+#include "platform/posix/walk/search.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -14,13 +14,13 @@
 #include "platform/heldpatterns.h"
 #include "platform/platform.h"
 #include "platform/posix/files/drives.h"
-#include "platform/posix/entryinfo.h"
+#include "platform/posix/walk/entryinfo.h"
 #include "platform/posix/errors.h"
-#include "platform/posix/listing.h"
+#include "platform/posix/walk/listing.h"
 #include "platform/posix/process.h"
-#include "platform/posix/pseudofs.h"
-#include "platform/posix/skipped.h"
-#include "platform/posix/walkahead.h"
+#include "platform/posix/walk/pseudofs.h"
+#include "platform/posix/walk/skipped.h"
+#include "platform/posix/walk/walkahead.h"
 
 // Which cached directory listing an enumeration reads, and where it stands:
 // laid out in the entry's opaque state, which the core only copies.

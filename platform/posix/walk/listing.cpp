@@ -1,4 +1,4 @@
-#include "platform/posix/listing.h"
+#include "platform/posix/walk/listing.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -15,15 +15,15 @@
 #include "platform/namematch.h"
 #include "platform/platform.h"
 #include "platform/posix/files/drives.h"
-#include "platform/posix/entryinfo.h"
+#include "platform/posix/walk/entryinfo.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/process.h"
-#include "platform/posix/pseudofs.h"
-#include "platform/posix/readahead.h"
-#include "platform/posix/skipped.h"
-#include "platform/posix/mounttable.h"
-#include "platform/posix/nolink.h"
-#include "platform/posix/walkahead.h"
+#include "platform/posix/walk/pseudofs.h"
+#include "platform/posix/walk/readahead.h"
+#include "platform/posix/walk/skipped.h"
+#include "platform/posix/walk/mounttable.h"
+#include "platform/posix/walk/nolink.h"
+#include "platform/posix/walk/walkahead.h"
 #include "platform/samename.h"
 
 // Listings nearest the top of the stack that keep their directory open.

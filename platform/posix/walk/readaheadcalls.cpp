@@ -1,4 +1,4 @@
-#include "platform/posix/readaheadcalls.h"
+#include "platform/posix/walk/readaheadcalls.h"
 
 #include <signal.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/namematch.h"
-#include "platform/posix/readahead.h"
+#include "platform/posix/walk/readahead.h"
 
 // True when a tree walk would enter the entry of a listing, by the walk's
 // rule (platform/walkorder.h): a name the search returns and the walk

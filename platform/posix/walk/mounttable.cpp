@@ -1,4 +1,4 @@
-#include "platform/posix/mounttable.h"
+#include "platform/posix/walk/mounttable.h"
 
 #include <limits.h>
 #include <linux/magic.h>

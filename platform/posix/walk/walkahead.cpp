@@ -1,4 +1,4 @@
-#include "platform/posix/walkahead.h"
+#include "platform/posix/walk/walkahead.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -14,10 +14,10 @@
 #include <atomic>
 
 #include "platform/limits.h"
-#include "platform/posix/entryinfo.h"
-#include "platform/posix/mounttable.h"
-#include "platform/posix/nolink.h"
-#include "platform/posix/readaheadcalls.h"
+#include "platform/posix/walk/entryinfo.h"
+#include "platform/posix/walk/mounttable.h"
+#include "platform/posix/walk/nolink.h"
+#include "platform/posix/walk/readaheadcalls.h"
 #include "platform/walkorder.h"
 
 namespace {

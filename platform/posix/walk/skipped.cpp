@@ -1,7 +1,7 @@
 // The counts behind "Not searched": each directory or name once, keyed by
 // what names it, since every directory is enumerated twice and a walk may
 // come back to it for the next file name.
-#include "platform/posix/skipped.h"
+#include "platform/posix/walk/skipped.h"
 
 #include <errno.h>
 

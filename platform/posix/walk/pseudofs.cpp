@@ -1,8 +1,8 @@
 // Pseudo file systems, known by their mounts' device numbers in the mount
 // table, or by the file system type number when the table cannot be read.
-#include "platform/posix/pseudofs.h"
+#include "platform/posix/walk/pseudofs.h"
 
-#include "platform/posix/mounttable.h"
+#include "platform/posix/walk/mounttable.h"
 
 #include <linux/magic.h>
 #include <sys/statfs.h>

@@ -1,6 +1,6 @@
 // Host entries seen as DOS entries: attributes from the mode, the name and
 // the user.DOSATTRIB extended attribute; dates in the DOS packing.
-#include "platform/posix/entryinfo.h"
+#include "platform/posix/walk/entryinfo.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -9,7 +9,7 @@
 #include <sys/xattr.h>
 
 #include "platform/posix/files/dosattrib.h"
-#include "platform/posix/nolink.h"
+#include "platform/posix/walk/nolink.h"
 
 enum : uint8_t { kStoredBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive };
 

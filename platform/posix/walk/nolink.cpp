@@ -1,4 +1,4 @@
-#include "platform/posix/nolink.h"
+#include "platform/posix/walk/nolink.h"
 
 #include <errno.h>
 #include <fcntl.h>
