@@ -74,7 +74,7 @@ def test_windows_example(example, wine, tree):
         command = example.line[1:example.line.index(" | Out-String")].split()
         status, out, err = wine.run_raw(["wine", os.path.join(wine.helpers, command[0])] + command[1:],
                                         cwd, environment(example))
-        assert out.endswith(b"\0"), out
+        assert out.endswith(b"\0"), (status, out, err)
         output = "\n".join(name.decode("utf-8") for name in out.split(b"\0") if name)
         screen = err.decode("utf-8", "replace")
     else:

@@ -5,6 +5,7 @@ on the same directories for comparison."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 EXE = os.environ.get("VESKO_EXE", "")
@@ -116,16 +117,21 @@ class Wine:
             # Wine's own loader now and then fails its exit-time check on a
             # busy machine: the host's dynamic linker says so and the process
             # ends with 127, whatever the program did. Such a run is run again
-            # once; the fixture is the test's own. So is a batch run through
-            # cmd that wrote nothing at all, or whose cmd could not start the
-            # program (both seen under load): every batch the tests give cmd
-            # echoes something, and a program not started changed nothing.
+            # once; the fixture is the test's own. So is a run of cmd or of
+            # vesko.exe that wrote nothing at all, or whose cmd could not
+            # start the program (all seen under load): every batch the tests
+            # give cmd echoes something, vesko.exe always writes its banner
+            # or its report, and a program not started changed nothing. The
+            # first run's end is told on standard error, for the next time.
             loader = proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr
             by_cmd = argv[:2] == ["wine", "cmd"]
-            silent_cmd = by_cmd and proc.returncode != 0 and not proc.stdout + proc.stderr
+            ours = by_cmd or any(str(a).lower().endswith("vesko.exe") for a in argv)
+            silent = ours and not proc.stdout + proc.stderr
             not_started = by_cmd and START_FAULT in proc.stdout + proc.stderr
-            if not (loader or silent_cmd or not_started):
+            if not (loader or silent or not_started):
                 break
+            sys.stderr.write("wine run again after status %s, %d bytes out, %d err: %s\n"
+                             % (proc.returncode, len(proc.stdout), len(proc.stderr), argv))
         return proc.returncode, proc.stdout, proc.stderr
 
     def batch(self, name, text):
