@@ -23,11 +23,7 @@ WINE = [e for e in extract.listed_examples() if e.run in ("wine", "wine-null")]
 
 @pytest.fixture(scope="module")
 def wine():
-    if not os.path.isfile(winelib.EXE):
-        pytest.skip("vesko.exe was not built (no mingw-w64 cross compiler)")
-    w = winelib.Wine()
-    yield w
-    w.close()
+    yield from winelib.prefix()
 
 
 @pytest.fixture

@@ -21,11 +21,7 @@ test_timeout = pytest_shared.time_limit(180)
 
 @pytest.fixture(scope="session")
 def wine():
-    if not os.path.isfile(winelib.EXE):
-        pytest.skip("vesko.exe was not built (no mingw-w64 cross compiler)")
-    w = winelib.Wine()
-    yield w
-    w.close()
+    yield from winelib.prefix()
 
 
 @pytest.fixture

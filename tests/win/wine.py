@@ -146,6 +146,19 @@ class Wine:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
+def prefix():
+    """A Wine of the tests' own, for a fixture to yield from: the test is
+    skipped where vesko.exe was not built, the prefix removed after it."""
+    if not os.path.isfile(EXE):
+        import pytest
+        pytest.skip("vesko.exe was not built (no mingw-w64 cross compiler)")
+    w = Wine()
+    try:
+        yield w
+    finally:
+        w.close()
+
+
 def run_linux(args, cwd, drives, env=None, timeout=60, bare=False):
     """The Linux build on the same directories: (exit status, stdout,
     stderr). With `bare`, args is the whole command line."""
