@@ -34,7 +34,8 @@ struct Outcome {
 };
 
 // The walk as the core makes it: "*.*" by name and kind for the
-// subdirectories (recursing into each), then the pattern in full.
+// subdirectories (recursing into each), then the pattern in full; the
+// platform told where it begins and ends.
 void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out) {
     DirEntry e;
     for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindSubdirectories, e); ok; ok = platformFindNext(e))
@@ -45,7 +46,9 @@ void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out)
                             std::to_string(e.time));
 }
 
-Outcome walk(const char *readAhead, const std::string &pattern = "*.*") {
+// `told`: the platform is told where the walk begins and ends, as the
+// core tells it.
+Outcome walk(const char *readAhead, const std::string &pattern = "*.*", bool told = true) {
     if (readAhead != nullptr)
         setenv("VESKO_READAHEAD", readAhead, 1);
     else
@@ -53,7 +56,11 @@ Outcome walk(const char *readAhead, const std::string &pattern = "*.*") {
     searchReset();
     unsigned before = walkAheadThreadsStarted();
     Outcome out;
+    if (told)
+        platformWalkBegins(viewOf("C:\\"), viewOf(pattern), kFindFull);
     walkLevel("C:\\", pattern, out);
+    if (told)
+        platformWalkEnds();
     out.directoriesRead = searchCounters().directoriesRead;
     platformSkipped(out.skipped);
     searchReset();
@@ -203,6 +210,20 @@ TEST_F(ReadAheadWalk, NoReadersForAScanOrASmallTreeAndNoneLeftAfterTheWalk) {
         now = tasks();
     }
     EXPECT_EQ(now, before) << "readers left running";
+}
+
+// The read-ahead follows the walk it is told of, never one it would have
+// to guess: the same walk, untold, is read by the walk alone.
+TEST_F(ReadAheadWalk, AWalkNotToldOfIsNotReadAhead) {
+    makeTree(80);
+    mapDrives("C=@");
+    Outcome told = walk(nullptr, "*.txt");
+    Outcome untold = walk(nullptr, "*.txt", false);
+    EXPECT_EQ(untold.threads, 0u);
+    EXPECT_EQ(differences(told, untold), "");
+    if (processors() > 1) {
+        EXPECT_GT(told.threads, 0u);
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <memory>
 
 #include "platform/limits.h"
 #include "platform/posix/walk/entryinfo.h"
@@ -28,10 +28,15 @@ int aheadRootFd = -1; // the read-ahead's own descriptor of the root
 std::string aheadCanonical; // the walk root's canonical path, set before any worker runs
 unsigned threadsStarted;
 
-// The walk's pattern as the workers read it: one the search holds until
-// after the workers are joined (see walkAheadPattern).
-std::atomic<const NamePattern *> aheadPattern{nullptr};
-std::atomic<bool> aheadForDeletion{false}; // stored before the pattern
+// The walk told of (walkAheadBegin): its root as its searches name it, and
+// whether its first search, which starts the read-ahead, is still to come.
+std::string toldRoot;
+bool rootAwaited;
+// Its pattern (null: none told, or longer than a search keeps) and whether
+// it deletes: set before any worker starts, read by the workers, changed
+// only once they are joined.
+std::unique_ptr<NamePattern> toldPattern;
+bool toldForDeletion;
 
 std::string joinPath(const std::string &dir, const char *name) {
     return dir == "/" ? dir + name : dir + "/" + name;
@@ -133,7 +138,7 @@ CallHelpers *callHelpers;
 // attributes, with the same calls the walk's own search makes. A call that
 // fails leaves the entry to the walk, which then meets the failure itself.
 bool examineListing(ReadAheadListing &listing) {
-    const NamePattern *pattern = aheadPattern.load(std::memory_order_acquire);
+    const NamePattern *pattern = toldPattern.get();
     bool statuses = pattern != nullptr && listing.statuses.empty();
     static thread_local NameMatchScratch scratch;
     static thread_local std::vector<EntryCall> calls;
@@ -158,7 +163,7 @@ bool examineListing(ReadAheadListing &listing) {
     for (const EntryCall &c : calls)
         full = full || c.call == Call::kStatus;
     listing.examinedAt = monotonicNow();
-    if (full && aheadForDeletion.load(std::memory_order_relaxed)) {
+    if (full && toldForDeletion) {
         // The directory's own status first, before any entry's: the walk
         // compares it with the one it sees, to tell whether the directory
         // changed since. (A listing's walk takes the statuses as they are:
@@ -255,10 +260,26 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
     return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
 }
 
+void walkAheadBegin(TextView root, TextView pattern, bool forDeletion) {
+    walkAheadStop();
+    toldRoot.assign(root.data, root.length);
+    rootAwaited = true;
+    toldPattern.reset(new NamePattern);
+    if (!compileNamePattern(pattern, *toldPattern))
+        toldPattern.reset();
+    toldForDeletion = forDeletion;
+}
+
+bool walkAheadAtRoot(TextView dir, bool subdirectoryPass) {
+    if (!rootAwaited)
+        return false;
+    rootAwaited = false;
+    return subdirectoryPass && toldRoot.compare(0, std::string::npos, dir.data, dir.length) == 0;
+}
+
 void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories,
                     bool shortReadEnds) {
-    walkAheadStop();
-    if (!readAheadWanted() || canonical.empty())
+    if (ahead != nullptr || !readAheadWanted() || canonical.empty())
         return;
     ReadAheadOptions options;
     bool waitsOnServer = readsWaitOnServer(rootFd);
@@ -295,13 +316,18 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
 
 bool walkAheadActive() { return ahead != nullptr; }
 
-void walkAheadPattern(const NamePattern *pattern, bool forDeletion) {
-    if (ahead == nullptr || (aheadPattern.load(std::memory_order_relaxed) == pattern &&
-                             aheadForDeletion.load(std::memory_order_relaxed) == forDeletion))
+// The place of `name` of `dir` in the plan: "." and the names below the
+// root, the walk's own (the names the search returned, byte for byte).
+void walkAheadLeave(TextView dir, TextView name) {
+    if (ahead == nullptr || name.length == 0 || dir.length < toldRoot.size() ||
+        toldRoot.compare(0, std::string::npos, dir.data, toldRoot.size()) != 0)
         return;
-    aheadForDeletion.store(forDeletion, std::memory_order_relaxed);
-    aheadPattern.store(pattern, std::memory_order_release);
-    ahead->examineAgain();
+    std::string path = ".";
+    for (uint16_t at = static_cast<uint16_t>(toldRoot.size()); at < dir.length; ++at)
+        path += dir.data[at] == '\\' ? '/' : dir.data[at];
+    if (path.back() != '/')
+        path += '/';
+    ahead->leave(path + std::string(name.data, name.length));
 }
 
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing) {
@@ -324,8 +350,12 @@ void walkAheadClose(int fd) {
 }
 
 void walkAheadStop() {
-    if (ahead == nullptr)
+    toldRoot.clear();
+    rootAwaited = false;
+    if (ahead == nullptr) {
+        toldPattern.reset();
         return;
+    }
     ahead->stop();
     threadsStarted += ahead->counters().threadsStarted;
     delete ahead;
@@ -334,7 +364,7 @@ void walkAheadStop() {
     callHelpers = nullptr;
     close(aheadRootFd);
     aheadRootFd = -1;
-    aheadPattern.store(nullptr, std::memory_order_relaxed);
+    toldPattern.reset(); // no reader is left to read it
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }
