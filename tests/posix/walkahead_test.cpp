@@ -226,4 +226,26 @@ TEST_F(ReadAheadWalk, AWalkNotToldOfIsNotReadAhead) {
     }
 }
 
+// A subdirectory the walk leaves out is named in the plan as the readers
+// name what they read: "./" and the host names below the walk's root.
+TEST(WalkAheadPlace, ASubdirectoryLeftOutIsNamedAsThePlanNamesIt) {
+    struct Row {
+        const char *root, *dir, *name;
+        const char *place; // null: none
+    } rows[] = {
+        {"C:\\", "C:\\", "deep", "./deep"},
+        {"C:\\", "C:\\a\\b c\\", "d.e", "./a/b c/d.e"},
+        {"\\SRC\\", "\\SRC\\x\\", "y", "./x/y"},
+        {"C:\\SRC\\", "C:\\OTHER\\", "y", nullptr}, // not below the root
+        {"C:\\SRC\\", "C:\\", "SRC", nullptr},
+        {"C:\\", "C:\\a", "", nullptr}, // the directory itself, for its entries
+    };
+    for (const Row &row : rows) {
+        std::string place = "unchanged";
+        bool found = walkAheadPlace(textOf(row.root), textOf(row.dir), textOf(row.name), place);
+        EXPECT_EQ(found, row.place != nullptr) << row.dir << row.name;
+        EXPECT_EQ(place, row.place != nullptr ? row.place : "unchanged") << row.dir << row.name;
+    }
+}
+
 } // namespace

@@ -316,18 +316,23 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
 
 bool walkAheadActive() { return ahead != nullptr; }
 
-// The place of `name` of `dir` in the plan: "." and the names below the
-// root, the walk's own (the names the search returned, byte for byte).
+bool walkAheadPlace(TextView root, TextView dir, TextView name, std::string &place) {
+    if (name.length == 0 || dir.length < root.length || !textEquals(textFirst(dir, root.length), root))
+        return false;
+    place = "./";
+    for (uint16_t at = root.length; at < dir.length; ++at)
+        place += dir.data[at] == '\\' ? '/' : dir.data[at];
+    if (place.back() != '/')
+        place += '/';
+    place.append(name.data, name.length);
+    return true;
+}
+
 void walkAheadLeave(TextView dir, TextView name) {
-    if (ahead == nullptr || name.length == 0 || dir.length < toldRoot.size() ||
-        toldRoot.compare(0, std::string::npos, dir.data, toldRoot.size()) != 0)
-        return;
-    std::string path = ".";
-    for (uint16_t at = static_cast<uint16_t>(toldRoot.size()); at < dir.length; ++at)
-        path += dir.data[at] == '\\' ? '/' : dir.data[at];
-    if (path.back() != '/')
-        path += '/';
-    ahead->leave(path + std::string(name.data, name.length));
+    std::string place;
+    TextView root{toldRoot.data(), static_cast<uint16_t>(toldRoot.size()), false};
+    if (ahead != nullptr && walkAheadPlace(root, dir, name, place))
+        ahead->leave(place);
 }
 
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing) {

@@ -48,6 +48,12 @@ bool walkAheadActive();
 // subtree leaves the read-ahead's plan, read or not.
 void walkAheadLeave(TextView dir, TextView name);
 
+// The place in the plan of `name` of `dir`, a directory at or below the
+// walk's `root` as the walk's searches name them: "./" and the names below
+// the root (the names the search returned, byte for byte), "/" between.
+// False where `dir` is not below `root` or `name` is empty.
+bool walkAheadPlace(TextView root, TextView dir, TextView name, std::string &place);
+
 // The listing of `relative` below the walk's root from the read-ahead.
 // False when there is none or its read failed: the caller reads it itself.
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing);
