@@ -226,6 +226,35 @@ TEST_F(ReadAheadWalk, AWalkNotToldOfIsNotReadAhead) {
     }
 }
 
+// A subdirectory the walk tells it leaves out (its path too long) leaves
+// the read-ahead's plan there and then: entered after all, here, it is out
+// of plan, and only it.
+TEST_F(ReadAheadWalk, ASubdirectoryTheWalkLeavesOutLeavesThePlan) {
+    if (processors() <= 1)
+        GTEST_SKIP() << "one processor: no read-ahead";
+    makeTree(80);
+    mapDrives("C=@");
+    searchReset();
+    platformWalkBegins(viewOf("C:\\"), viewOf("*.*"), kFindFull);
+    Outcome out;
+    DirEntry e;
+    for (bool ok = platformFindFirst(viewOf("C:\\*.*"), kSearchAll, kFindSubdirectories, e); ok;
+         ok = platformFindNext(e)) {
+        std::string name = nameOf(e);
+        if (name[0] == '.' || !(e.attr & kAttrDirectory))
+            continue;
+        if (name == "d7" || name == "d9")
+            platformNoteTooLong(viewOf("C:\\"), viewOf(name));
+        if (name != "d9")
+            walkLevel("C:\\" + name + "\\", "*.*", out);
+    }
+    ReadAheadCounters counters = walkAheadCounters();
+    platformWalkEnds();
+    searchReset();
+    EXPECT_GT(counters.threadsStarted, 0u);
+    EXPECT_EQ(counters.outOfPlan, 1u);
+}
+
 // A subdirectory the walk leaves out is named in the plan as the readers
 // name what they read: "./" and the host names below the walk's root.
 TEST(WalkAheadPlace, ASubdirectoryLeftOutIsNamedAsThePlanNamesIt) {

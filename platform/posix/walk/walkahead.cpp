@@ -27,6 +27,7 @@ ReadAhead *ahead;
 int aheadRootFd = -1; // the read-ahead's own descriptor of the root
 std::string aheadCanonical; // the walk root's canonical path, set before any worker runs
 unsigned threadsStarted;
+ReadAheadCounters lastCounters; // of the last read-ahead stopped
 
 // The walk told of (walkAheadBegin): its root as its searches name it, and
 // whether its first search, which starts the read-ahead, is still to come.
@@ -362,7 +363,8 @@ void walkAheadStop() {
         return;
     }
     ahead->stop();
-    threadsStarted += ahead->counters().threadsStarted;
+    lastCounters = ahead->counters();
+    threadsStarted += lastCounters.threadsStarted;
     delete ahead;
     ahead = nullptr;
     delete callHelpers; // no reader is left to hand it a batch
@@ -373,3 +375,5 @@ void walkAheadStop() {
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }
+
+ReadAheadCounters walkAheadCounters() { return ahead != nullptr ? ahead->counters() : lastCounters; }

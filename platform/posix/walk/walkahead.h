@@ -69,4 +69,7 @@ void walkAheadStop();
 // Worker threads the read-ahead has started in this process, for tests.
 unsigned walkAheadThreadsStarted();
 
+// What the read-ahead running, or else the last one, has done (for tests).
+ReadAheadCounters walkAheadCounters();
+
 #endif
