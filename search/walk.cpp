@@ -85,13 +85,11 @@ static void handOver(Walk &walk, const DirEntry &entry, bool listed, const FileD
     reportMatch(*walk.sink, match);
 }
 
-static FindDetail matchDetail(const Walk &walk) { return walk.deleting ? kFindForDeletion : kFindFull; }
-
 static void matchPass(Walk &walk) {
     const RunOptions &options = *walk.options;
     MatchSink &sink = *walk.sink;
     DirEntry entry;
-    bool found = findFirst(fileSpecOf(walk, walk.pattern), matchDetail(walk), entry);
+    bool found = findFirst(fileSpecOf(walk, walk.pattern), walk.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
     // directories, most without a match) polls once after the find first,
     // before its result counts: a key typed during a PATH search is seen at
@@ -158,7 +156,7 @@ static void startWalk(Walk &current, bool descends, TextView dirPath, TextView p
     // read ahead of it); a scan of one directory has nothing ahead.
     bool told = kPlatformFollowsWalk && descends;
     if (told)
-        platformWalkBegins(current.hostDir.view(), pattern, matchDetail(current));
+        platformWalkBegins(current.hostDir.view(), pattern, current.deleting ? kFindForDeletion : kFindFull);
     walkLevel(current);
     if (told)
         platformWalkEnds();
