@@ -129,6 +129,17 @@ constexpr uint16_t kSlotCount = 22;
 // much later.
 constexpr int kEscapeWaitMs = 100;
 
+// Whether the walk tells the platform where each tree walk begins and ends
+// (platformWalkBegins): the Linux program reads ahead of it, the scripted
+// platform records it, Windows takes no notice. The real-mode program reads
+// nothing ahead either, and its bytes count: there the walk makes no such
+// call (its backend's no-ops are left out by the linker).
+#if defined(VESKO_REAL_MODE)
+constexpr bool kPlatformFollowsWalk = false;
+#else
+constexpr bool kPlatformFollowsWalk = true;
+#endif
+
 // The report's output block: one write per block to a file or a pipe. A
 // host pays a system call per write; the real-mode program pays memory.
 #if defined(VESKO_DOS_LIMITS)

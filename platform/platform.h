@@ -103,10 +103,8 @@ TextView platformErrorDetail();
 // Windows, a link to one) carries the directory bit only where more than
 // the name and kind is asked for. kFindSubdirectories is name and kind, from
 // a tree walk's subdirectory pass: the walk enters next the directories it
-// returns that walkEnters accepts, in the order returned, depth first, and
-// searches each of them with the same pattern after its own subdirectories
-// (the order of platform/walkorder.h, which a host may follow to read them
-// ahead). Only a tree walk's subdirectory pass says so.
+// returns that walkEnters accepts (platform/walkorder.h). Only a tree walk's
+// subdirectory pass says so.
 // A walk that deletes its matches asks for what a host needs besides to
 // tell at the deletion whether the name still holds the same file.
 enum FindDetail : uint8_t { kFindNameAndKind = 0, kFindFull = 1, kFindForDeletion = 2, kFindSubdirectories = 3 };
@@ -126,6 +124,22 @@ bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEn
 // returned.
 bool platformFindNext(DirEntry &entry);
 
+// A tree walk tells the platform where it begins and where it ends, so
+// that a host may read ahead of it. Between the two, every search is the
+// walk's, in the order of platform/walkorder.h: the first is the
+// subdirectory pass of `root`, the walk's start directory as its searches
+// name it (ending in a backslash); every match pass searches with `pattern`
+// in `detail` (kFindFull, or kFindForDeletion where the walk deletes its
+// matches); a directory the walk does not enter because its path no longer
+// fits is told with platformNoteTooLong where the walk would have entered
+// it. The end is told once the root's match pass is done; a run that ends
+// inside a walk tells no end (the process ends it; a backend's reset of
+// its searches ends it too). A scan of one directory, which does not
+// descend, tells neither. Called only where kPlatformFollowsWalk
+// (platform/limits.h); a backend that reads nothing ahead does nothing.
+void platformWalkBegins(TextView root, TextView pattern, FindDetail detail);
+void platformWalkEnds();
+
 // What the searches passed over, so that a run never ends as if a tree held
 // nothing while parts of it were not searched. Each is counted once per
 // directory (or name), however often it is met.
@@ -141,7 +155,10 @@ struct SkipCounts {
 };
 
 // The walker tells the platform of a subdirectory it does not enter because
-// its path (`dir` followed by `name`) no longer fits.
+// its path (`dir` followed by `name`) no longer fits: in a tree walk, in
+// the walk's order, so that a host reading ahead drops that subtree. An
+// empty `name` tells of `dir` itself (no trailing backslash), whose entries'
+// paths for programs no longer fit.
 void platformNoteTooLong(TextView dir, TextView name);
 
 // How long the DOS path of a directory below `startDir` (a walk's start,

@@ -40,7 +40,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 clang++ -std=c++17 -fsanitize=thread -g -O1 -I"$root" -DVESKO_DATA_DIR="\"$root/tests/data\"" \
   -DVESKO_VERSION="\"$version\"" "${backend[@]}" \
   "$root"/platform/*.cpp "$root"/{common,cmdline,driver,search,report}/*.cpp \
-  "$root"/tests/posix/{readahead,walkahead,search}_test.cpp -lgtest -lgtest_main -pthread -o "$tsan"
+  "$root"/tests/posix/{readahead,readahead_workers,walkahead,search}_test.cpp -lgtest -lgtest_main -pthread -o "$tsan"
 TSAN_OPTIONS=halt_on_error=1:exitcode=86:log_path=$reports/tsan "$tsan" --gtest_brief=1 >&2 || status=$?
 
 shopt -s nullglob

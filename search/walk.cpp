@@ -152,7 +152,14 @@ static void startWalk(Walk &current, bool descends, TextView dirPath, TextView p
         current.pathRoom = platformPathRoom(dirPath);
     current.shownDir.assign(dirPath);
     showStartDir(current.shownDir, options);
+    // A tree walk tells the platform where it begins and ends (a host may
+    // read ahead of it); a scan of one directory has nothing ahead.
+    bool told = kPlatformFollowsWalk && descends;
+    if (told)
+        platformWalkBegins(current.hostDir.view(), pattern, current.deleting ? kFindForDeletion : kFindFull);
     walkLevel(current);
+    if (told)
+        platformWalkEnds();
 }
 
 void walkTree(Walk &walk, TextView dirPath, TextView pattern) { startWalk(walk, true, dirPath, pattern); }

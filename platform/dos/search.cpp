@@ -49,6 +49,12 @@ bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail, DirEntry &en
 // The DOS program keeps DOS's own silence about what a search passes over.
 void platformNoteTooLong(TextView, TextView) {}
 
+// Nothing is read ahead here, and the walk does not call these
+// (kPlatformFollowsWalk).
+void platformWalkBegins(TextView, TextView, FindDetail) {}
+
+void platformWalkEnds() {}
+
 uint16_t platformPathRoom(TextView) { return kPathCapacity; }
 
 void platformSkipped(SkipCounts &counts) {

@@ -100,7 +100,8 @@ std::string fileText(const std::string &path);
 // Every platform call in order, one line each, such as "findfirst C:\*.*",
 // "findnext", "keywaiting", "readkey 27", "open C:\A.EXE", "setattr C:\A 0",
 // "delete C:\A", "restoreattr C:\A", "toolong C:\DEEP\SUB", "drivesapart on",
-// "select D", "chdir \UTILS"; and "restoreattr from a changed entry C:\A" when
+// "select D", "chdir \UTILS", "walkbegins C:\ *.TXT full" (or "... for
+// deletion") and "walkends"; and "restoreattr from a changed entry C:\A" when
 // the entry handed back no longer holds the attributes its search returned,
 // which VESKO.COM puts back.
 const std::vector<std::string> &calls();

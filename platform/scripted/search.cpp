@@ -140,3 +140,9 @@ void platformSkipped(SkipCounts &counts) {
     // A directory the tests made unreadable counts once, like on a host.
     counts.count[kSkipUnreadable] += static_cast<uint32_t>(machine.unreadableMet.size());
 }
+
+void platformWalkBegins(TextView root, TextView pattern, FindDetail detail) {
+    record("walkbegins " + str(root) + " " + str(pattern) + (detail == kFindForDeletion ? " for deletion" : " full"));
+}
+
+void platformWalkEnds() { record("walkends"); }

@@ -354,3 +354,8 @@ bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &
     bool unchanged = e.changed == 0 || changed == e.changed || (ownChange != 0 && changed == ownChange);
     return sameFile && written == e.written && size == e.size && unchanged;
 }
+
+// Nothing is read ahead of the walk here.
+void platformWalkBegins(TextView, TextView, FindDetail) {}
+
+void platformWalkEnds() {}

@@ -70,6 +70,46 @@ TEST(TreeWalk, EveryDirectoryIsEnumeratedTwiceAndDotsAreNeverWalked) {
     EXPECT_EQ(finds, expected);
 }
 
+// A tree walk tells the platform its root, its pattern and its match
+// detail before its first search and its end after its last; a scan of one
+// directory (a PATH item) tells nothing.
+TEST(TreeWalk, ThePlatformIsToldWhereEachTreeWalkBeginsAndEnds) {
+    const std::string c = asSearched("*.c"), tmp = asSearched("*.TMP"), com = asSearched("EDIT.COM");
+    struct Row {
+        std::string tail;
+        std::vector<std::string> calls; // those of the walk and the finds, in order
+    } rows[] = {
+        {"*.c",
+         {"walkbegins \\ " + c + " full", "findfirst \\*.*", "findfirst \\A\\*.*", "findfirst \\A\\" + c,
+          "findfirst \\" + c, "walkends"}},
+        {"*.TMP /DY",
+         {"walkbegins \\ " + tmp + " for deletion", "findfirst \\*.*", "findfirst \\A\\*.*",
+          "findfirst \\A\\" + tmp, "findfirst \\" + tmp, "walkends"}},
+        {"D:\\SUB\\*.c",
+         {"walkbegins D:\\SUB\\ " + c + " full", "findfirst D:\\SUB\\*.*", "findfirst D:\\SUB\\" + c,
+          "walkends"}},
+        {"*.c /A",
+         {"walkbegins C:\\ " + c + " full", "findfirst C:\\*.*", "findfirst C:\\A\\*.*",
+          "findfirst C:\\A\\" + c, "findfirst C:\\" + c, "walkends", "walkbegins D:\\ " + c + " full",
+          "findfirst D:\\*.*", "findfirst D:\\SUB\\*.*", "findfirst D:\\SUB\\" + c, "findfirst D:\\" + c,
+          "walkends"}},
+        {"EDIT.COM /P", {"findfirst C:\\A\\" + com, "findfirst C:\\" + com}},
+    };
+    for (const Row &row : rows) {
+        fresh();
+        scripted::addDir("C:\\A");
+        scripted::addDrive('D');
+        scripted::addDir("D:\\SUB");
+        scripted::setEnv("PATH", "C:\\A;C:\\");
+        EXPECT_EQ(runTail(row.tail), 0) << row.tail;
+        std::vector<std::string> calls;
+        for (const std::string &call : scripted::calls())
+            if (call.rfind("walk", 0) == 0 || call.rfind("findfirst", 0) == 0)
+                calls.push_back(call);
+        EXPECT_EQ(calls, row.calls) << row.tail;
+    }
+}
+
 // Outcome of the filter for each kind of entry under each option set.
 TEST(MatchFilter, OutcomeTable) {
     struct Row {

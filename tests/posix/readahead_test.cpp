@@ -1,186 +1,10 @@
-// The read-ahead of a depth-first walk: the walk it serves sees what a
-// sequential walk sees, in the same order, each directory read once; the
-// window bounds what is held; workers start only for a tree that needs them
-// and none outlives the read-ahead; the helpers of a share's status calls
-// make every call once. Depends on the read-ahead alone, so that it also
-// builds with ThreadSanitizer by itself.
-#include "platform/posix/walk/readahead.h"
-#include "platform/posix/walk/readaheadcalls.h"
-
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
+// The read-ahead of a depth-first walk, its plan and its window: the walk
+// it serves sees what a sequential walk sees, in the same order, each
+// directory read once, also where the tree changes, a directory cannot be
+// read or the walk leaves the plan; the window bounds what is held.
+#include "readahead_fixture.h"
 
 namespace {
-
-struct Entry {
-    std::string name;
-    bool directory;
-    bool operator==(const Entry &o) const { return name == o.name && directory == o.directory; }
-};
-
-struct Visit {
-    std::string path;
-    int error;
-    std::vector<Entry> entries; // in the host's order
-    bool operator==(const Visit &o) const { return path == o.path && error == o.error && entries == o.entries; }
-};
-
-std::vector<Entry> entriesOf(const ReadAheadListing &listing) {
-    std::vector<Entry> entries;
-    const char *at = listing.records.data();
-    const char *end = at + listing.records.size();
-    while (at < end) {
-        const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
-        at += d->d_reclen;
-        std::string name = d->d_name;
-        if (name != "." && name != "..")
-            entries.push_back(Entry{name, d->d_type == DT_DIR});
-    }
-    return entries;
-}
-
-std::string join(const std::string &dir, const std::string &name) { return dir + "/" + name; }
-
-// The sequential walk: each directory read where the walk stands.
-void sequentialWalk(const std::string &path, std::vector<Visit> &visits) {
-    Visit visit{path, 0, {}};
-    DIR *dir = opendir(path.c_str());
-    if (!dir) {
-        visit.error = errno;
-        visits.push_back(visit);
-        return;
-    }
-    while (struct dirent *d = readdir(dir)) {
-        std::string name = d->d_name;
-        if (name != "." && name != "..")
-            visit.entries.push_back(Entry{name, d->d_type == DT_DIR});
-    }
-    closedir(dir);
-    visits.push_back(visit);
-    for (const Entry &e : visits.back().entries)
-        if (e.directory)
-            sequentialWalk(join(path, e.name), visits);
-}
-
-// The same walk served by the read-ahead; `atEach` runs after each take.
-// Each listing goes back with the next take, as the program's walk hands
-// it back, so that its vectors are used again.
-template <typename AtEach>
-void readAheadWalkWith(ReadAhead &ra, ReadAheadListing &listing, const std::string &path, std::vector<Visit> &visits,
-                       AtEach &atEach) {
-    ra.take(path, listing);
-    Visit visit{path, listing.error, entriesOf(listing)};
-    if (listing.fd >= 0)
-        close(listing.fd);
-    listing.fd = -1;
-    visits.push_back(visit);
-    atEach(path);
-    for (const Entry &e : visit.entries)
-        if (e.directory)
-            readAheadWalkWith(ra, listing, join(path, e.name), visits, atEach);
-}
-
-template <typename AtEach>
-void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits, AtEach &&atEach) {
-    ReadAheadListing listing;
-    readAheadWalkWith(ra, listing, path, visits, atEach);
-}
-
-void readAheadWalk(ReadAhead &ra, const std::string &path, std::vector<Visit> &visits) {
-    readAheadWalk(ra, path, visits, [](const std::string &) {});
-}
-
-size_t threadsOfProcess() {
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (dir && readdir(dir))
-        ++n;
-    if (dir)
-        closedir(dir);
-    return n;
-}
-
-// The threads once every joined one has left /proc/self/task too: the
-// kernel lets go of a thread a moment after its join returns. Waits up to
-// 10 s for the count to come down to `expected`.
-size_t threadsOfProcessSettled(size_t expected) {
-    size_t n = threadsOfProcess();
-    for (int i = 0; i < 10000 && n > expected; ++i) {
-        usleep(1000);
-        n = threadsOfProcess();
-    }
-    return n;
-}
-
-size_t descriptorsOpen() {
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dir && readdir(dir))
-        ++n;
-    if (dir)
-        closedir(dir);
-    return n;
-}
-
-class ReadAheadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vesko-readahead-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::string command = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-    void dir(const std::string &rel) { ASSERT_EQ(mkdir(join(root, rel).c_str(), 0755), 0) << rel; }
-    void file(const std::string &rel) {
-        int fd = open(join(root, rel).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0) << rel;
-        close(fd);
-    }
-    // `fanout` subdirectories a level, `depth` levels, three files in each.
-    void grow(const std::string &rel, int fanout, int depth) {
-        for (int f = 0; f < 3; ++f)
-            file(rel + "/file" + std::to_string(f) + ".txt");
-        if (depth == 0)
-            return;
-        for (int i = 0; i < fanout; ++i) {
-            std::string sub = rel + "/d" + std::to_string(i);
-            dir(sub);
-            grow(sub, fanout, depth - 1);
-        }
-    }
-    std::string root;
-};
-
-ReadAheadOptions options(unsigned threads, size_t windowDirectories, size_t windowBytes, size_t startWhenQueued) {
-    ReadAheadOptions o;
-    o.threads = threads;
-    o.windowDirectories = windowDirectories;
-    o.windowBytes = windowBytes;
-    o.startWhenQueued = startWhenQueued;
-    return o;
-}
 
 TEST_F(ReadAheadTest, WalkSeesWhatTheSequentialWalkSeesEachDirectoryReadOnce) {
     grow("", 6, 3); // 259 directories
@@ -444,209 +268,61 @@ TEST_F(ReadAheadTest, DirectoryOutOfPlanIsReadAndTheWalkCarriesOn) {
     EXPECT_EQ(counters.hostReads, 4u);
 }
 
-TEST_F(ReadAheadTest, SmallTreeStartsNoThread) {
-    grow("", 3, 1); // 4 directories
-    size_t before = threadsOfProcess();
-    std::vector<Visit> visits;
-    ReadAhead ra(root, readAheadDirectoriesByType, ReadAheadOptions());
-    readAheadWalk(ra, root, visits);
-    EXPECT_EQ(visits.size(), 4u);
-    EXPECT_EQ(ra.counters().threadsStarted, 0u);
-    EXPECT_EQ(threadsOfProcess(), before);
-}
-
-// A walk that ends early (Esc): the read-ahead goes with every thread it
-// started and every descriptor it held.
-TEST_F(ReadAheadTest, NoThreadOrDescriptorOutlivesAWalkEndedEarly) {
-    grow("", 8, 3); // 585 directories
-    size_t threadsBefore = threadsOfProcess();
-    size_t descriptorsBefore = descriptorsOpen();
-    {
-        ReadAhead ra(root, readAheadDirectoriesByType, options(6, 64, 4 << 20, 1));
-        ReadAheadListing listing;
-        ra.take(root, listing);
-        close(listing.fd);
-        listing.fd = -1;
-        ra.take(join(root, "d0"), listing); // once this is read, workers are busy ahead
-        close(listing.fd);
-        listing.fd = -1;
-        EXPECT_EQ(ra.counters().threadsStarted, 6u);
-        EXPECT_GT(threadsOfProcess(), threadsBefore);
-    }
-    EXPECT_EQ(threadsOfProcessSettled(threadsBefore), threadsBefore);
-    EXPECT_EQ(descriptorsOpen(), descriptorsBefore);
-}
-
-// Descriptors the walk hands back are closed by the workers, or by the walk
-// once too many wait: never more open than the window, the reads under way
-// and the handed-back limit; none left once the read-ahead ends, also when
-// the walk ends early with some still handed back.
-TEST_F(ReadAheadTest, DescriptorsHandedBackAreClosedAndNeverPileUp) {
-    grow("", 6, 3); // 259 directories
-    size_t before = descriptorsOpen();
-    for (bool whole : {true, false}) {
-        SCOPED_TRACE(whole ? "whole walk" : "ended early");
-        size_t most = 0, takes = 0;
-        {
-            ReadAhead ra(root, readAheadDirectoriesByType, options(4, 16, 4 << 20, 1));
-            std::function<void(const std::string &)> walk = [&](const std::string &path) {
-                if (!whole && takes == 40)
-                    return;
-                ReadAheadListing listing;
-                ra.take(path, listing);
-                ++takes;
-                std::vector<Entry> entries = entriesOf(listing);
-                if (listing.fd >= 0)
-                    ra.closeLater(listing.fd);
-                listing.fd = -1;
-                most = std::max(most, descriptorsOpen() - before);
-                for (const Entry &e : entries)
-                    if (e.directory)
-                        walk(join(path, e.name));
-            };
-            walk(root);
-        }
-        EXPECT_EQ(takes, whole ? 259u : 40u);
-        EXPECT_LE(most, 16u + 4 * 4 + 64 + 2);
-        EXPECT_EQ(descriptorsOpen(), before);
-    }
-}
-
-// The examiner of the next test: a status for each "file" entry, its size
-// the entry's name length; more than the kinds only once `ready`.
-std::atomic<bool> examinerReady{false};
-bool examineFiles(ReadAheadListing &listing) {
-    if (!examinerReady.load())
-        return false;
-    const char *records = listing.records.data();
-    forEachDirectoryRecord(records, listing.records.size(), [&](const struct dirent64 &d) {
-        if (strncmp(d.d_name, "file", 4) == 0) {
-            ReadAheadStatus s{};
-            s.record = static_cast<uint32_t>(reinterpret_cast<const char *>(&d) - records);
-            s.size = static_cast<int64_t>(strlen(d.d_name));
-            listing.statuses.push_back(s);
-        }
-    });
-    return true;
-}
-
-// Waits (10 s at most) until the read-ahead's counters satisfy `done`.
-template <typename Done> bool waitFor(ReadAhead &ra, Done done) {
-    for (int i = 0; i < 10000; ++i) {
-        if (done(ra.counters()))
-            return true;
-        usleep(1000);
-    }
-    return false;
-}
-
-TEST_F(ReadAheadTest, ExaminerRunsOnTheWorkersAndAgainOnListingsHeldWhenAsked) {
-    grow("", 6, 3);
-    std::vector<Visit> expected, visits;
-    sequentialWalk(root, expected);
-    examinerReady = false;
-    ReadAheadOptions o = options(4, 64, 4 << 20, 1);
-    o.examine = examineFiles;
-    ReadAhead ra(root, readAheadDirectoriesByType, o);
-    size_t examined = 0;
-    bool switched = false;
-    std::function<void(const std::string &)> walk = [&](const std::string &path) {
-        ReadAheadListing listing;
-        ra.take(path, listing);
-        if (!switched) {
-            // The workers read ahead, unable to examine; then they may, and
-            // examine again the listings they hold near the walk (those
-            // further on when the walk comes near them). Of 20 read, at
-            // least the first parent's, its subfolders' and the next
-            // parents' lie near.
-            switched = true;
-            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.readAhead >= 20; }));
-            examinerReady = true;
-            ra.examineAgain();
-            ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.examinedAgain >= 12; }));
-        }
-        if (listing.examined) {
-            ++examined;
-            EXPECT_EQ(listing.statuses.size(), 3u) << path;
-            for (const ReadAheadStatus &s : listing.statuses) {
-                const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(listing.records.data() + s.record);
-                EXPECT_EQ(s.size, static_cast<int64_t>(strlen(d->d_name)));
-                EXPECT_EQ(strncmp(d->d_name, "file", 4), 0);
-            }
-        }
-        Visit visit{path, listing.error, entriesOf(listing)};
-        close(listing.fd);
-        visits.push_back(visit);
-        for (const Entry &e : visit.entries)
+// A subtree the walk says it will not enter (its path would be too long)
+// leaves the plan at once, read or not, with the places below it that a
+// worker's listing brought: taken after all, each is read anew, out of
+// plan; the places after it stay in plan.
+TEST_F(ReadAheadTest, SubtreeTheWalkLeavesLeavesThePlan) {
+    grow("", 3, 2); // the root, d0 to d2, and three below each
+    // The subdirectories of a directory in the host's order, the plan's.
+    auto subdirectories = [](const std::string &path) {
+        std::vector<Visit> visits;
+        sequentialWalk(path, visits);
+        std::vector<std::string> paths;
+        for (const Entry &e : visits[0].entries)
             if (e.directory)
-                walk(join(path, e.name));
+                paths.push_back(join(path, e.name));
+        return paths;
     };
-    walk(root);
-    EXPECT_EQ(visits, expected);
-    EXPECT_GE(examined, 20u);
-}
-
-TEST_F(ReadAheadTest, AfterStopTheWalkReadsByItself) {
-    grow("", 4, 2);
-    std::vector<Visit> expected, visits;
-    sequentialWalk(root, expected);
-    ReadAhead ra(root, readAheadDirectoriesByType, options(4, 64, 4 << 20, 1));
-    size_t threadsBefore = threadsOfProcess();
-    readAheadWalk(ra, root, visits, [&](const std::string &path) {
-        if (path == join(root, "d1"))
-            ra.stop();
-    });
-    EXPECT_EQ(visits, expected);
-    EXPECT_EQ(ra.counters().threadsRunning, 0u);
-    EXPECT_LE(threadsOfProcessSettled(threadsBefore), threadsBefore);
-}
-
-// A worker stopped in the middle of a batch it claimed: the places of the
-// batch it has not read go back to the plan, and the walk reads each of
-// them itself, once. (Left claimed, the walk would wait for them forever.)
-std::atomic<int> batchReads;
-std::atomic<bool> readerHeld, stopAsked;
-
-// The rule of the read-ahead, holding the worker at its tenth listing (by
-// then it reads more than eight places ahead of the walk, in batches) until
-// the walk has asked it to stop.
-void subdirectoriesHeldAtTheTenth(const ReadAheadListing &listing, std::vector<std::string> &names) {
-    readAheadDirectoriesByType(listing, names);
-    if (++batchReads != 10)
-        return;
-    readerHeld = true;
-    for (int i = 0; i < 10000 && !stopAsked; ++i)
-        usleep(1000);
-    usleep(20000); // the stop itself follows the request at once
-}
-
-TEST_F(ReadAheadTest, StoppedInABatchEveryPlaceIsStillReadOnce) {
-    grow("", 4, 3); // 85 directories
-    std::vector<Visit> expected;
-    sequentialWalk(root, expected);
-    batchReads = 0;
-    readerHeld = stopAsked = false;
-    ReadAhead ra(root, subdirectoriesHeldAtTheTenth, options(1, 64, 4 << 20, 1));
-    std::vector<Visit> visits;
-    // The walk runs apart, so that a walk waiting for a place nobody reads
-    // fails here within seconds instead of hanging the suite.
-    std::future<void> walk = std::async(std::launch::async, [&] {
-        readAheadWalk(ra, root, visits, [&](const std::string &path) {
-            if (path != root)
-                return;
-            for (int i = 0; i < 10000 && !readerHeld; ++i)
-                usleep(1000);
-            stopAsked = true;
-            ra.stop();
-        });
-    });
-    if (walk.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the walk still waits after the stop: places claimed by the stopped reader were lost";
-        _exit(1); // the walk's thread cannot be called back
+    std::vector<std::string> top = subdirectories(root);
+    ASSERT_EQ(top.size(), 3u);
+    {
+        SCOPED_TRACE("without workers");
+        ReadAhead ra(root, readAheadDirectoriesByType, options(0, 64, 4 << 20, 1));
+        ReadAheadListing listing;
+        EXPECT_TRUE(ra.take(root, listing));
+        EXPECT_TRUE(ra.take(top[0], listing));
+        std::vector<std::string> below = subdirectories(top[0]);
+        ra.leave(below[1]); // not read yet
+        ra.leave(join(root, "nowhere"));
+        EXPECT_TRUE(ra.take(below[0], listing));
+        EXPECT_FALSE(ra.take(below[1], listing));
+        EXPECT_EQ(entriesOf(listing).size(), 3u);
+        EXPECT_TRUE(ra.take(below[2], listing));
+        close(listing.fd);
+        listing.fd = -1;
+        ReadAheadCounters counters = ra.counters();
+        EXPECT_EQ(counters.outOfPlan, 1u);
+        EXPECT_EQ(counters.hostReads, 5u);
     }
-    ASSERT_TRUE(readerHeld) << "the reader never got ten listings ahead";
-    EXPECT_EQ(visits, expected);
-    EXPECT_EQ(ra.counters().hostReads, expected.size());
+    SCOPED_TRACE("with workers");
+    ReadAhead ra(root, readAheadDirectoriesByType, options(2, 64, 4 << 20, 1));
+    ReadAheadListing listing;
+    EXPECT_TRUE(ra.take(root, listing));
+    // Every directory but the root read ahead: the second one and the
+    // places below it, which its listing brought, are in the plan.
+    ASSERT_TRUE(waitFor(ra, [](const ReadAheadCounters &c) { return c.readAhead == 12; }));
+    EXPECT_TRUE(ra.take(top[0], listing));
+    ra.leave(top[1]);
+    EXPECT_FALSE(ra.take(subdirectories(top[1])[2], listing));
+    EXPECT_EQ(entriesOf(listing).size(), 3u);
+    EXPECT_TRUE(ra.take(top[2], listing));
+    EXPECT_TRUE(ra.take(subdirectories(top[2])[0], listing));
+    close(listing.fd);
+    listing.fd = -1;
+    ReadAheadCounters counters = ra.counters();
+    EXPECT_EQ(counters.outOfPlan, 1u);
+    EXPECT_EQ(counters.hostReads, 14u);
 }
 
 // Places the walk passes over (a subtree it leaves out, a tree that
@@ -665,63 +341,6 @@ TEST_F(ReadAheadTest, PlacesPassedOverDoNotStartWorkers) {
     listing.fd = -1;
     EXPECT_EQ(entriesOf(listing).size(), 5u);
     EXPECT_EQ(ra.counters().threadsStarted, 0u) << "6 places wait, yet workers were started";
-}
-
-// The helpers of a share's status calls: every call of a batch is made
-// once, with several in flight together, also while other threads hand
-// batches over at once; without helpers the batch is made in turn.
-struct BatchRecord {
-    std::vector<std::atomic<int>> made;
-    std::atomic<int> inFlight{0}, peak{0};
-    int wantInFlight;
-    explicit BatchRecord(unsigned count, int want) : made(count), wantInFlight(want) {}
-};
-
-void recordCall(void *context, unsigned index) {
-    BatchRecord &r = *static_cast<BatchRecord *>(context);
-    int now = ++r.inFlight;
-    for (int seen = r.peak.load(); now > seen && !r.peak.compare_exchange_weak(seen, now);)
-        ;
-    // Stays in flight until enough others are (or 2 s): the calls of a share.
-    for (int i = 0; i < 2000 && r.peak.load() < r.wantInFlight; ++i)
-        usleep(1000);
-    --r.inFlight;
-    ++r.made[index];
-}
-
-TEST(CallHelpersTest, EveryCallMadeOnceWithManyInFlight) {
-    {
-        CallHelpers helpers(8);
-        EXPECT_EQ(helpers.helpers(), 8u);
-        for (unsigned count : {0u, 1u, 3u, 50u}) {
-            SCOPED_TRACE(testing::Message() << count << " calls");
-            BatchRecord record(count, count < 5 ? static_cast<int>(count) : 5);
-            helpers.run(count, recordCall, &record);
-            for (unsigned i = 0; i < count; ++i)
-                EXPECT_EQ(record.made[i].load(), 1) << i;
-            // In flight together: enough, never more than the helpers and the caller.
-            EXPECT_GE(record.peak.load(), count < 5 ? static_cast<int>(count) : 5);
-            EXPECT_LE(record.peak.load(), count < 9 ? static_cast<int>(count) : 9);
-        }
-        // Batches handed over by four threads at once.
-        std::vector<std::unique_ptr<BatchRecord>> records;
-        for (int t = 0; t < 4; ++t)
-            records.emplace_back(new BatchRecord(30, 2));
-        std::vector<std::future<void>> runs;
-        for (int t = 0; t < 4; ++t)
-            runs.push_back(std::async(std::launch::async, [&, t] { helpers.run(30, recordCall, records[t].get()); }));
-        for (auto &run : runs)
-            run.get();
-        for (auto &record : records)
-            for (auto &made : record->made)
-                EXPECT_EQ(made.load(), 1);
-    }
-    CallHelpers none(0);
-    BatchRecord record(10, 1);
-    none.run(10, recordCall, &record);
-    for (auto &made : record.made)
-        EXPECT_EQ(made.load(), 1);
-    EXPECT_EQ(record.peak.load(), 1);
 }
 
 } // namespace

@@ -34,7 +34,8 @@ struct Outcome {
 };
 
 // The walk as the core makes it: "*.*" by name and kind for the
-// subdirectories (recursing into each), then the pattern in full.
+// subdirectories (recursing into each), then the pattern in full; the
+// platform told where it begins and ends.
 void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out) {
     DirEntry e;
     for (bool ok = platformFindFirst(viewOf(dir + "*.*"), kSearchAll, kFindSubdirectories, e); ok; ok = platformFindNext(e))
@@ -45,7 +46,9 @@ void walkLevel(const std::string &dir, const std::string &pattern, Outcome &out)
                             std::to_string(e.time));
 }
 
-Outcome walk(const char *readAhead, const std::string &pattern = "*.*") {
+// `told`: the platform is told where the walk begins and ends, as the
+// core tells it.
+Outcome walk(const char *readAhead, const std::string &pattern = "*.*", bool told = true) {
     if (readAhead != nullptr)
         setenv("VESKO_READAHEAD", readAhead, 1);
     else
@@ -53,7 +56,11 @@ Outcome walk(const char *readAhead, const std::string &pattern = "*.*") {
     searchReset();
     unsigned before = walkAheadThreadsStarted();
     Outcome out;
+    if (told)
+        platformWalkBegins(viewOf("C:\\"), viewOf(pattern), kFindFull);
     walkLevel("C:\\", pattern, out);
+    if (told)
+        platformWalkEnds();
     out.directoriesRead = searchCounters().directoriesRead;
     platformSkipped(out.skipped);
     searchReset();
@@ -203,6 +210,71 @@ TEST_F(ReadAheadWalk, NoReadersForAScanOrASmallTreeAndNoneLeftAfterTheWalk) {
         now = tasks();
     }
     EXPECT_EQ(now, before) << "readers left running";
+}
+
+// The read-ahead follows the walk it is told of, never one it would have
+// to guess: the same walk, untold, is read by the walk alone.
+TEST_F(ReadAheadWalk, AWalkNotToldOfIsNotReadAhead) {
+    makeTree(80);
+    mapDrives("C=@");
+    Outcome told = walk(nullptr, "*.txt");
+    Outcome untold = walk(nullptr, "*.txt", false);
+    EXPECT_EQ(untold.threads, 0u);
+    EXPECT_EQ(differences(told, untold), "");
+    if (processors() > 1) {
+        EXPECT_GT(told.threads, 0u);
+    }
+}
+
+// A subdirectory the walk tells it leaves out (its path too long) leaves
+// the read-ahead's plan there and then: entered after all, here, it is out
+// of plan, and only it.
+TEST_F(ReadAheadWalk, ASubdirectoryTheWalkLeavesOutLeavesThePlan) {
+    if (processors() <= 1)
+        GTEST_SKIP() << "one processor: no read-ahead";
+    makeTree(80);
+    mapDrives("C=@");
+    searchReset();
+    platformWalkBegins(viewOf("C:\\"), viewOf("*.*"), kFindFull);
+    Outcome out;
+    DirEntry e;
+    for (bool ok = platformFindFirst(viewOf("C:\\*.*"), kSearchAll, kFindSubdirectories, e); ok;
+         ok = platformFindNext(e)) {
+        std::string name = nameOf(e);
+        if (name[0] == '.' || !(e.attr & kAttrDirectory))
+            continue;
+        if (name == "d7" || name == "d9")
+            platformNoteTooLong(viewOf("C:\\"), viewOf(name));
+        if (name != "d9")
+            walkLevel("C:\\" + name + "\\", "*.*", out);
+    }
+    ReadAheadCounters counters = walkAheadCounters();
+    platformWalkEnds();
+    searchReset();
+    EXPECT_GT(counters.threadsStarted, 0u);
+    EXPECT_EQ(counters.outOfPlan, 1u);
+}
+
+// A subdirectory the walk leaves out is named in the plan as the readers
+// name what they read: "./" and the host names below the walk's root.
+TEST(WalkAheadPlace, ASubdirectoryLeftOutIsNamedAsThePlanNamesIt) {
+    struct Row {
+        const char *root, *dir, *name;
+        const char *place; // null: none
+    } rows[] = {
+        {"C:\\", "C:\\", "deep", "./deep"},
+        {"C:\\", "C:\\a\\b c\\", "d.e", "./a/b c/d.e"},
+        {"\\SRC\\", "\\SRC\\x\\", "y", "./x/y"},
+        {"C:\\SRC\\", "C:\\OTHER\\", "y", nullptr}, // not below the root
+        {"C:\\SRC\\", "C:\\", "SRC", nullptr},
+        {"C:\\", "C:\\a", "", nullptr}, // the directory itself, for its entries
+    };
+    for (const Row &row : rows) {
+        std::string place = "unchanged";
+        bool found = walkAheadPlace(textOf(row.root), textOf(row.dir), textOf(row.name), place);
+        EXPECT_EQ(found, row.place != nullptr) << row.dir << row.name;
+        EXPECT_EQ(place, row.place != nullptr ? row.place : "unchanged") << row.dir << row.name;
+    }
 }
 
 } // namespace

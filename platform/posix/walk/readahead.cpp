@@ -442,11 +442,15 @@ bool ReadAhead::take(const std::string &path, ReadAheadListing &listing) {
     retire(plan_, place);
     if (!started_ && !stopping_ && options_.threads > 0 && pending_ >= options_.startWhenQueued)
         startWorkers();
-    // Idle workers are woken once half the window is free, not for every
-    // place: each wake-up then reads many directories.
+    wakeForFreeWindow();
+    pthread_mutex_unlock(&mutex_);
+    return planned;
+}
+
+// With the mutex held: idle workers are woken once half the window is
+// free, not for every place: each wake-up then reads many directories.
+void ReadAhead::wakeForFreeWindow() {
     if (idle_ > 0 && directoriesHeld_ + inFlight_ <= options_.windowDirectories / 2 &&
         bytesHeld_ < options_.windowBytes / 2)
         pthread_cond_broadcast(&workReady_);
-    pthread_mutex_unlock(&mutex_);
-    return planned;
 }

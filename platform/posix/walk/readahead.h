@@ -15,7 +15,8 @@
 // plan is read from the host once, by a worker or by the walk itself when it
 // gets there first. A directory the walk enters out of plan (the tree
 // changed, the walk skipped a subtree) is read by the walk, and the plan
-// follows the walk from there.
+// follows the walk from there. A subtree the walk says it will not enter
+// leaves the plan at once.
 //
 // Workers start only once the plan holds `startWhenQueued` directories not
 // yet read (a small tree never starts one); they run with every signal
@@ -155,6 +156,10 @@ public:
     // holds is closed first.
     bool take(const std::string &path, ReadAheadListing &listing);
 
+    // The walk will not enter the directory at `path` (as `take` names it):
+    // its place and every place below it leave the plan, read or not.
+    void leave(const std::string &path);
+
     // The examiner can do more than before: workers call it again on every
     // listing held that it did not finish, in the walk's order.
     void examineAgain();
@@ -207,7 +212,9 @@ private:
     void recycle(ReadAheadListing &listing);
     std::vector<char> spareRecords();
     std::vector<ReadAheadStatus> spareStatuses();
+    Place drop(Place place);
     void dropBefore(Place place);
+    void wakeForFreeWindow();
     void release(Place place);
     void startWorkers();
     void closeHanded();

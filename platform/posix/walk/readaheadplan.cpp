@@ -155,28 +155,52 @@ void ReadAhead::release(Place place) {
     ++pending_;
 }
 
+// With the mutex held: a place the walk will not take leaves the plan (one
+// being read or examined is dropped when its worker is done); the place
+// after it.
+ReadAhead::Place ReadAhead::drop(Place place) {
+    Place next = std::next(place);
+    if (place->state == State::kExamining) {
+        --directoriesHeld_;
+        bytesHeld_ -= place->held;
+    }
+    if (place->state == State::kReading || place->state == State::kExamining) {
+        place->dropped = true;
+        dropped_.splice(dropped_.end(), plan_, place);
+        return next;
+    }
+    if (place->state == State::kPending)
+        --pending_;
+    if (place->state == State::kReady) {
+        --directoriesHeld_;
+        bytesHeld_ -= place->held;
+        closeListing(place->listing);
+    }
+    retire(plan_, place);
+    return next;
+}
+
 // With the mutex held: the walk has gone past every place before `place`.
 void ReadAhead::dropBefore(Place place) {
-    while (plan_.begin() != place) {
-        Place first = plan_.begin();
-        if (first->state == State::kExamining) {
-            --directoriesHeld_;
-            bytesHeld_ -= first->held;
-        }
-        if (first->state == State::kReading || first->state == State::kExamining) {
-            first->dropped = true;
-            dropped_.splice(dropped_.end(), plan_, first);
-            continue;
-        }
-        if (first->state == State::kPending)
-            --pending_;
-        if (first->state == State::kReady) {
-            --directoriesHeld_;
-            bytesHeld_ -= first->held;
-            closeListing(first->listing);
-        }
-        retire(plan_, first);
+    while (plan_.begin() != place)
+        drop(plan_.begin());
+}
+
+// A subtree's places lie together, right behind its directory's (see
+// expand); those of its subdirectories not expanded yet go with its own.
+void ReadAhead::leave(const std::string &path) {
+    pthread_mutex_lock(&mutex_);
+    Place place = plan_.begin();
+    while (place != plan_.end() && place->path != path)
+        ++place;
+    if (place != plan_.end()) {
+        std::string below = childPath(path, "");
+        place = drop(place);
+        while (place != plan_.end() && place->path.compare(0, below.size(), below) == 0)
+            place = drop(place);
+        wakeForFreeWindow();
     }
+    pthread_mutex_unlock(&mutex_);
 }
 
 void ReadAhead::closeLater(int fd) {

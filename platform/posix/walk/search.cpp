@@ -140,22 +140,14 @@ static bool advance(DirEntry &entry) {
     return false;
 }
 
-// The read-ahead of a tree walk starts at the subdirectory pass of the
-// walk's root, the one search that says the walk enters what it returns, and
-// ends when the walk leaves that root.
-static uint32_t aheadRoot; // the root listing's generation
-
-static void followWalk(FindDetail detail) {
-    if (walkAheadActive()) {
-        bool rootKept = false;
-        for (const Listing &l : listings)
-            rootKept = rootKept || l.generation == aheadRoot;
-        if (rootKept)
-            return;
-        walkAheadStop();
-    }
+// The read-ahead of the tree walk the core told of starts at the walk's
+// first search, the subdirectory pass of its root, from the root's listing;
+// it ends where the walk tells its end.
+static void followWalk(TextView dir, FindDetail detail) {
+    if (!walkAheadAtRoot(dir, detail == kFindSubdirectories))
+        return;
     Listing &top = listings.back();
-    if (detail != kFindSubdirectories || top.canonical.empty())
+    if (top.canonical.empty())
         return;
     std::vector<std::string> subdirectories;
     for (uint32_t i = 0; i < top.offsets.size(); ++i) {
@@ -167,10 +159,8 @@ static void followWalk(FindDetail detail) {
     if (subdirectories.empty())
         return;
     walkAheadStart(top.fd, top.canonical, subdirectories, top.shortReadEnds);
-    if (walkAheadActive()) {
-        aheadRoot = top.generation;
+    if (walkAheadActive())
         top.relative = ".";
-    }
 }
 
 // True, and the top listing dropped, when its directory is one of those
@@ -206,24 +196,24 @@ static void noteBackslashNamesMet(const Listing &l, const NamePattern &pattern, 
     }
 }
 
-bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, DirEntry &entry) {
+bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEntry &entry) {
     takePendingSignal();
     // The directory part of a search path and the pattern after it.
-    size_t start = nameStart(searchPath);
-    if (searchPath.cut) { // the directory fits, the pattern behind it no longer does
-        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(searchPath.data, start));
+    size_t start = nameStart(fileSpec);
+    if (fileSpec.cut) { // the directory fits, the pattern behind it no longer does
+        noteUnsearchable(ENAMETOOLONG, "\\cut\\" + std::string(fileSpec.data, start));
         return false;
     }
     char drive = 0;
     PathParts parts;
-    if (!splitDosPath(searchPath.data, start, drive, parts))
+    if (!splitDosPath(fileSpec.data, start, drive, parts))
         return false;
     // The status read for every match is the identity too.
     bool full = detail == kFindFull || detail == kFindForDeletion;
     if (!listingFor(drive, parts, full, detail == kFindForDeletion) || insideItself())
         return false;
-    followWalk(detail);
-    const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
+    followWalk(TextView{fileSpec.data, static_cast<uint16_t>(start), false}, detail);
+    const NamePattern *pattern = holdSearchPattern(patterns, fileSpec);
     if (pattern == nullptr)
         return false;
     FindRecord &s = recordOf(entry);
@@ -235,10 +225,6 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
                                    (detail == kFindForDeletion ? kFlagDeletion : 0));
     s.pattern = pattern;
     noteBackslashNamesMet(listings.back(), *pattern, detail);
-    // A full search below the root of the walk read ahead: the walk's match
-    // pass, whose pattern the readers then serve.
-    if (full && walkAheadActive() && !listings.back().relative.empty())
-        walkAheadPattern(pattern, detail == kFindForDeletion);
     return advance(entry);
 }
 
@@ -299,10 +285,18 @@ void searchReset() {
     dropHeldPatterns(patterns);
 }
 
-// A subdirectory the walker leaves out because its DOS path no longer fits.
+// A subdirectory the walker leaves out because its DOS path no longer fits:
+// it leaves the read-ahead's plan too.
 void platformNoteTooLong(TextView dir, TextView name) {
     noteTooLong("\\too long\\" + std::string(dir.data, dir.length) + std::string(name.data, name.length));
+    walkAheadLeave(dir, name);
 }
+
+void platformWalkBegins(TextView root, TextView pattern, FindDetail detail) {
+    walkAheadBegin(root, pattern, detail == kFindForDeletion);
+}
+
+void platformWalkEnds() { walkAheadStop(); }
 
 // The host path of a directory is the drive's root and current directory
 // followed by what the DOS path adds below its start: the difference in

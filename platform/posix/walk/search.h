@@ -35,7 +35,8 @@ struct SearchCounters {
 };
 SearchCounters searchCounters();
 
-// Drops every cached listing (between runs in one process, for tests).
+// Drops every cached listing and ends the read-ahead with the walk told of
+// (between runs in one process, for tests).
 void searchReset();
 
 #endif

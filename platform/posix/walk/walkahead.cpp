@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <memory>
 
 #include "platform/limits.h"
 #include "platform/posix/walk/entryinfo.h"
@@ -27,11 +27,17 @@ ReadAhead *ahead;
 int aheadRootFd = -1; // the read-ahead's own descriptor of the root
 std::string aheadCanonical; // the walk root's canonical path, set before any worker runs
 unsigned threadsStarted;
+ReadAheadCounters lastCounters; // of the last read-ahead stopped
 
-// The walk's pattern as the workers read it: one the search holds until
-// after the workers are joined (see walkAheadPattern).
-std::atomic<const NamePattern *> aheadPattern{nullptr};
-std::atomic<bool> aheadForDeletion{false}; // stored before the pattern
+// The walk told of (walkAheadBegin): its root as its searches name it, and
+// whether its first search, which starts the read-ahead, is still to come.
+std::string toldRoot;
+bool rootAwaited;
+// Its pattern (null: none told, or longer than a search keeps) and whether
+// it deletes: set before any worker starts, read by the workers, changed
+// only once they are joined.
+std::unique_ptr<NamePattern> toldPattern;
+bool toldForDeletion;
 
 std::string joinPath(const std::string &dir, const char *name) {
     return dir == "/" ? dir + name : dir + "/" + name;
@@ -133,7 +139,7 @@ CallHelpers *callHelpers;
 // attributes, with the same calls the walk's own search makes. A call that
 // fails leaves the entry to the walk, which then meets the failure itself.
 bool examineListing(ReadAheadListing &listing) {
-    const NamePattern *pattern = aheadPattern.load(std::memory_order_acquire);
+    const NamePattern *pattern = toldPattern.get();
     bool statuses = pattern != nullptr && listing.statuses.empty();
     static thread_local NameMatchScratch scratch;
     static thread_local std::vector<EntryCall> calls;
@@ -158,7 +164,7 @@ bool examineListing(ReadAheadListing &listing) {
     for (const EntryCall &c : calls)
         full = full || c.call == Call::kStatus;
     listing.examinedAt = monotonicNow();
-    if (full && aheadForDeletion.load(std::memory_order_relaxed)) {
+    if (full && toldForDeletion) {
         // The directory's own status first, before any entry's: the walk
         // compares it with the one it sees, to tell whether the directory
         // changed since. (A listing's walk takes the statuses as they are:
@@ -255,10 +261,26 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
     return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
 }
 
+void walkAheadBegin(TextView root, TextView pattern, bool forDeletion) {
+    walkAheadStop();
+    toldRoot.assign(root.data, root.length);
+    rootAwaited = true;
+    toldPattern.reset(new NamePattern);
+    if (!compileNamePattern(pattern, *toldPattern))
+        toldPattern.reset();
+    toldForDeletion = forDeletion;
+}
+
+bool walkAheadAtRoot(TextView dir, bool subdirectoryPass) {
+    if (!rootAwaited)
+        return false;
+    rootAwaited = false;
+    return subdirectoryPass && toldRoot.compare(0, std::string::npos, dir.data, dir.length) == 0;
+}
+
 void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<std::string> &subdirectories,
                     bool shortReadEnds) {
-    walkAheadStop();
-    if (!readAheadWanted() || canonical.empty())
+    if (ahead != nullptr || !readAheadWanted() || canonical.empty())
         return;
     ReadAheadOptions options;
     bool waitsOnServer = readsWaitOnServer(rootFd);
@@ -295,13 +317,23 @@ void walkAheadStart(int rootFd, const std::string &canonical, const std::vector<
 
 bool walkAheadActive() { return ahead != nullptr; }
 
-void walkAheadPattern(const NamePattern *pattern, bool forDeletion) {
-    if (ahead == nullptr || (aheadPattern.load(std::memory_order_relaxed) == pattern &&
-                             aheadForDeletion.load(std::memory_order_relaxed) == forDeletion))
-        return;
-    aheadForDeletion.store(forDeletion, std::memory_order_relaxed);
-    aheadPattern.store(pattern, std::memory_order_release);
-    ahead->examineAgain();
+bool walkAheadPlace(TextView root, TextView dir, TextView name, std::string &place) {
+    if (name.length == 0 || dir.length < root.length || !textEquals(textFirst(dir, root.length), root))
+        return false;
+    place = "./";
+    for (uint16_t at = root.length; at < dir.length; ++at)
+        place += dir.data[at] == '\\' ? '/' : dir.data[at];
+    if (place.back() != '/')
+        place += '/';
+    place.append(name.data, name.length);
+    return true;
+}
+
+void walkAheadLeave(TextView dir, TextView name) {
+    std::string place;
+    TextView root{toldRoot.data(), static_cast<uint16_t>(toldRoot.size()), false};
+    if (ahead != nullptr && walkAheadPlace(root, dir, name, place))
+        ahead->leave(place);
 }
 
 bool walkAheadTake(const std::string &relative, ReadAheadListing &listing) {
@@ -324,17 +356,24 @@ void walkAheadClose(int fd) {
 }
 
 void walkAheadStop() {
-    if (ahead == nullptr)
+    toldRoot.clear();
+    rootAwaited = false;
+    if (ahead == nullptr) {
+        toldPattern.reset();
         return;
+    }
     ahead->stop();
-    threadsStarted += ahead->counters().threadsStarted;
+    lastCounters = ahead->counters();
+    threadsStarted += lastCounters.threadsStarted;
     delete ahead;
     ahead = nullptr;
     delete callHelpers; // no reader is left to hand it a batch
     callHelpers = nullptr;
     close(aheadRootFd);
     aheadRootFd = -1;
-    aheadPattern.store(nullptr, std::memory_order_relaxed);
+    toldPattern.reset(); // no reader is left to read it
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }
+
+ReadAheadCounters walkAheadCounters() { return ahead != nullptr ? ahead->counters() : lastCounters; }
