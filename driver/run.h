@@ -22,7 +22,11 @@ struct Run {
     Text optionTokens[kSlotCount]; // the tokenizer and loadEnvOptions
     RunOptions options;            // resolveOptions
     ReportStream stream;           // the report's output
-    MatchSink sink;                // the totals, the page, the change target, the last key
+    RunTotals totals;              // the report's listing and deletion
+    PageState page;                // the pager, begun by pageStart
+    ChdirTarget chdir;             // the change action
+    ReportTexts texts;             // the report's work buffers
+    Report report;                 // the report's parts above, for the walk
     ScopeState scope;              // the walk and the scopes' texts
 };
 

@@ -8,25 +8,22 @@
 
 // Records the directory of an offered entry and, with /CD, asks whether to
 // change to it.
-static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
-    const RunOptions &options = *sink.options;
-    ChdirTarget &chdirTarget = sink.chdir;
+static void offerChdir(ChdirTarget &target, const RunOptions &options, const DirEntry &entry, TextView dirPath) {
     dirPath = textFirst(dirPath, kPathCapacity);
     bool directory = (entry.attr & kAttrDirectory) != 0;
     if (directory && !options.includeDirs)
         return;
-    TargetText &target = sink.target;
-    target.assign(dirPath);
+    TargetText &dir = target.dirText;
+    dir.assign(dirPath);
     if (directory)
-        target.append(entry.name);
-    chdirTarget.driveText.clear();
-    if (target.length >= 2 && isAsciiLetter(target.at(0)) && target.at(1) == ':') {
-        chdirTarget.driveText.assign(textFirst(target.view(), 2));
-        target.dropFirst(2);
+        dir.append(entry.name);
+    target.driveText.clear();
+    if (dir.length >= 2 && isAsciiLetter(dir.at(0)) && dir.at(1) == ':') {
+        target.driveText.assign(textFirst(dir.view(), 2));
+        dir.dropFirst(2);
     }
-    if (target.length > 1 && target.last() == '\\')
-        target.removeLast();
-    chdirTarget.dirText.assign(target);
+    if (dir.length > 1 && dir.last() == '\\')
+        dir.removeLast();
     if (!options.chdirEach)
         return;
 
@@ -36,7 +33,7 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     conText("(Y/N/Esc)? ");
     uint8_t answer = conReadAnswer();
     if (answer == 'Y') {
-        changeToTarget(chdirTarget);
+        changeToTarget(target);
         conLineEnd();
         endRun(0);
     }
@@ -46,16 +43,16 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     }
     if (answer == kKeyEsc) {
         conLineEnd();
-        abortSearch(sink, false, false);
+        abortSearch(nullptr, false);
     }
 }
 
-void offerEntry(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
-    if (sink.options->chdirEach)
-        offerChdir(sink, entry, dirPath);
-    if (sink.options->chdirFirst && !sink.chdir.firstTaken) {
-        offerChdir(sink, entry, dirPath);
-        sink.chdir.firstTaken = true;
+void offerEntry(ChdirTarget &target, const RunOptions &options, const DirEntry &entry, TextView dirPath) {
+    if (options.chdirEach)
+        offerChdir(target, options, entry, dirPath);
+    if (options.chdirFirst && !target.firstTaken) {
+        offerChdir(target, options, entry, dirPath);
+        target.firstTaken = true;
     }
 }
 

@@ -22,15 +22,15 @@ static void updatePageLimit(int16_t &pageLimit) {
         pageLimit = static_cast<int16_t>(rows - 1);
 }
 
-void abortSearch(MatchSink &sink, bool alsoToReport, bool overProgress) {
+void abortSearch(ReportStream *log, bool overProgress) {
     conText("--- Search Aborted ---");
     // Written over the progress line: what is left of the path must go.
     if (overProgress)
         conClearToEol();
     conLineEnd();
-    if (alsoToReport) {
-        reportText(*sink.stream, "--- Search Aborted ---");
-        reportLineEnd(*sink.stream);
+    if (log != nullptr) {
+        reportText(*log, "--- Search Aborted ---");
+        reportLineEnd(*log);
     }
     endRun(0);
 }
@@ -39,7 +39,7 @@ static const char kPausePrompt[] = "Pause / Esc quits";
 
 // Shows the prompt, waits for a key, erases the prompt on `row` (or, with
 // 0, on the row it was written to), and ends the run at Esc.
-static void pauseFor(MatchSink &sink, uint16_t row) {
+static void pauseFor(PageState &page, uint16_t row) {
     conText(kPausePrompt);
     conLineEnd();
     if (row == 0) {
@@ -48,9 +48,9 @@ static void pauseFor(MatchSink &sink, uint16_t row) {
     }
     uint16_t rows = consoleScreenRows(), columns = consoleScreenColumns();
     bool resumed = false;
-    sink.lastKey = conReadKey(kPausePrompt, resumed);
-    if (sink.lastKey == 0)
-        sink.lastKey = conReadKey(kPausePrompt, resumed);
+    uint8_t key = conReadKey(kPausePrompt, resumed);
+    if (key == 0)
+        key = conReadKey(kPausePrompt, resumed);
     // The screen changed under the prompt (resized, or written on during a
     // stop, after which the prompt was shown again): it stands on the row
     // above the cursor, wherever that row is now.
@@ -60,10 +60,10 @@ static void pauseFor(MatchSink &sink, uint16_t row) {
     }
     conMoveCursor(1, row);
     conClearToEol();
-    if (sink.lastKey == kKeyEsc)
-        abortSearch(sink, false, false); // the log file never pages
-    sink.page.lineCount = 1;
-    sink.page.pageWrapped = false;
+    if (key == kKeyEsc)
+        abortSearch(nullptr, false); // the log file never pages
+    page.lineCount = 1;
+    page.pageWrapped = false;
 }
 
 // The rows a line takes at the screen's width.
@@ -73,16 +73,21 @@ static int16_t rowsOf(uint16_t columns) {
 }
 
 // The match line was counted as one row; its real height is known now.
-void pageBeforeMatchLine(MatchSink &sink, uint16_t columns) {
-    PageState &page = sink.page;
+void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line) {
+    ++page.lineCount;
+    if (!out.flushEachLine)
+        return;
+    // On the screen the line takes the place of the progress line, also
+    // when a pause comes first.
+    conClearProgress();
     if (consoleScreenRows() == 0)
         return;
-    int16_t rows = rowsOf(columns);
+    int16_t rows = rowsOf(lineColumns(line));
     if (rows > 1) {
         updatePageLimit(page.pageLimit);
         int16_t used = static_cast<int16_t>(page.lineCount - 2); // rows of this page before the line
         if (used > 0 && used + rows > page.pageLimit - 1) {
-            pauseFor(sink, 0);
+            pauseFor(page, 0);
             page.lineCount = 2;
         }
         page.pageWrapped = true;
@@ -91,11 +96,10 @@ void pageBeforeMatchLine(MatchSink &sink, uint16_t columns) {
     }
 }
 
-void pagePause(MatchSink &sink) {
-    PageState &page = sink.page;
+void pagePause(PageState &page, const ReportStream &out) {
     // Without a screen there is nobody to wait for; a report that is not on
     // it pauses only where the platform keeps DOS's way.
-    if (consoleScreenRows() == 0 || !(sink.stream->flushEachLine || kPauseOffScreen))
+    if (consoleScreenRows() == 0 || !(out.flushEachLine || kPauseOffScreen))
         return;
     updatePageLimit(page.pageLimit);
     if (page.lineCount >= page.pageLimit) {
@@ -103,14 +107,13 @@ void pagePause(MatchSink &sink) {
         // prompt ends on row lineCount of a full screen; otherwise (lines
         // that wrapped, a report sent elsewhere, which leaves the screen
         // nearly empty) it is erased where it was written.
-        bool fullScreen = sink.stream->flushEachLine && !page.pageWrapped;
-        pauseFor(sink, fullScreen ? static_cast<uint16_t>(page.lineCount & 0xFF) : 0);
+        bool fullScreen = out.flushEachLine && !page.pageWrapped;
+        pauseFor(page, fullScreen ? static_cast<uint16_t>(page.lineCount & 0xFF) : 0);
     }
 }
 
-void pollAbortKey(MatchSink &sink) {
-    if (consoleKeyWaiting())
-        sink.lastKey = conTakeKey();
-    if (sink.lastKey == kKeyEsc)
-        abortSearch(sink, sink.options->logToFile, true);
+// A key is acted on as it is read: an Esc read earlier has ended the run.
+void pollAbortKey(ReportStream &out) {
+    if (consoleKeyWaiting() && conTakeKey() == kKeyEsc)
+        abortSearch(out.toLogFile ? &out : nullptr, true);
 }
