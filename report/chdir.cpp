@@ -1,5 +1,6 @@
 #include "report/chdir.h"
 
+#include "common/keyread.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/text.h"

@@ -1,7 +1,7 @@
 #include "search/search.h"
 
+#include "common/progress.h"
 #include "common/run_end.h"
-#include "common/screen.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/walkorder.h"
