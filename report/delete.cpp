@@ -95,12 +95,12 @@ static bool isOwnFile(ReportStream &out, TextView path, TextView shownName, cons
 void deleteMatch(const Match &match, const RunOptions &options, ReportStream &out, RunTotals &totals,
                  TargetText &path) {
     const DirEntry &entry = *match.entry;
-    ReportStream *log = options.logToFile ? &out : nullptr;
+    ReportStream *log = out.toLogFile ? &out : nullptr;
     path.assign(textFirst(match.hostDir, kPathCapacity));
     path.append(entry.name);
     TextView shownName = match.shownName;
     uint8_t answer = 'N';
-    if (options.logToFile)
+    if (out.toLogFile)
         showMatchOnConsole(textFirst(match.shownDir, kPathCapacity), shownName, entry, match.when);
     if (isOwnFile(out, path.view(), shownName, entry))
         return;

@@ -74,7 +74,7 @@ static int16_t rowsOf(uint16_t columns) {
     return rows > 0x3FFF ? 0x3FFF : static_cast<int16_t>(rows);
 }
 
-// The match line was counted as one row; its real height is known now.
+// Counted as one row; on the screen its real height counts.
 void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line) {
     ++page.lineCount;
     if (!out.flushEachLine)

@@ -14,10 +14,10 @@ inline void pageStart(PageState &page, const RunOptions &options) {
     page.lineCount = 1;
 }
 
-// A match line is about to be written (/B): counts it, and when the report
-// is on the console, takes the progress line's place with it and, if it
-// would push rows of its page off the top, pauses first. Counts the rows it
-// takes beyond the one already counted.
+// A match line is about to be written (/B): counts it as one row. When the
+// report is on the console the line takes the progress line's place; when
+// it would push rows of its page off the top, a pause comes first; and the
+// rows it takes beyond the first are counted as well.
 void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line);
 
 // Pauses with "Pause / Esc quits" when the page is full; Esc ends the run.
