@@ -1,7 +1,7 @@
 #include "common/keyread.h"
 
-#include "common/progress.h"
 #include "common/run_end.h"
+#include "common/screen.h"
 #include "common/screen_parts.h"
 #include "common/text.h"
 #include "platform/platform.h"

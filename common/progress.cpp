@@ -1,23 +1,9 @@
 #include "common/progress.h"
 
+#include "common/screen.h"
 #include "common/screen_parts.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-
-bool conProgressStanding() { return attachedScreen->progress.shown; }
-
-void conClearProgress() {
-    if (!attachedScreen->progress.shown)
-        return;
-    attachedScreen->progress.shown = false;
-    checkConsole(consoleClearToEol());
-}
-
-void conDropProgress() {
-    if (attachedScreen->progress.shown)
-        consoleClearToEol();
-    attachedScreen->progress.shown = false;
-}
 
 // Columns of one character for the cut below: at least one, so that a
 // character the screen shows masked (as one "?") is never counted short.

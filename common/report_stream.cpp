@@ -1,7 +1,7 @@
 #include "common/report_stream.h"
 
-#include "common/progress.h"
 #include "common/run_end.h"
+#include "common/screen.h"
 
 const char kLogFileName[] = "VESKO.LOG";
 

@@ -1,7 +1,7 @@
 #include "common/run_end.h"
 
-#include "common/progress.h"
 #include "common/report_stream.h"
+#include "common/screen.h"
 #include "common/text.h"
 
 // The run's part, attached at its start.

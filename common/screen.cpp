@@ -1,6 +1,5 @@
 #include "common/screen.h"
 
-#include "common/progress.h"
 #include "common/run_end.h"
 #include "common/screen_parts.h"
 #include "platform/platform.h"
@@ -17,7 +16,33 @@ void screenAttach(ScreenState &part) {
     attachedScreen->colour = kColourNormal;
 }
 
+bool conProgressStanding() { return attachedScreen->progress.shown; }
+
+void conClearProgress() {
+    if (!attachedScreen->progress.shown)
+        return;
+    attachedScreen->progress.shown = false;
+    checkConsole(consoleClearToEol());
+}
+
+void conDropProgress() {
+    if (attachedScreen->progress.shown)
+        consoleClearToEol();
+    attachedScreen->progress.shown = false;
+}
+
 void conFlush() { checkConsole(consoleFlushOutput()); }
+
+// Text of `columns` written over the progress line: once it reaches past
+// the progress text, nothing of that is left to clear.
+static void cover(uint16_t columns) {
+    ProgressLine &progress = attachedScreen->progress;
+    if (!progress.shown)
+        return;
+    progress.covered = static_cast<uint16_t>(progress.covered + columns);
+    if (progress.covered >= progress.columns)
+        progress.shown = false;
+}
 
 static void forgetLine() { attachedScreen->line.count = 0; }
 
@@ -43,7 +68,7 @@ void conColour(uint8_t colour) {
 void conText(TextView text) {
     keep(text);
     checkConsole(consoleWrite(text));
-    coverProgress(lineColumns(text));
+    cover(lineColumns(text));
 }
 
 void conText(const char *literal) { conText(textOf(literal)); }
@@ -55,7 +80,7 @@ void conChar(char c) {
         keep(TextView{&c, 1, false});
     checkConsole(consoleWriteChar(c));
     if (c != '\r')
-        coverProgress(1);
+        cover(1);
 }
 
 void conLineEnd() {

@@ -1,7 +1,8 @@
 // The Console as the core uses it: each write checks its result and applies
-// the I/O failure rule, so callers need not. The progress line
-// (common/progress.h) and the key reads (common/keyread.h) go through the
-// same record.
+// the I/O failure rule, so callers need not, and takes the place of a
+// progress line that still stands. The progress line itself
+// (common/progress.h) and the key reads (common/keyread.h) work on the same
+// record.
 #ifndef VESKO_COMMON_SCREEN_H
 #define VESKO_COMMON_SCREEN_H
 
@@ -52,5 +53,13 @@ void conClearToEol();
 // failure rule.
 void conFlush();
 void conMoveCursor(uint16_t column, uint16_t row);
+
+// Whether a progress line (common/progress.h) still stands, and clearing
+// it; for output that does not pass through the operations above (the
+// report on the screen).
+bool conProgressStanding();
+void conClearProgress();
+// The same for the end of the run, where a failure is no longer reported.
+void conDropProgress();
 
 #endif

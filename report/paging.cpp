@@ -1,7 +1,6 @@
 #include "report/paging.h"
 
 #include "common/keyread.h"
-#include "common/progress.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "platform/platform.h"
