@@ -44,6 +44,8 @@ static void cover(uint16_t columns) {
         progress.shown = false;
 }
 
+// The cursor's line as written, for a question shown again after a stop
+// (conReadKey).
 static void forgetLine() { attachedScreen->line.count = 0; }
 
 static void keep(TextView text) {

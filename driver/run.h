@@ -22,11 +22,11 @@ struct Run {
     Text optionTokens[kSlotCount]; // the tokenizer and loadEnvOptions
     RunOptions options;            // resolveOptions
     ReportStream stream;           // the report's output
-    RunTotals totals;              // the report's listing and deletion
-    PageState page;                // the pager, begun by pageStart
-    ChdirTarget chdir;             // the change action
-    ReportTexts texts;             // the report's work buffers
-    Report report;                 // the report's parts above, for the walk
+    RunTotals totals;              // the listing and the deletion (report/)
+    PageState page;                // the pager (pageStart, report/paging.cpp)
+    ChdirTarget chdir;             // the change action (report/chdir.cpp)
+    ReportTexts texts;             // the report's work buffers, each its one user's
+    Report report;                 // runMain: points the walk at the report's parts above
     ScopeState scope;              // the walk and the scopes' texts
 };
 
