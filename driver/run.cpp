@@ -41,14 +41,14 @@ void runMain() {
     clearRun(run);
     screenAttach(run.screen);
     runEndAttach(run.end);
-    run.report = Report{&run.options, &run.stream, &run.totals, &run.page, &run.chdir, &run.texts};
+    reportAttach(run.report, run.options, run.stream);
     walkAttach(run.scope.walk, run.options, run.report);
     hideCursor();
     conClear();
     showBanner();
     tokenizeCommandLine(run.line, run.specs, run.optionTokens);
     resolveOptions(run.optionTokens, run.options);
-    pageStart(run.page, run.options);
+    pageStart(run.report.page, run.options);
     if (!tailHasArgument(run.line))
         showUsage();
     // Every refusal comes before the log is made: a run that will not
@@ -63,13 +63,13 @@ void runMain() {
         conClearToEol();
     }
     if (!run.options.namesForPrograms)
-        writeSummary(run.stream, run.options, run.totals);
+        writeSummary(run.stream, run.options, run.report.totals);
     reportClose(run.stream);
     showSkipped();
     if (kLongNames)
         showUnreached(run.specs, run.options);
-    if (run.options.chdirFirst && run.chdir.firstTaken)
-        changeToTarget(run.chdir);
+    if (run.options.chdirFirst && run.report.chdir.firstTaken)
+        changeToTarget(run.report.chdir);
     conFlush();
     endRun(0);
 }

@@ -22,11 +22,7 @@ struct Run {
     Text optionTokens[kSlotCount]; // the tokenizer and loadEnvOptions
     RunOptions options;            // resolveOptions
     ReportStream stream;           // the report's output
-    RunTotals totals;              // the listing and the deletion (report/)
-    PageState page;                // the pager (pageStart, report/paging.cpp)
-    ChdirTarget chdir;             // the change action (report/chdir.cpp)
-    ReportTexts texts;             // the report's work buffers, each its one user's
-    Report report;                 // runMain: points the walk at the report's parts above
+    Report report;                 // the report's totals, page, change target and work buffers
     ScopeState scope;              // the walk and the scopes' texts
 };
 

@@ -102,23 +102,16 @@ FileSize modelTotal() {
     return static_cast<FileSize>(c.startBytes + c.entry.size);
 }
 
-// What a run keeps of the report: the options, the stream, the totals, the
-// page, the change target, the work buffers.
+// What a run keeps of the report: the options, the stream, the report's part.
 RunOptions runOptions;
 ReportStream reportStream;
-RunTotals runTotals;
-PageState page;
-ChdirTarget chdirTarget;
-ReportTexts texts;
-const Report report{&runOptions, &reportStream, &runTotals, &page, &chdirTarget, &texts};
+Report report;
 
 void freshRun() {
     runOptions = RunOptions();
     reportStream = ReportStream();
-    runTotals = RunTotals();
-    page = PageState();
-    chdirTarget = ChdirTarget();
-    texts = ReportTexts();
+    report = Report();
+    reportAttach(report, runOptions, reportStream);
 }
 
 // The match line as a listing run writes it: the name and directory as the
@@ -126,7 +119,7 @@ void freshRun() {
 void lineRoutine() {
     freshRun();
     runOptions.upperCase = c.upperCase;
-    runTotals.foundBytes = c.startBytes;
+    report.totals.foundBytes = c.startBytes;
     reportOpen(reportStream, false, false);
     Match match{&c.entry, viewOf(c.dir), viewOf(c.dir), c.entry.name.view(), c.when, kCompressionNone, false};
     reportMatch(report, match);
@@ -136,6 +129,7 @@ void lineRoutine() {
 void summaryRoutine() {
     freshRun();
     runOptions.deleteAsk = c.deleting;
+    RunTotals &runTotals = report.totals;
     (c.deleting ? runTotals.deletedCount : runTotals.foundCount) = c.count;
     (c.deleting ? runTotals.deletedBytes : runTotals.foundBytes) = c.bytes;
     reportOpen(reportStream, false, false);
@@ -180,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line = scripted::stdoutText();
     expectEqual("match line", modelLine(), line);
     checkColumns(line);
-    expectEqual("foundBytes", dec(modelTotal()), dec(runTotals.foundBytes));
+    expectEqual("foundBytes", dec(modelTotal()), dec(report.totals.foundBytes));
 
     scripted::reset();
     scripted::addDrive('C');

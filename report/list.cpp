@@ -10,16 +10,16 @@
 
 // --null: the path as the host's programs name it, ended by a NUL; no tag,
 // no line end, no pause.
-static void listForPrograms(const Report &report, const Match &match) {
+static void listForPrograms(Report &report, const Match &match) {
     const DirEntry &entry = *match.entry;
     ReportStream &out = *report.stream;
-    addCount(report.totals->foundCount, 1);
-    addBytes(report.totals->foundBytes, entry.size);
+    addCount(report.totals.foundCount, 1);
+    addBytes(report.totals.foundBytes, entry.size);
     TextView path;
     if (platformEntryHostPath(entry, match.hostDir, path)) {
         reportText(out, path);
     } else {
-        NameText &name = report.texts->name;
+        NameText &name = report.texts.name;
         showName(name, entry, *report.options);
         reportText(out, match.shownDir);
         reportText(out, name.view());
@@ -27,7 +27,7 @@ static void listForPrograms(const Report &report, const Match &match) {
     reportChar(out, '\0');
 }
 
-static void listMatch(const Report &report, const Match &match) {
+static void listMatch(Report &report, const Match &match) {
     const RunOptions &options = *report.options;
     const DirEntry &entry = *match.entry;
     if (options.namesForPrograms) {
@@ -36,26 +36,26 @@ static void listMatch(const Report &report, const Match &match) {
     }
     // Built whole before any of it is written, so that a pause can come
     // before it and nothing written is ever taken back.
-    MatchLineText &line = report.texts->line;
+    MatchLineText &line = report.texts.line;
     ReportStream &out = *report.stream;
     buildMatchLine(line, match, options);
-    addCount(report.totals->foundCount, 1);
+    addCount(report.totals.foundCount, 1);
     // The full line leaves a directory's size out of the total; the
     // names-only line shows no size and counts every match's.
     if (options.namesOnly || !(entry.attr & kAttrDirectory))
-        addBytes(report.totals->foundBytes, entry.size);
+        addBytes(report.totals.foundBytes, entry.size);
     if (options.pageBreak)
-        pageBeforeMatchLine(*report.page, out, line.view());
+        pageBeforeMatchLine(report.page, out, line.view());
     reportText(out, line.view());
     reportLineEnd(out);
     if (options.pageBreak)
-        pagePause(*report.page, out);
+        pagePause(report.page, out);
     if (deletionMode(options) && !(entry.attr & kAttrDirectory))
-        deleteMatch(match, options, out, *report.totals, report.texts->path);
+        deleteMatch(match, options, out, report.totals, report.texts.path);
 }
 
-void reportMatch(const Report &report, const Match &match) {
+void reportMatch(Report &report, const Match &match) {
     if (!match.passedOver)
         listMatch(report, match);
-    offerEntry(*report.chdir, *report.options, *match.entry, match.hostDir);
+    offerEntry(report.chdir, *report.options, *match.entry, match.hostDir);
 }

@@ -15,17 +15,25 @@ struct ReportTexts {
     TargetText path;                        // the deletion's path of the file
 };
 
-// Where the walk's matches go: the parts of the run that the report works
-// with, each a record of its own, pointed at once for the run. Each part
-// has one writer.
+// The report's part of the run, where the walk's matches go. Each of its
+// records has one purpose and one writer, and is handed alone to the
+// functions that use it; the run's options and output are pointed at once
+// for the run.
 struct Report {
     const RunOptions *options; // read only
-    ReportStream *stream;      // the report's output (common/report_stream.cpp)
-    RunTotals *totals;         // the matches counted by the listing, the deletions by the deletion
-    PageState *page;           // the pager's (report/paging.cpp)
-    ChdirTarget *chdir;        // the change action's (report/chdir.cpp)
-    ReportTexts *texts;
+    ReportStream *stream;      // the report's output
+    RunTotals totals;          // the listing counts the matches, the deletion the files deleted
+    PageState page;            // the pager's (pageStart, report/paging.cpp)
+    ChdirTarget chdir;         // the change action's (report/chdir.cpp)
+    ReportTexts texts;         // the work buffers
 };
+
+// Points the report at the run's options and output; its own parts are
+// left as they are.
+inline void reportAttach(Report &report, const RunOptions &options, ReportStream &stream) {
+    report.options = &options;
+    report.stream = &stream;
+}
 
 // One entry the walk has found: listed when the filter accepted it, and
 // offered as a change target in any case.

@@ -30,7 +30,7 @@ struct Walk {
     bool deleting;
     TextView pattern;
     const RunOptions *options;
-    const Report *report; // where the matches go
+    Report *report; // where the matches go
     uint16_t pathRoom; // the longest hostDir whose host path the host takes (long names only)
     PathText hostDir;
     PathText shownDir;
@@ -44,7 +44,7 @@ struct Walk {
 
 // What a walk reads of the run: the options and the report for its
 // matches, pointed at once for the run.
-void walkAttach(Walk &walk, const RunOptions &options, const Report &report);
+void walkAttach(Walk &walk, const RunOptions &options, Report &report);
 
 // Both walks take their start directory ending in a backslash and the
 // pattern to find in it; in deletion mode each listed file is deleted. The

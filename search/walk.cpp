@@ -135,7 +135,7 @@ static void walkLevel(Walk &walk) {
     matchPass(walk);
 }
 
-void walkAttach(Walk &walk, const RunOptions &options, const Report &report) {
+void walkAttach(Walk &walk, const RunOptions &options, Report &report) {
     walk.options = &options;
     walk.report = &report;
 }
