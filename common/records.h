@@ -34,10 +34,11 @@ struct RunOptions {
 // Deletion mode: either delete option is on.
 inline bool deletionMode(const RunOptions &options) { return options.deleteAsk || options.deleteNoAsk; }
 
+// The pager's count of the page (/B).
 struct PageState {
-    int16_t lineCount; // counts screen rows: a line wider than the screen takes more than one
-    int16_t pageLimit;
-    bool pageWrapped; // a line of this page took more than one row
+    int16_t rowCount; // screen rows of this page: a line wider than the screen takes more than one
+    int16_t rowLimit; // the count at which the listing pauses
+    bool wrapped;     // a line of this page took more than one row
 };
 
 struct RunTotals {

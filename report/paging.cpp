@@ -6,21 +6,21 @@
 #include "platform/platform.h"
 #include "platform/screenchars.h"
 
-// Follows the screen: the line count at which the listing pauses.
-static void updatePageLimit(int16_t &pageLimit) {
+// Follows the screen: the row count at which the listing pauses.
+static void updateRowLimit(int16_t &rowLimit) {
     uint16_t row = consoleCursorRow();
     if (row >= 1 && row <= 24)
-        pageLimit = 24;
+        rowLimit = 24;
     else if (row >= 26 && row <= 42)
-        pageLimit = 42;
+        rowLimit = 42;
     else if (row >= 44 && row <= 49)
-        pageLimit = 49;
+        rowLimit = 49;
     // The PC text modes keep the table as it is; on a screen of another
     // height no match line may scroll away before it was seen.
     uint16_t rows = consoleScreenRows();
     bool pcHeight = rows == 25 || rows == 43 || rows == 50;
-    if (!pcHeight && rows > 1 && pageLimit > static_cast<int16_t>(rows - 1))
-        pageLimit = static_cast<int16_t>(rows - 1);
+    if (!pcHeight && rows > 1 && rowLimit > static_cast<int16_t>(rows - 1))
+        rowLimit = static_cast<int16_t>(rows - 1);
 }
 
 void abortSearch(ReportStream *log, bool overProgress) {
@@ -63,8 +63,8 @@ static void pauseFor(PageState &page, uint16_t row) {
     conClearToEol();
     if (key == kKeyEsc)
         abortSearch(nullptr, false); // the log file never pages
-    page.lineCount = 1;
-    page.pageWrapped = false;
+    page.rowCount = 1;
+    page.wrapped = false;
 }
 
 // The rows a line takes at the screen's width.
@@ -75,7 +75,7 @@ static int16_t rowsOf(uint16_t columns) {
 
 // Counted as one row; on the screen its real height counts.
 void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line) {
-    ++page.lineCount;
+    ++page.rowCount;
     if (!out.flushEachLine)
         return;
     // On the screen the line takes the place of the progress line, also
@@ -85,15 +85,15 @@ void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line
         return;
     int16_t rows = rowsOf(lineColumns(line));
     if (rows > 1) {
-        updatePageLimit(page.pageLimit);
-        int16_t used = static_cast<int16_t>(page.lineCount - 2); // rows of this page before the line
-        if (used > 0 && used + rows > page.pageLimit - 1) {
+        updateRowLimit(page.rowLimit);
+        int16_t used = static_cast<int16_t>(page.rowCount - 2); // rows of this page before the line
+        if (used > 0 && used + rows > page.rowLimit - 1) {
             pauseFor(page, 0);
-            page.lineCount = 2;
+            page.rowCount = 2;
         }
-        page.pageWrapped = true;
-        int32_t counted = static_cast<int32_t>(page.lineCount) + rows - 1;
-        page.lineCount = counted > 0x7FFF ? 0x7FFF : static_cast<int16_t>(counted);
+        page.wrapped = true;
+        int32_t counted = static_cast<int32_t>(page.rowCount) + rows - 1;
+        page.rowCount = counted > 0x7FFF ? 0x7FFF : static_cast<int16_t>(counted);
     }
 }
 
@@ -102,14 +102,14 @@ void pagePause(PageState &page, const ReportStream &out) {
     // it pauses only where the platform keeps DOS's way.
     if (consoleScreenRows() == 0 || !(out.flushEachLine || kPauseOffScreen))
         return;
-    updatePageLimit(page.pageLimit);
-    if (page.lineCount >= page.pageLimit) {
+    updateRowLimit(page.rowLimit);
+    if (page.rowCount >= page.rowLimit) {
         // Where the report fills the screen and every line took one row, the
-        // prompt ends on row lineCount of a full screen; otherwise (lines
+        // prompt ends on row rowCount of a full screen; otherwise (lines
         // that wrapped, a report sent elsewhere, which leaves the screen
         // nearly empty) it is erased where it was written.
-        bool fullScreen = out.flushEachLine && !page.pageWrapped;
-        pauseFor(page, fullScreen ? static_cast<uint16_t>(page.lineCount & 0xFF) : 0);
+        bool fullScreen = out.flushEachLine && !page.wrapped;
+        pauseFor(page, fullScreen ? static_cast<uint16_t>(page.rowCount & 0xFF) : 0);
     }
 }
 

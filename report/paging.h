@@ -10,8 +10,8 @@
 inline void pageStart(PageState &page, const RunOptions &options) {
     if (!options.pagingAsked)
         return;
-    page.pageLimit = 50;
-    page.lineCount = 1;
+    page.rowLimit = 50;
+    page.rowCount = 1;
 }
 
 // A match line is about to be written (/B): counts it as one row. When the
