@@ -13,9 +13,9 @@ enum : uint8_t { kColourNormal = 7, kColourYellow = 14, kColourWhite = 15 };
 
 // The progress line while it stands (see conProgress).
 struct ProgressLine {
-    bool shown;        // a progress line still stands
-    uint16_t columns;  // how far its text reaches
-    uint16_t covered;  // how much of it later text has written over
+    bool shown;       // a progress line still stands
+    uint16_t columns; // how far its text reaches
+    uint16_t covered; // how much of it later text has written over
 };
 
 // What has been written on the cursor's line since it began, with its
