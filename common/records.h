@@ -48,12 +48,14 @@ struct RunTotals {
     FileSize deletedBytes;
 };
 
-// A directory path and an entry name is the longest target there is.
-typedef BoundedString<kPathCapacity + kNameCapacity> TargetText;
+// The path of an entry found: the directory searched and the entry's name.
+typedef BoundedString<kPathCapacity + kNameCapacity> EntryPathText;
 
+// Where /CD and /C1 change to: the directory of an entry found, or the
+// entry itself with /F.
 struct ChdirTarget {
-    TargetText driveText;
-    TargetText dirText;
+    char drive[2]; // "X:" as found, or zero: the current drive
+    EntryPathText dirText;
     bool firstTaken;
 };
 

@@ -14,13 +14,14 @@ static void offerChdir(ChdirTarget &target, const RunOptions &options, const Dir
     bool directory = (entry.attr & kAttrDirectory) != 0;
     if (directory && !options.includeDirs)
         return;
-    TargetText &dir = target.dirText;
+    EntryPathText &dir = target.dirText;
     dir.assign(dirPath);
     if (directory)
         dir.append(entry.name);
-    target.driveText.clear();
+    target.drive[0] = 0;
     if (dir.length >= 2 && isAsciiLetter(dir.at(0)) && dir.at(1) == ':') {
-        target.driveText.assign(textFirst(dir.view(), 2));
+        target.drive[0] = dir.at(0);
+        target.drive[1] = ':';
         dir.dropFirst(2);
     }
     if (dir.length > 1 && dir.last() == '\\')
@@ -58,11 +59,11 @@ void offerEntry(ChdirTarget &target, const RunOptions &options, const DirEntry &
 }
 
 void changeToTarget(const ChdirTarget &t) {
-    if (!t.driveText.empty()) {
-        char letter = upperAscii(t.driveText.at(0));
+    if (t.drive[0] != 0) {
+        char letter = upperAscii(t.drive[0]);
         platformSelectDrive(letter);
         if (platformCurrentDrive() != letter)
-            ioFailure(kErrInvalidDrive, "selecting drive", t.driveText.view());
+            ioFailure(kErrInvalidDrive, "selecting drive", TextView{t.drive, 2, false});
     }
     if (!t.dirText.empty()) {
         IoStatus status = platformChangeDir(t.dirText.view());

@@ -93,7 +93,7 @@ static bool isOwnFile(ReportStream &out, TextView path, TextView shownName, cons
 }
 
 void deleteMatch(const Match &match, const RunOptions &options, ReportStream &out, RunTotals &totals,
-                 TargetText &path) {
+                 EntryPathText &path) {
     const DirEntry &entry = *match.entry;
     ReportStream *log = out.toLogFile ? &out : nullptr;
     path.assign(textFirst(match.hostDir, kPathCapacity));

@@ -9,6 +9,6 @@
 // counts into `totals`; `path` is the buffer for the file's path. The run's
 // own report file is kept.
 void deleteMatch(const Match &match, const RunOptions &options, ReportStream &out, RunTotals &totals,
-                 TargetText &path);
+                 EntryPathText &path);
 
 #endif

@@ -12,7 +12,7 @@
 struct ReportTexts {
     BoundedString<kMatchLineCapacity> line; // the listing's match line, built whole before any of it is written
     NameText name;                          // the listing's name as shown, in a path for programs
-    TargetText path;                        // the deletion's path of the file
+    EntryPathText path;                     // the deletion's path of the file
 };
 
 // The report's part of the run, where the walk's matches go. Each of its
