@@ -34,10 +34,11 @@ struct RunOptions {
 // Deletion mode: either delete option is on.
 inline bool deletionMode(const RunOptions &options) { return options.deleteAsk || options.deleteNoAsk; }
 
+// The pager's count of the page (/B).
 struct PageState {
-    int16_t lineCount; // counts screen rows: a line wider than the screen takes more than one
-    int16_t pageLimit;
-    bool pageWrapped; // a line of this page took more than one row
+    int16_t rowCount; // screen rows of this page: a line wider than the screen takes more than one
+    int16_t rowLimit; // the count at which the listing pauses
+    bool wrapped;     // a line of this page took more than one row
 };
 
 struct RunTotals {
@@ -47,12 +48,14 @@ struct RunTotals {
     FileSize deletedBytes;
 };
 
-// A directory path and an entry name is the longest target there is.
-typedef BoundedString<kPathCapacity + kNameCapacity> TargetText;
+// The path of an entry found: the directory searched and the entry's name.
+typedef BoundedString<kPathCapacity + kNameCapacity> EntryPathText;
 
+// Where /CD and /C1 change to: the directory of an entry found, or the
+// entry itself with /F.
 struct ChdirTarget {
-    TargetText driveText;
-    TargetText dirText;
+    char drive[2]; // "X:" as found, or zero: the current drive
+    EntryPathText dirText;
     bool firstTaken;
 };
 

@@ -23,8 +23,9 @@ static void flush(ReportStream &stream) {
         ioFailure(status, placeOf(stream));
 }
 
-void reportOpen(ReportStream &stream, bool toLogFile) {
+void reportOpen(ReportStream &stream, bool toLogFile, bool forPrograms) {
     stream.toLogFile = toLogFile;
+    stream.forPrograms = forPrograms;
     stream.used = 0;
     if (toLogFile) {
         IoStatus status = platformCreate(textOf(kLogFileName), stream.handle);

@@ -26,9 +26,10 @@ struct ReportStream {
 // The log file's bare name, created in the current directory.
 extern const char kLogFileName[];
 
-// Opens the stream: the log file (created or truncated) or standard output.
-// From then on the exit routine closes it, however the run ends.
-void reportOpen(ReportStream &stream, bool toLogFile);
+// Opens the stream: the log file (created or truncated) or standard output,
+// for a program to read with `forPrograms`. From then on the exit routine
+// closes it, however the run ends.
+void reportOpen(ReportStream &stream, bool toLogFile, bool forPrograms);
 
 void reportText(ReportStream &stream, TextView text);
 void reportText(ReportStream &stream, const char *literal);

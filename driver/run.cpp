@@ -34,22 +34,21 @@ static void openReport(Run &r) {
         conLineEnd();
         conColour(kColourNormal);
     }
-    reportOpen(r.stream, r.options.logToFile);
-    r.stream.forPrograms = r.options.namesForPrograms;
+    reportOpen(r.stream, r.options.logToFile, r.options.namesForPrograms);
 }
 
 void runMain() {
     clearRun(run);
     screenAttach(run.screen);
     runEndAttach(run.end);
-    sinkAttach(run.sink, run.options, run.stream);
-    walkAttach(run.scope.walk, run.options, run.sink);
+    reportAttach(run.report, run.options, run.stream);
+    walkAttach(run.scope.walk, run.options, run.report);
     hideCursor();
     conClear();
     showBanner();
     tokenizeCommandLine(run.line, run.specs, run.optionTokens);
     resolveOptions(run.optionTokens, run.options);
-    pageStart(run.sink.page, run.options);
+    pageStart(run.report.page, run.options);
     if (!tailHasArgument(run.line))
         showUsage();
     // Every refusal comes before the log is made: a run that will not
@@ -64,13 +63,13 @@ void runMain() {
         conClearToEol();
     }
     if (!run.options.namesForPrograms)
-        writeSummary(run.stream, run.options, run.sink.totals);
+        writeSummary(run.stream, run.options, run.report.totals);
     reportClose(run.stream);
     showSkipped();
     if (kLongNames)
         showUnreached(run.specs, run.options);
-    if (run.options.chdirFirst && run.sink.chdir.firstTaken)
-        changeToTarget(run.sink.chdir);
+    if (run.options.chdirFirst && run.report.chdir.firstTaken)
+        changeToTarget(run.report.chdir);
     conFlush();
     endRun(0);
 }

@@ -22,7 +22,7 @@ struct Run {
     Text optionTokens[kSlotCount]; // the tokenizer and loadEnvOptions
     RunOptions options;            // resolveOptions
     ReportStream stream;           // the report's output
-    MatchSink sink;                // the totals, the page, the change target, the last key
+    Report report;                 // the report's totals, page, change target and work buffers
     ScopeState scope;              // the walk and the scopes' texts
 };
 

@@ -17,7 +17,7 @@ struct ScopeState {
 };
 
 // Searches one prepared file name in the scope of the run's options, each
-// match going to the run's sink (the walk is attached to both).
+// match going to the run's report (the walk is attached to both).
 void searchSpecScope(ScopeState &scope, const SearchSpec &spec);
 
 #endif

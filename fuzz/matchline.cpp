@@ -102,16 +102,16 @@ FileSize modelTotal() {
     return static_cast<FileSize>(c.startBytes + c.entry.size);
 }
 
-// What a run keeps of the report: the options, the stream, the sink.
+// What a run keeps of the report: the options, the stream, the report's part.
 RunOptions runOptions;
 ReportStream reportStream;
-MatchSink sink;
+Report report;
 
 void freshRun() {
     runOptions = RunOptions();
     reportStream = ReportStream();
-    sink = MatchSink();
-    sinkAttach(sink, runOptions, reportStream);
+    report = Report();
+    reportAttach(report, runOptions, reportStream);
 }
 
 // The match line as a listing run writes it: the name and directory as the
@@ -119,21 +119,21 @@ void freshRun() {
 void lineRoutine() {
     freshRun();
     runOptions.upperCase = c.upperCase;
-    sink.totals.foundBytes = c.startBytes;
-    reportOpen(reportStream, false);
+    report.totals.foundBytes = c.startBytes;
+    reportOpen(reportStream, false, false);
     Match match{&c.entry, viewOf(c.dir), viewOf(c.dir), c.entry.name.view(), c.when, kCompressionNone, false};
-    reportMatch(sink, match);
+    reportMatch(report, match);
     reportClose(reportStream);
 }
 
 void summaryRoutine() {
     freshRun();
     runOptions.deleteAsk = c.deleting;
-    RunTotals &runTotals = sink.totals;
+    RunTotals &runTotals = report.totals;
     (c.deleting ? runTotals.deletedCount : runTotals.foundCount) = c.count;
     (c.deleting ? runTotals.deletedBytes : runTotals.foundBytes) = c.bytes;
-    reportOpen(reportStream, false);
-    writeSummary(reportStream, runOptions, sink.totals);
+    reportOpen(reportStream, false, false);
+    writeSummary(reportStream, runOptions, runTotals);
     reportClose(reportStream);
 }
 
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line = scripted::stdoutText();
     expectEqual("match line", modelLine(), line);
     checkColumns(line);
-    expectEqual("foundBytes", dec(modelTotal()), dec(sink.totals.foundBytes));
+    expectEqual("foundBytes", dec(modelTotal()), dec(report.totals.foundBytes));
 
     scripted::reset();
     scripted::addDrive('C');

@@ -173,7 +173,7 @@ void prepareRoutine() {
     for (size_t i = 0; i < typed.size(); ++i)
         specTable[i].raw.assign(viewOf(typed[i]));
     reportStream = ReportStream();
-    reportOpen(reportStream, false);
+    reportOpen(reportStream, false, false);
     prepareSpecs(specTable, flags.upperCase);
     writeSearchHeaders(reportStream, specTable, flags);
     reportClose(reportStream);

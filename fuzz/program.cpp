@@ -96,7 +96,7 @@ void checkSummary(const std::vector<std::string> &report) {
     long matches = 0;
     for (size_t i = first + 1; i + 2 < report.size(); ++i)
         matches += report[i].compare(0, 18, "----> File Deleted") != 0;
-    long counted = deletionMode(lastRun().options) ? lastRun().sink.totals.deletedCount : lastRun().sink.totals.foundCount;
+    long counted = deletionMode(lastRun().options) ? lastRun().report.totals.deletedCount : lastRun().report.totals.foundCount;
     expectEqual("count of the summary", std::to_string(counted), report.back().substr(0, report.back().find(' ')));
     if (!deletionMode(lastRun().options))
         expectEqual("summary counts the match lines", std::to_string(matches), std::to_string(counted));
@@ -111,7 +111,7 @@ void checkFiles() {
     if (!deletionMode(lastRun().options))
         expectEqual("files lost in listing mode", "0", std::to_string(gone));
     else
-        expectEqual("files gone are the files deleted", std::to_string(lastRun().sink.totals.deletedCount), std::to_string(gone));
+        expectEqual("files gone are the files deleted", std::to_string(lastRun().report.totals.deletedCount), std::to_string(gone));
 }
 
 } // namespace
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         expectTrue("the names end in a NUL", report.empty() || report.back() == '\0');
         expectTrue("no line end among the names", report.find("\r\n") == std::string::npos);
         if (code == 0)
-            expectEqual("a name a match", std::to_string(lastRun().sink.totals.foundCount), std::to_string(names));
+            expectEqual("a name a match", std::to_string(lastRun().report.totals.foundCount), std::to_string(names));
         checkFiles();
         return 0;
     }

@@ -72,8 +72,8 @@ Expected modelResolve(const TailModel &m, bool envSet, const std::string &env, b
     if (namesForPrograms)
         o.namesOnly = true;
     if (either(s, "B") && !o.logToFile) {
-        e.page.pageLimit = 50;
-        e.page.lineCount = 1;
+        e.page.rowLimit = 50;
+        e.page.rowCount = 1;
         o.pageBreak = !o.deleteAsk && !o.deleteNoAsk;
     }
     return e;
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint16_t i = 0; i < kSlotCount; ++i)
         expectEqual("OptionTable slot", e.slots[i], str(optionTable[i]));
     expectEqual("RunOptions (U A F P Z I N B L CD C1 K D DY)", switches(e.options), switches(runOptions));
-    expectEqual("PageState", std::to_string(e.page.lineCount) + "/" + std::to_string(e.page.pageLimit),
-                std::to_string(pageState.lineCount) + "/" + std::to_string(pageState.pageLimit));
+    expectEqual("PageState", std::to_string(e.page.rowCount) + "/" + std::to_string(e.page.rowLimit),
+                std::to_string(pageState.rowCount) + "/" + std::to_string(pageState.rowLimit));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "report/chdir.h"
 
+#include "common/keyread.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/text.h"
@@ -8,25 +9,23 @@
 
 // Records the directory of an offered entry and, with /CD, asks whether to
 // change to it.
-static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
-    const RunOptions &options = *sink.options;
-    ChdirTarget &chdirTarget = sink.chdir;
+static void offerChdir(ChdirTarget &target, const RunOptions &options, const DirEntry &entry, TextView dirPath) {
     dirPath = textFirst(dirPath, kPathCapacity);
     bool directory = (entry.attr & kAttrDirectory) != 0;
     if (directory && !options.includeDirs)
         return;
-    TargetText &target = sink.target;
-    target.assign(dirPath);
+    EntryPathText &dir = target.dirText;
+    dir.assign(dirPath);
     if (directory)
-        target.append(entry.name);
-    chdirTarget.driveText.clear();
-    if (target.length >= 2 && isAsciiLetter(target.at(0)) && target.at(1) == ':') {
-        chdirTarget.driveText.assign(textFirst(target.view(), 2));
-        target.dropFirst(2);
+        dir.append(entry.name);
+    target.drive[0] = 0;
+    if (dir.length >= 2 && isAsciiLetter(dir.at(0)) && dir.at(1) == ':') {
+        target.drive[0] = dir.at(0);
+        target.drive[1] = ':';
+        dir.dropFirst(2);
     }
-    if (target.length > 1 && target.last() == '\\')
-        target.removeLast();
-    chdirTarget.dirText.assign(target);
+    if (dir.length > 1 && dir.last() == '\\')
+        dir.removeLast();
     if (!options.chdirEach)
         return;
 
@@ -36,7 +35,7 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     conText("(Y/N/Esc)? ");
     uint8_t answer = conReadAnswer();
     if (answer == 'Y') {
-        changeToTarget(chdirTarget);
+        changeToTarget(target);
         conLineEnd();
         endRun(0);
     }
@@ -46,25 +45,25 @@ static void offerChdir(MatchSink &sink, const DirEntry &entry, TextView dirPath)
     }
     if (answer == kKeyEsc) {
         conLineEnd();
-        abortSearch(sink, false, false);
+        abortSearch(nullptr, false);
     }
 }
 
-void offerEntry(MatchSink &sink, const DirEntry &entry, TextView dirPath) {
-    if (sink.options->chdirEach)
-        offerChdir(sink, entry, dirPath);
-    if (sink.options->chdirFirst && !sink.chdir.firstTaken) {
-        offerChdir(sink, entry, dirPath);
-        sink.chdir.firstTaken = true;
+void offerEntry(ChdirTarget &target, const RunOptions &options, const DirEntry &entry, TextView dirPath) {
+    if (options.chdirEach)
+        offerChdir(target, options, entry, dirPath);
+    if (options.chdirFirst && !target.firstTaken) {
+        offerChdir(target, options, entry, dirPath);
+        target.firstTaken = true;
     }
 }
 
 void changeToTarget(const ChdirTarget &t) {
-    if (!t.driveText.empty()) {
-        char letter = upperAscii(t.driveText.at(0));
+    if (t.drive[0] != 0) {
+        char letter = upperAscii(t.drive[0]);
         platformSelectDrive(letter);
         if (platformCurrentDrive() != letter)
-            ioFailure(kErrInvalidDrive, "selecting drive", t.driveText.view());
+            ioFailure(kErrInvalidDrive, "selecting drive", TextView{t.drive, 2, false});
     }
     if (!t.dirText.empty()) {
         IoStatus status = platformChangeDir(t.dirText.view());

@@ -8,7 +8,7 @@
 // Offers an entry the search found (listed or not) as a target: with /CD
 // records its directory and asks whether to change to it; with /C1 records
 // the first one. `dirPath` is the directory searched as the platform names it.
-void offerEntry(MatchSink &sink, const DirEntry &entry, TextView dirPath);
+void offerEntry(ChdirTarget &target, const RunOptions &options, const DirEntry &entry, TextView dirPath);
 
 // Makes the recorded target the current drive and directory.
 void changeToTarget(const ChdirTarget &target);

@@ -1,5 +1,6 @@
 #include "report/delete.h"
 
+#include "common/keyread.h"
 #include "common/run_end.h"
 #include "common/screen.h"
 #include "common/text.h"
@@ -35,8 +36,9 @@ static void showMatchOnConsole(TextView shownDir, TextView shownName, const DirE
     conLineEnd();
 }
 
-static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
-    reportFlush(*sink.stream); // the file's line first: it must outlast the file
+static void deleteFile(ReportStream &out, RunTotals &totals, TextView path, TextView shownName,
+                       const DirEntry &entry) {
+    reportFlush(out); // the file's line first: it must outlast the file
     platformSetEntryAttributes(entry, path, 0);
     IoStatus status = platformDeleteEntry(entry, path);
     if (status == kIoEntryChanged || status == kIoEntryGone) {
@@ -54,12 +56,12 @@ static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const
     }
     conText("----> File Deleted");
     conLineEnd();
-    if (sink.options->logToFile) {
-        reportText(*sink.stream, "----> File Deleted ");
-        reportLineEnd(*sink.stream);
+    if (out.toLogFile) {
+        reportText(out, "----> File Deleted ");
+        reportLineEnd(out);
     }
-    addBytes(sink.totals.deletedBytes, entry.size);
-    addCount(sink.totals.deletedCount, 1);
+    addBytes(totals.deletedBytes, entry.size);
+    addCount(totals.deletedCount, 1);
 }
 
 // The run's own files are never deleted. The file the report is being
@@ -67,10 +69,9 @@ static void deleteFile(MatchSink &sink, TextView path, TextView shownName, const
 // very report: deleting it would lose the report (and, on DOS, damage the
 // disk as the run goes on writing). Standard output under the log and
 // standard error hold the record of the run: its questions and messages.
-static bool isOwnFile(MatchSink &sink, TextView path, TextView shownName, const DirEntry &entry) {
-    ReportStream &report = *sink.stream;
-    bool logToFile = sink.options->logToFile;
-    FileHandle own[3] = {report.state == kReportOpen ? report.handle : static_cast<FileHandle>(-1),
+static bool isOwnFile(ReportStream &out, TextView path, TextView shownName, const DirEntry &entry) {
+    bool logToFile = out.toLogFile;
+    FileHandle own[3] = {out.state == kReportOpen ? out.handle : static_cast<FileHandle>(-1),
                          logToFile ? platformStdout() : static_cast<FileHandle>(-1), platformStderr()};
     for (uint16_t i = 0; i < 3; ++i) {
         bool same = false;
@@ -82,7 +83,7 @@ static bool isOwnFile(MatchSink &sink, TextView path, TextView shownName, const 
         if (!same)
             continue;
         // Its match line first: the messages may go to the same file.
-        reportFlush(report);
+        reportFlush(out);
         conText(i == 0 && logToFile ? textOf(kLogFileName) : shownName);
         conText(i == 0 ? " kept: it holds this report" : " kept: it holds this run's messages");
         conLineEnd();
@@ -91,17 +92,17 @@ static bool isOwnFile(MatchSink &sink, TextView path, TextView shownName, const 
     return false;
 }
 
-void deleteMatch(MatchSink &sink, const Match &match) {
-    const RunOptions &options = *sink.options;
+void deleteMatch(const Match &match, const RunOptions &options, ReportStream &out, RunTotals &totals,
+                 EntryPathText &path) {
     const DirEntry &entry = *match.entry;
-    TargetText &path = sink.target;
+    ReportStream *log = out.toLogFile ? &out : nullptr;
     path.assign(textFirst(match.hostDir, kPathCapacity));
     path.append(entry.name);
     TextView shownName = match.shownName;
     uint8_t answer = 'N';
-    if (options.logToFile)
+    if (out.toLogFile)
         showMatchOnConsole(textFirst(match.shownDir, kPathCapacity), shownName, entry, match.when);
-    if (isOwnFile(sink, path.view(), shownName, entry))
+    if (isOwnFile(out, path.view(), shownName, entry))
         return;
     if (options.deleteAsk) {
         conColour(kColourWhite);
@@ -111,7 +112,7 @@ void deleteMatch(MatchSink &sink, const Match &match) {
         answer = conReadAnswer();
         conLineEnd();
         if (answer == kKeyEsc)
-            abortSearch(sink, options.logToFile, false);
+            abortSearch(log, false);
     } else {
         answer = 'Y';
     }
@@ -122,10 +123,10 @@ void deleteMatch(MatchSink &sink, const Match &match) {
         conText("File...O.K? (Y/N/Esc) ");
         uint8_t readOnlyAnswer = conReadAnswer();
         if (readOnlyAnswer == kKeyEsc)
-            abortSearch(sink, options.logToFile, false);
+            abortSearch(log, false);
         if (readOnlyAnswer == 'Y')
-            deleteFile(sink, path.view(), shownName, entry);
+            deleteFile(out, totals, path.view(), shownName, entry);
     } else if (answer == 'Y') {
-        deleteFile(sink, path.view(), shownName, entry);
+        deleteFile(out, totals, path.view(), shownName, entry);
     }
 }

@@ -6,7 +6,9 @@
 #include "report/match.h"
 
 // Asks (with /D), asks again for a read-only file, deletes, confirms and
-// counts. The run's own report file is kept.
-void deleteMatch(MatchSink &sink, const Match &match);
+// counts into `totals`; `path` is the buffer for the file's path. The run's
+// own report file is kept.
+void deleteMatch(const Match &match, const RunOptions &options, ReportStream &out, RunTotals &totals,
+                 EntryPathText &path);
 
 #endif

@@ -9,6 +9,6 @@
 // builds its line, lets the pager pause before it, writes and counts it; in
 // deletion mode hands a file on to be deleted. Then offers the entry as a
 // change target. The run may end inside (Esc, an I/O failure).
-void reportMatch(MatchSink &sink, const Match &match);
+void reportMatch(Report &report, const Match &match);
 
 #endif

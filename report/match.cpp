@@ -1,10 +1,5 @@
 #include "report/match.h"
 
-void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream) {
-    sink.options = &options;
-    sink.stream = &stream;
-}
-
 [[maybe_unused]] static int16_t largestOf(int16_t) { return 0x7FFF; }
 [[maybe_unused]] static int32_t largestOf(int32_t) { return 0x7FFFFFFFL; }
 [[maybe_unused]] static int64_t largestOf(int64_t) { return 0x7FFFFFFFFFFFFFFFLL; }

@@ -1,29 +1,39 @@
-// The match and its sink: the part of a run that the report owns (its
-// totals, the page, the change-of-directory target, the last key read), the
-// match that the walk hands it, and the counters of its totals.
+// The match that the walk hands the report, the report's parts of the run
+// that it goes to, and the counters of its totals.
 #ifndef VESKO_REPORT_MATCH_H
 #define VESKO_REPORT_MATCH_H
 
 #include "common/records.h"
 #include "common/report_stream.h"
 
-struct MatchSink {
-    const RunOptions *options; // the run's, read only
-    ReportStream *stream;      // where the report goes
-    RunTotals totals;
-    PageState page;
-    ChdirTarget chdir;
-    uint8_t lastKey; // the last key read by a pause or the abort poll
-    // Work buffers, here rather than on the stack, which is small on the
-    // 16-bit target: the report is handed its entries at the walk's depth.
-    BoundedString<kMatchLineCapacity> line; // a match line, built whole before any of it is written
-    NameText name;                          // a name as shown
-    TargetText target;                      // a change target, or a path to delete
+// The report's work buffers, here rather than on the stack, which is small
+// on the 16-bit target: the report is handed its entries at the walk's
+// depth. Each has one user, and is filled and used up within one call.
+struct ReportTexts {
+    BoundedString<kMatchLineCapacity> line; // the listing's match line, built whole before any of it is written
+    NameText name;                          // the listing's name as shown, in a path for programs
+    EntryPathText path;                     // the deletion's path of the file
 };
 
-// Points the sink at the run's options and report stream; the totals, page,
-// target and key are left as they are.
-void sinkAttach(MatchSink &sink, const RunOptions &options, ReportStream &stream);
+// The report's part of the run, where the walk's matches go. Each of its
+// records has one purpose and one writer, and is handed alone to the
+// functions that use it; the run's options and output are pointed at once
+// for the run.
+struct Report {
+    const RunOptions *options; // read only
+    ReportStream *stream;      // the report's output
+    RunTotals totals;          // the listing counts the matches, the deletion the files deleted
+    PageState page;            // the pager's (pageStart, report/paging.cpp)
+    ChdirTarget chdir;         // the change action's (report/chdir.cpp)
+    ReportTexts texts;         // the work buffers
+};
+
+// Points the report at the run's options and output; its own parts are
+// left as they are.
+inline void reportAttach(Report &report, const RunOptions &options, ReportStream &stream) {
+    report.options = &options;
+    report.stream = &stream;
+}
 
 // One entry the walk has found: listed when the filter accepted it, and
 // offered as a change target in any case.

@@ -10,23 +10,26 @@
 inline void pageStart(PageState &page, const RunOptions &options) {
     if (!options.pagingAsked)
         return;
-    page.pageLimit = 50;
-    page.lineCount = 1;
+    page.rowLimit = 50;
+    page.rowCount = 1;
 }
 
-// A match line of `columns` is about to reach the screen (the report is on
-// the console, /B): when it would push rows of its page off the top, pauses
-// first. Counts the rows it takes beyond the one already counted.
-void pageBeforeMatchLine(MatchSink &sink, uint16_t columns);
+// A match line is about to be written (/B): counts it as one row. When the
+// report is on the console the line takes the progress line's place; when
+// it would push rows of its page off the top, a pause comes first; and the
+// rows it takes beyond the first are counted as well.
+void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line);
 
 // Pauses with "Pause / Esc quits" when the page is full; Esc ends the run.
-void pagePause(MatchSink &sink);
+void pagePause(PageState &page, const ReportStream &out);
 
-// Reads a waiting key code, never waits; Esc ends the run.
-void pollAbortKey(MatchSink &sink);
+// Reads a waiting key code, never waits; Esc ends the run (the log file
+// gets the abort's line as well).
+void pollAbortKey(ReportStream &out);
 
 // Ends the run at Esc: "--- Search Aborted ---" on the screen (clearing what
-// is left of a progress line under it) and, if asked, in the report.
-[[noreturn]] void abortSearch(MatchSink &sink, bool alsoToReport, bool overProgress);
+// is left of a progress line under it) and, when given, in the log file's
+// report.
+[[noreturn]] void abortSearch(ReportStream *log, bool overProgress);
 
 #endif

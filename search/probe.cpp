@@ -28,7 +28,7 @@ CompressionKind findCompressionMarker(const uint8_t *bytes, uint16_t count) {
     return kind;
 }
 
-bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, ProbePathText &path,
+bool probeCompressed(ReportStream &out, const DirEntry &entry, TextView dirPath, ProbePathText &path,
                      CompressionKind &kind) {
     kind = kCompressionNone;
     bool skipped = (entry.attr & (kAttrDirectory | kAttrVolume)) || entry.name.at(0) == '.';
@@ -36,7 +36,7 @@ bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, P
         // Polled before the open and after the close, and once for an entry
         // never opened: a fixed order (each poll takes one typed-ahead
         // code), which the walker's own poll after a positive probe follows.
-        pollAbortKey(sink);
+        pollAbortKey(out);
         path.assign(dirPath);
         path.append(entry.name);
         FileHandle handle;
@@ -53,6 +53,6 @@ bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, P
         if (status != kIoOk)
             ioFailure(status, "closing", path.view());
     }
-    pollAbortKey(sink);
+    pollAbortKey(out);
     return kind != kCompressionNone;
 }

@@ -1,6 +1,6 @@
 // The search engine: the tree walk and the single-directory scan, the match
 // filter, and the compressed-executable probe. Each match found goes to the
-// report's sink; the search itself writes nothing.
+// report; the search itself writes nothing.
 #ifndef VESKO_SEARCH_SEARCH_H
 #define VESKO_SEARCH_SEARCH_H
 
@@ -30,7 +30,7 @@ struct Walk {
     bool deleting;
     TextView pattern;
     const RunOptions *options;
-    MatchSink *sink;
+    Report *report; // where the matches go
     uint16_t pathRoom; // the longest hostDir whose host path the host takes (long names only)
     PathText hostDir;
     PathText shownDir;
@@ -42,9 +42,9 @@ struct Walk {
     ProbePathText probed;
 };
 
-// What a walk reads of the run: the options and the sink for its matches,
-// pointed at once for the run.
-void walkAttach(Walk &walk, const RunOptions &options, MatchSink &sink);
+// What a walk reads of the run: the options and the report for its
+// matches, pointed at once for the run.
+void walkAttach(Walk &walk, const RunOptions &options, Report &report);
 
 // Both walks take their start directory ending in a backslash and the
 // pattern to find in it; in deletion mode each listed file is deleted. The
@@ -62,9 +62,10 @@ bool filterAccepts(const RunOptions &options, const DirEntry &entry, FileDateTim
 FileDateTime unpackDateTime(uint32_t packed);
 
 // Opens a file entry and looks for "PKLITE" or "LZ91" in its first 60 bytes;
-// polls the abort key around it. `dirPath` is the directory searched, as the
-// platform names it; `path` the buffer for the file's path.
-bool probeCompressed(MatchSink &sink, const DirEntry &entry, TextView dirPath, ProbePathText &path,
+// polls the abort key around it (an abort goes to `out` as well when it is
+// the log file). `dirPath` is the directory searched, as the platform names
+// it; `path` the buffer for the file's path.
+bool probeCompressed(ReportStream &out, const DirEntry &entry, TextView dirPath, ProbePathText &path,
                      CompressionKind &kind);
 
 // The marker search itself, over the bytes that were read.

@@ -1,7 +1,7 @@
 #include "search/search.h"
 
+#include "common/progress.h"
 #include "common/run_end.h"
-#include "common/screen.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/walkorder.h"
@@ -65,9 +65,9 @@ static void subdirectoryPass(Walk &walk) {
         // reads. Deletion finds next first, listing polls first.
         if (walk.deleting) {
             found = findNext(entry);
-            pollAbortKey(*walk.sink);
+            pollAbortKey(*walk.report->stream);
         } else {
-            pollAbortKey(*walk.sink);
+            pollAbortKey(*walk.report->stream);
             found = findNext(entry);
         }
     }
@@ -82,12 +82,12 @@ static void handOver(Walk &walk, const DirEntry &entry, bool listed, const FileD
         showName(walk.shownName, entry, *walk.options);
         match.shownName = walk.shownName.view();
     }
-    reportMatch(*walk.sink, match);
+    reportMatch(*walk.report, match);
 }
 
 static void matchPass(Walk &walk) {
     const RunOptions &options = *walk.options;
-    MatchSink &sink = *walk.sink;
+    ReportStream &out = *walk.report->stream;
     DirEntry entry;
     bool found = findFirst(fileSpecOf(walk, walk.pattern), walk.deleting ? kFindForDeletion : kFindFull, entry);
     // A walker that does not descend (a PATH search goes through many
@@ -96,7 +96,7 @@ static void matchPass(Walk &walk) {
     // every directory, even one with no entry to poll at. Fixed: it must
     // stay ahead of the test of `found`.
     if (!walk.descends)
-        pollAbortKey(sink);
+        pollAbortKey(out);
     while (found) {
         bool listed;
         CompressionKind compression = kCompressionNone;
@@ -105,12 +105,12 @@ static void matchPass(Walk &walk) {
         // walker adds its poll only for a file the probe accepted. The count
         // and order of polls is fixed: each takes one typed-ahead code.
         if (options.compressedOnly) {
-            listed = probeCompressed(sink, entry, walk.hostDir.view(), walk.probed, compression) &&
+            listed = probeCompressed(out, entry, walk.hostDir.view(), walk.probed, compression) &&
                      !(entry.attr & kAttrDirectory);
             if (listed)
-                pollAbortKey(sink);
+                pollAbortKey(out);
         } else {
-            pollAbortKey(sink);
+            pollAbortKey(out);
             listed = true;
         }
         // A path for programs (--null) that the host could not open is not
@@ -135,9 +135,9 @@ static void walkLevel(Walk &walk) {
     matchPass(walk);
 }
 
-void walkAttach(Walk &walk, const RunOptions &options, MatchSink &sink) {
+void walkAttach(Walk &walk, const RunOptions &options, Report &report) {
     walk.options = &options;
-    walk.sink = &sink;
+    walk.report = &report;
 }
 
 // The walk's record is large (its paths): it is the run's, off the stack,

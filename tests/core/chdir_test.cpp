@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
+#include "report/chdir.h"
 
 using namespace testing_machine;
 
@@ -127,6 +128,32 @@ TEST(ChangeDirectory, FirstMatchNothingRecorded) {
         EXPECT_TRUE(scripted::callsStarting("select").empty()) << tail;
         EXPECT_EQ(scripted::currentDrive(), 'C');
     }
+}
+
+// An entry found on a drive that is gone by the time of the change (a
+// drive of a typed path, in the case it was typed in).
+void changeToAGoneDrive() {
+    static RunOptions options;
+    static ChdirTarget target;
+    static DirEntry entry;
+    options = RunOptions();
+    options.chdirFirst = true;
+    target = ChdirTarget();
+    entry = DirEntry();
+    entry.attr = kAttrArchive;
+    entry.name.assign("TOOL.TXT");
+    offerEntry(target, options, entry, textOf("q:\\UTILS\\"));
+    changeToTarget(target);
+}
+
+TEST(ChangeDirectory, ADriveGoneBeforeTheChangeEndsTheRun) {
+    tree();
+    EXPECT_EQ(scripted::runRoutine(changeToAGoneDrive), kErrInvalidDrive);
+    EXPECT_EQ(scripted::callsStarting("select"), std::vector<std::string>({"select Q"}));
+    EXPECT_TRUE(scripted::callsStarting("chdir").empty());
+    EXPECT_EQ(scripted::currentDrive(), 'C');
+    EXPECT_NE(scripted::stdoutText().find("Runtime error 015 at selecting drive q:.\r\n"), std::string::npos)
+        << scripted::stdoutText();
 }
 
 TEST(ChangeDirectory, FailedChangeEndsTheRun) {

@@ -246,8 +246,8 @@ struct SwitchCase {
     std::string tail;
     std::string env;
     std::string on; // letters of the switches that must be on, in field order
-    int16_t lineCount;
-    int16_t pageLimit;
+    int16_t rowCount;
+    int16_t rowLimit;
 };
 
 std::string switchesOn() {
@@ -307,8 +307,8 @@ TEST(OptionResolution, ParityAndPrecedence) {
                   }),
                   -1);
         EXPECT_EQ(switchesOn(), c.on) << c.tail << " | " << c.env;
-        EXPECT_EQ(pageState.lineCount, c.lineCount) << c.tail;
-        EXPECT_EQ(pageState.pageLimit, c.pageLimit) << c.tail;
+        EXPECT_EQ(pageState.rowCount, c.rowCount) << c.tail;
+        EXPECT_EQ(pageState.rowLimit, c.rowLimit) << c.tail;
     }
 }
 
