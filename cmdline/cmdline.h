@@ -37,7 +37,8 @@ void resolveOptions(Text (&options)[kSlotCount], RunOptions &o);
 
 // The line of the invalid-option screen for an option that is a host path
 // to the user (/usr/include/*.h): how to write it as a file name.
-void showPathHint(TextView typed);
+// `name` is room for the name written.
+void showPathHint(TextView typed, Text &name);
 
 // The line of the invalid-option screen that names the host's help command,
 // where it has one.

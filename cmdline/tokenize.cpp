@@ -75,7 +75,7 @@ bool isValidOption(TextView token) {
 }
 
 // Shows the invalid-option screen and ends the run with exit code 1.
-[[noreturn]] static void reportInvalidOption(const CommandLine &line) {
+[[noreturn]] static void reportInvalidOption(CommandLine &line) {
     conLineEnd();
     conText("Command Line   : ");
     conText(line.tail.view());
@@ -85,7 +85,7 @@ bool isValidOption(TextView token) {
     conText(line.token.view());
     conLineEnd();
     if (kLongNames && !line.pathLikeOption.empty())
-        showPathHint(line.pathLikeOption.view());
+        showPathHint(line.pathLikeOption.view(), line.words); // the words left are split no further: the run ends
     if (kLongNames)
         showHelpPointer();
     endRun(1);

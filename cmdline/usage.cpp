@@ -48,8 +48,7 @@ void showUsage() {
     endRun(0);
 }
 
-void showPathHint(TextView typed) {
-    static Text name;
+void showPathHint(TextView typed, Text &name) {
     if (platformPathAsName(typed, name)) {
         conText("To search that path, write ");
         conText(name.view());

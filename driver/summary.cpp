@@ -83,7 +83,7 @@ static TextView unreachedText(TextView dir, DirLookup found) {
 void showUnreached(const SearchSpec (&specs)[kSlotCount], const RunOptions &options) {
     if (!kLongNames || options.allDrives || options.usePath)
         return;
-    static DirLookup found[kSlotCount];
+    DirLookup found[kSlotCount];
     for (uint16_t slot = 0; slot < kSlotCount && !specs[slot].raw.empty(); ++slot) {
         found[slot] = platformLookUpDirectory(specs[slot].dir.view());
         if (found[slot] == kDirFound)

@@ -136,3 +136,37 @@ def test_each_operation_sits_in_the_same_file_of_every_backend():
     differing = {op: where.get(op, {}) for op in operations
                  if len(where.get(op, {})) != len(BACKENDS) or len(set(where[op].values())) != 1}
     assert differing == {}
+
+
+# The core keeps its state in the run's record: a run zeroes it, so a run
+# sees nothing of the one before. Besides the record itself, only the two
+# pointers attached to parts of it at the start of a run live in a static.
+CORE = ("common", "cmdline", "driver", "report", "search")
+ATTACHED = {("driver/run.cpp", "run"), ("common/run_end.cpp", "endState"), ("common/screen.cpp", "attachedScreen")}
+NOT_A_VARIABLE = r"(?:const|constexpr|typedef|using|enum|struct|class|return|namespace|template|extern|goto|delete)\b"
+
+
+def static_state(text):
+    """The names of the variables `text` keeps beyond a call: static ones at
+    any depth, and those at file scope (no indentation), constants left out."""
+    names = []
+    for line in text.splitlines():
+        m = re.match(r"^(\s*)(static\s+)?(?!" + NOT_A_VARIABLE + r")([A-Za-z_][\w:<>, ]*?[\s*&]+)(\w+)\s*(\[[^]]*\]\s*)*(=[^;]*)?;", line)
+        if m and (m.group(2) or not m.group(1)) and "const " not in m.group(3) and m.group(3).strip() not in ("else",):
+            names.append(m.group(4))
+    return names
+
+
+def test_the_state_check_finds_a_static_anywhere():
+    text = ("static int counter;\nint shared = 2;\nstatic const char kName[] = \"x\";\n"
+            "void f() {\n    static Text buffer;\n    Text local;\n    int n = 0;\n}\n")
+    assert static_state(text) == ["counter", "shared", "buffer"]
+
+
+def test_the_core_keeps_its_state_in_the_run():
+    found = set()
+    for folder in CORE:
+        for path in sorted((ROOT / folder).glob("*.cpp")):
+            for name in static_state(path.read_text()):
+                found.add((f"{folder}/{path.name}", name))
+    assert found == ATTACHED
