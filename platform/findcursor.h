@@ -5,7 +5,7 @@
 // last. The backend keeps its listings on a stack, each with a generation
 // that a record holds it to, and brings a small reader that knows only its
 // host: how entry i of a listing is named, and its host detail.
-// Hosted code: the core never includes it.
+// For the backends: the core never includes it.
 #ifndef VESKO_PLATFORM_FINDCURSOR_H
 #define VESKO_PLATFORM_FINDCURSOR_H
 
@@ -42,7 +42,7 @@ template <class Identity> FindRecordOf<Identity> &findRecordOf(DirEntry &entry) 
     return *reinterpret_cast<FindRecordOf<Identity> *>(entry.state.bytes);
 }
 template <class Identity> const FindRecordOf<Identity> &findRecordOf(const DirEntry &entry) {
-    return findRecordOf<Identity>(const_cast<DirEntry &>(entry));
+    return *reinterpret_cast<const FindRecordOf<Identity> *>(entry.state.bytes);
 }
 
 // The flags of a search with `detail`.
@@ -50,6 +50,21 @@ inline uint8_t findFlags(FindDetail detail, bool dots) {
     bool full = detail == kFindFull || detail == kFindForDeletion;
     return static_cast<uint8_t>((full ? kFlagFull : 0) | (dots ? kFlagDots : 0) |
                                 (detail == kFindForDeletion ? kFlagDeletion : 0));
+}
+
+// A find first's record, laid into `entry`: the search of listing
+// `listing` on the stack, whose generation is `generation`, from its start.
+template <class Identity>
+FindRecordOf<Identity> &startFind(DirEntry &entry, uint32_t listing, uint32_t generation, uint8_t mask,
+                                  uint8_t flags, const NamePattern *pattern) {
+    FindRecordOf<Identity> &r = findRecordOf<Identity>(entry);
+    r = FindRecordOf<Identity>();
+    r.listing = listing;
+    r.generation = generation;
+    r.mask = mask;
+    r.flags = flags;
+    r.pattern = pattern;
+    return r;
 }
 
 // The listing a record reads, if the stack still holds it: not dropped,

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-
 #include <set>
 #include <vector>
 
@@ -292,13 +291,9 @@ bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEn
     const NamePattern *pattern = holdSearchPattern(patterns, fileSpec);
     if (pattern == nullptr)
         return false;
-    FindRecord &r = recordOf(entry);
-    r = FindRecord();
-    r.listing = static_cast<uint32_t>(stack.size() - 1);
-    r.generation = stack.back().generation;
-    r.mask = mask;
-    r.flags = findFlags(detail, false); // the host lists "." and ".." itself
-    r.pattern = pattern;
+    // The host lists "." and ".." itself.
+    startFind<FileIdentity>(entry, static_cast<uint32_t>(stack.size() - 1), stack.back().generation, mask,
+                            findFlags(detail, false), pattern);
     return advance(entry);
 }
 

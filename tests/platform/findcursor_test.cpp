@@ -63,12 +63,11 @@ Found enumerate(FakeListing &l, const char *pattern, uint8_t mask, FindDetail de
     NamePattern p;
     EXPECT_TRUE(compileNamePattern(textOf(pattern), p));
     DirEntry entry = {};
-    FindRecordOf<Identity> &r = findRecordOf<Identity>(entry);
-    r = FindRecordOf<Identity>();
-    r.generation = l.generation;
-    r.mask = mask;
-    r.flags = findFlags(detail, dots);
-    r.pattern = &p;
+    for (uint8_t &b : entry.state.bytes)
+        b = 0xFF; // what an earlier enumeration left there
+    FindRecordOf<Identity> &r = startFind<Identity>(entry, 0, l.generation, mask, findFlags(detail, dots), &p);
+    EXPECT_EQ(r.index, 0u);
+    EXPECT_EQ(r.identity.serial, 0u);
     FakeReader reader{l, {}};
     Found found;
     while (advanceFind(r, reader, entry)) {

@@ -201,13 +201,8 @@ bool platformFindFirst(TextView searchPath, uint8_t mask, FindDetail detail, Dir
     const NamePattern *pattern = holdSearchPattern(patterns, searchPath);
     if (pattern == nullptr)
         return false;
-    FindRecord &s = recordOf(entry);
-    s = FindRecord();
-    s.listing = static_cast<uint32_t>(listings.size() - 1);
-    s.generation = listings.back().generation;
-    s.mask = mask;
-    s.flags = findFlags(detail, !parts.empty());
-    s.pattern = pattern;
+    startFind<FileIdentity>(entry, static_cast<uint32_t>(listings.size() - 1), listings.back().generation, mask,
+                            findFlags(detail, !parts.empty()), pattern);
     noteBackslashNamesMet(listings.back(), *pattern, detail);
     // A full search below the root of the walk read ahead: the walk's match
     // pass, whose pattern the readers then serve.
