@@ -95,6 +95,31 @@ template <class Identity> struct FoundDetail {
     Identity identity;
 };
 
+// The entry at `i` (a listed name's index, or kDotEntry, kDotDotEntry)
+// into `entry`, if the search returns it. Forced inline here and below:
+// the walk's busiest loop, once for each name of every directory.
+template <class Identity, class Reader>
+[[gnu::always_inline]] inline bool foundAt(FindRecordOf<Identity> &r, Reader &reader, DirEntry &entry, uint32_t i,
+                                           TextView name) {
+    if (!namePatternMatches(*r.pattern, name))
+        return false;
+    FoundDetail<Identity> d = FoundDetail<Identity>();
+    if (!reader.examine(i, r.flags, d))
+        return false;
+    bool full = (r.flags & kFlagFull) != 0;
+    if (!full)
+        d.attr &= kAttrDirectory | kAttrHidden;
+    if (d.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
+        return false;
+    reader.returned(i, r.flags, d);
+    entry.attr = d.attr;
+    entry.time = full ? d.time : 0;
+    entry.size = full ? d.size : 0;
+    entry.name.assign(name);
+    r.identity = d.identity;
+    return true;
+}
+
 // Steps `r` on to the next entry its search returns and fills `entry` with
 // it; false at the end of the listing. Each name is matched against the
 // held pattern before the host is asked anything of it. `reader`, over the
@@ -102,36 +127,25 @@ template <class Identity> struct FoundDetail {
 //   uint32_t count()              how many names the host listed;
 //   TextView name(uint32_t i)     the listed name at index i;
 //   bool examine(uint32_t i, uint8_t flags, FoundDetail<Identity> &d)
-//                                 the host detail of the entry at i (or
+//                                 every field of `d` for the entry at i (or
 //                                 kDotEntry, kDotDotEntry); false to pass
 //                                 over it (gone, or not to be examined);
 //   void returned(uint32_t i, uint8_t flags, FoundDetail<Identity> &d)
 //                                 the entry at i passed the search's mask
 //                                 and is returned: what the host does then.
-template <class Identity, class Reader> bool advanceFind(FindRecordOf<Identity> &r, Reader &reader, DirEntry &entry) {
+template <class Identity, class Reader>
+[[gnu::always_inline]] inline bool advanceFind(FindRecordOf<Identity> &r, Reader &reader, DirEntry &entry) {
     uint32_t first = (r.flags & kFlagDots) ? 2 : 0;
-    uint32_t count = reader.count() + first;
-    bool full = (r.flags & kFlagFull) != 0;
-    while (r.index < count) {
+    while (r.index < first) {
         uint32_t at = r.index++;
-        uint32_t i = at >= first ? at - first : at == 0 ? kDotEntry : kDotDotEntry;
-        TextView name = at >= first ? reader.name(i) : textOf(at == 0 ? "." : "..");
-        if (!namePatternMatches(*r.pattern, name))
-            continue;
-        FoundDetail<Identity> d = FoundDetail<Identity>();
-        if (!reader.examine(i, r.flags, d))
-            continue;
-        if (!full)
-            d.attr &= kAttrDirectory | kAttrHidden;
-        if (d.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
-            continue;
-        reader.returned(i, r.flags, d);
-        entry.attr = d.attr;
-        entry.time = full ? d.time : 0;
-        entry.size = full ? d.size : 0;
-        entry.name.assign(name);
-        r.identity = d.identity;
-        return true;
+        if (foundAt(r, reader, entry, at == 0 ? kDotEntry : kDotDotEntry, textOf(at == 0 ? "." : "..")))
+            return true;
+    }
+    uint32_t count = reader.count() + first;
+    while (r.index < count) {
+        uint32_t i = r.index++ - first;
+        if (foundAt(r, reader, entry, i, reader.name(i)))
+            return true;
     }
     return false;
 }

@@ -251,6 +251,7 @@ struct ListingReader {
             d.attr &= static_cast<uint8_t>(~kAttrDirectory);
         d.time = e.time;
         d.size = e.size;
+        d.identity = FileIdentity(); // read when a deletion's entry is returned
         return true;
     }
 

@@ -60,7 +60,7 @@ struct ListingReader {
     // The status of the entry at `i` (kDotEntry, kDotDotEntry: "." and
     // ".."), with its attributes. False to skip it: it vanished before it
     // was looked at, or cannot be examined.
-    bool examine(uint32_t i, uint8_t flags, FoundDetail<FileIdentity> &d) {
+    [[gnu::always_inline]] bool examine(uint32_t i, uint8_t flags, FoundDetail<FileIdentity> &d) {
         bool dot = i == kDotEntry || i == kDotDotEntry;
         const char *name = dot ? (i == kDotEntry ? "." : "..") : nameAt(l, i);
         uint8_t kind = dot ? static_cast<uint8_t>(DT_DIR) : l.kinds[i];
