@@ -8,11 +8,10 @@
 
 #include <windows.h>
 
-#include <string.h>
-
 #include <set>
 #include <vector>
 
+#include "platform/findcursor.h"
 #include "platform/heldpatterns.h"
 #include "platform/platform.h"
 #include "platform/win32/drives.h"
@@ -40,34 +39,19 @@ struct Listing {
     uint64_t fileIndex;
 };
 
-// The enumeration's position, kept in the entry's opaque state.
-struct FindRecord {
-    uint32_t listing;
-    uint32_t generation;
-    uint32_t index; // next entry to examine
-    uint8_t mask;
-    uint8_t full; // the FindDetail asked for
-    // For a deletion: the entry returned, by its volume and file index.
+// For a deletion: the entry returned, by its volume and file index.
+struct FileIdentity {
     uint32_t volume;
     uint64_t fileIndex;
-    const NamePattern *pattern; // compiled at the find first, held for the run
 };
-static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
-static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
+using FindRecord = FindRecordOf<FileIdentity>;
 
-static FindRecord &recordOf(DirEntry &entry) { return *reinterpret_cast<FindRecord *>(entry.state.bytes); }
-static const FindRecord &recordOf(const DirEntry &entry) {
-    return *reinterpret_cast<const FindRecord *>(entry.state.bytes);
-}
+static FindRecord &recordOf(DirEntry &entry) { return findRecordOf<FileIdentity>(entry); }
+static const FindRecord &recordOf(const DirEntry &entry) { return findRecordOf<FileIdentity>(entry); }
 
 static std::vector<Listing> stack;
 static uint32_t generations;
 static HeldPatterns patterns;
-
-// The one place a host name is matched against a search pattern.
-static bool nameMatches(const NamePattern &pattern, const std::string &name) {
-    return namePatternMatches(pattern, viewOf(name));
-}
 
 static bool samePath(const wchar_t *a, size_t aLength, const wchar_t *b, size_t bLength) {
     return CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
@@ -228,7 +212,7 @@ static bool listingFor(const std::wstring &full, bool fullDetail) {
 // The volume, file index and change time of an entry that a deletion may
 // take, read when the entry is returned (a directory listing does not give
 // them).
-static void noteIdentity(const std::wstring &full, FindRecord &r, Entry &e) {
+static void noteIdentity(const std::wstring &full, FileIdentity &id, Entry &e) {
     HANDLE h = CreateFileW(apiPath(full).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -236,8 +220,8 @@ static void noteIdentity(const std::wstring &full, FindRecord &r, Entry &e) {
         return;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(h, &info)) {
-        r.volume = info.dwVolumeSerialNumber;
-        r.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+        id.volume = info.dwVolumeSerialNumber;
+        id.fileIndex = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
     e.changed = changeTimeOf(h);
     CloseHandle(h);
@@ -250,34 +234,41 @@ uint64_t changeTimeOf(HANDLE h) {
                : 0;
 }
 
-static bool advance(DirEntry &entry) {
-    FindRecord &r = recordOf(entry);
-    if (r.listing >= stack.size() || stack[r.listing].generation != r.generation)
-        return false;
-    Listing &l = stack[r.listing];
-    while (r.index < l.entries.size()) {
-        Entry &e = l.entries[r.index++];
-        if (!nameMatches(*r.pattern, e.name))
-            continue;
-        bool fullDetail = r.full == kFindFull || r.full == kFindForDeletion;
-        uint8_t attr = fullDetail ? e.attr : static_cast<uint8_t>(e.attr & (kAttrDirectory | kAttrHidden));
+// The host side of an enumeration over a listing: all it needs was read
+// with the names, but for the identity of a file a deletion may take.
+struct ListingReader {
+    Listing &l;
+
+    uint32_t count() const { return static_cast<uint32_t>(l.entries.size()); }
+    TextView name(uint32_t i) const { return viewOf(l.entries[i].name); }
+
+    bool examine(uint32_t i, uint8_t flags, FoundDetail<FileIdentity> &d) const {
+        const Entry &e = l.entries[i];
+        d.attr = e.attr;
         // A walk that looks only for directories to enter is not shown a
         // directory link as one; the report (a full search) is.
-        if (!fullDetail && e.link)
-            attr &= static_cast<uint8_t>(~kAttrDirectory);
-        if (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~r.mask)
-            continue;
-        entry.attr = attr;
-        entry.time = fullDetail ? e.time : 0;
-        entry.size = fullDetail ? e.size : 0;
-        entry.name.assign(viewOf(e.name));
-        r.volume = 0;
-        r.fileIndex = 0;
-        if (r.full == kFindForDeletion && !(attr & kAttrDirectory))
-            noteIdentity(joinPath(l.dir, e.host), r, e);
+        if (!(flags & kFlagFull) && e.link)
+            d.attr &= static_cast<uint8_t>(~kAttrDirectory);
+        d.time = e.time;
+        d.size = e.size;
+        d.identity = FileIdentity(); // read when a deletion's entry is returned
         return true;
     }
-    return false;
+
+    void returned(uint32_t i, uint8_t flags, FoundDetail<FileIdentity> &d) {
+        Entry &e = l.entries[i];
+        if ((flags & kFlagDeletion) && !(d.attr & kAttrDirectory))
+            noteIdentity(joinPath(l.dir, e.host), d.identity, e);
+    }
+};
+
+static bool advance(DirEntry &entry) {
+    FindRecord &r = recordOf(entry);
+    Listing *l = findListing(stack, r);
+    if (l == nullptr)
+        return false;
+    ListingReader reader{*l};
+    return advanceFind(r, reader, entry);
 }
 
 // The directory to list: "" is the current directory, "X:" that drive's
@@ -301,13 +292,9 @@ bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEn
     const NamePattern *pattern = holdSearchPattern(patterns, fileSpec);
     if (pattern == nullptr)
         return false;
-    FindRecord &r = recordOf(entry);
-    r = FindRecord();
-    r.listing = static_cast<uint32_t>(stack.size() - 1);
-    r.generation = stack.back().generation;
-    r.mask = mask;
-    r.full = detail;
-    r.pattern = pattern;
+    // The host lists "." and ".." itself.
+    startFind<FileIdentity>(entry, static_cast<uint32_t>(stack.size() - 1), stack.back().generation, mask,
+                            findFlags(detail, false), pattern);
     return advance(entry);
 }
 
@@ -317,38 +304,39 @@ bool platformFindNext(DirEntry &entry) {
 }
 
 bool locateEntry(const DirEntry &entry, std::wstring &path) {
-    const FindRecord &r = recordOf(entry);
-    if (r.listing >= stack.size() || stack[r.listing].generation != r.generation || r.index == 0)
+    uint32_t i = 0;
+    const Listing *l = returnedEntry(stack, recordOf(entry), i);
+    if (l == nullptr)
         return false;
-    const Listing &l = stack[r.listing];
-    const Entry &e = l.entries[r.index - 1];
-    if (isDotEntry(viewOf(e.name)) || e.name.size() != entry.name.length ||
-        memcmp(e.name.data(), entry.name.text, e.name.size()) != 0)
+    const Entry &e = l->entries[i];
+    if (isDotEntry(viewOf(e.name)) || !textEquals(entry.name.view(), viewOf(e.name)))
         return false;
-    path = joinPath(l.dir, e.host);
+    path = joinPath(l->dir, e.host);
     return true;
 }
 
 bool entryIdentity(const DirEntry &entry, uint32_t &volume, uint64_t &fileIndex) {
     const FindRecord &r = recordOf(entry);
-    volume = r.volume;
-    fileIndex = r.fileIndex;
-    return r.full == kFindForDeletion && r.fileIndex != 0;
+    volume = r.identity.volume;
+    fileIndex = r.identity.fileIndex;
+    return (r.flags & kFlagDeletion) && fileIndex != 0;
 }
 
 bool entryIsAsReturned(const DirEntry &entry, const BY_HANDLE_FILE_INFORMATION &now, uint64_t changed,
                        uint64_t ownChange) {
     const FindRecord &r = recordOf(entry);
-    if (r.full != kFindForDeletion || r.listing >= stack.size() || stack[r.listing].generation != r.generation ||
-        r.index == 0)
+    uint32_t i = 0;
+    const Listing *l = returnedEntry(stack, r, i);
+    if (!(r.flags & kFlagDeletion) || l == nullptr)
         return true; // not returned for a deletion: nothing to hold it to
-    const Entry &e = stack[r.listing].entries[r.index - 1];
+    const Entry &e = l->entries[i];
+    const FileIdentity &was = r.identity;
     uint64_t written = static_cast<uint64_t>(now.ftLastWriteTime.dwHighDateTime) << 32 | now.ftLastWriteTime.dwLowDateTime;
     uint64_t index = static_cast<uint64_t>(now.nFileIndexHigh) << 32 | now.nFileIndexLow;
     FileSize size = static_cast<FileSize>(static_cast<uint64_t>(now.nFileSizeHigh) << 32 | now.nFileSizeLow);
     // An index that could not be read when the entry was returned leaves
     // the size and the time to tell.
-    bool sameFile = r.fileIndex == 0 || (now.dwVolumeSerialNumber == r.volume && index == r.fileIndex);
+    bool sameFile = was.fileIndex == 0 || (now.dwVolumeSerialNumber == was.volume && index == was.fileIndex);
     // The change time moves with any rewrite, whatever times it puts back;
     // the run's own attribute change moves it too.
     bool unchanged = e.changed == 0 || changed == e.changed || (ownChange != 0 && changed == ownChange);

@@ -132,11 +132,6 @@ static size_t keepAncestors(char drive, const PathParts &parts) {
     return covered;
 }
 
-static TextView nameViewOf(const Listing &l, uint32_t i) {
-    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
-    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
-}
-
 // The index of `typed` in a listing: the exact name first, then a name that
 // equals it by the case rule. -1 when there is none.
 static long findInListing(const Listing &l, const std::string &typed) {
@@ -147,7 +142,7 @@ static long findInListing(const Listing &l, const std::string &typed) {
             return i;
     for (uint32_t i = 0; i < l.offsets.size(); ++i)
         if (l.kinds[i] != DT_REG && typed.size() <= kTextCapacity &&
-            sameNameFolded(TextView{typed.data(), static_cast<uint16_t>(typed.size()), false}, nameViewOf(l, i)))
+            sameNameFolded(TextView{typed.data(), static_cast<uint16_t>(typed.size()), false}, nameViewAt(l, i)))
             return i;
     return -1;
 }

@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/findcursor.h"
 #include "platform/posix/files/drives.h"
 
 // The status of an entry as a reader of the read-ahead found it, so that
 // the match pass need not ask the host. `entry` is the entry's index, or
-// kDotEntry, kDotDotEntry.
+// kDotEntry, kDotDotEntry (platform/findcursor.h).
 struct KnownStatus {
     uint32_t entry;
     uint32_t mode;
@@ -30,7 +31,6 @@ struct KnownStatus {
     int64_t size;
     uint64_t device, inode;
 };
-enum : uint32_t { kDotEntry = UINT32_MAX - 1, kDotDotEntry = UINT32_MAX };
 
 struct Listing {
     uint32_t generation;
@@ -72,6 +72,12 @@ struct Listing {
 extern std::vector<Listing> listings;
 
 inline const char *nameAt(const Listing &l, uint32_t i) { return l.names.c_str() + l.offsets[i]; }
+
+// A name of a listing as text, its length known from where the next starts.
+inline TextView nameViewAt(const Listing &l, uint32_t i) {
+    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
+    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
+}
 
 // The host path of listing k's directory.
 std::string hostPathOfListing(size_t k);

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "platform/findcursor.h"
 #include "platform/heldpatterns.h"
 #include "platform/platform.h"
 #include "platform/posix/files/drives.h"
@@ -22,39 +23,19 @@
 #include "platform/posix/walk/skipped.h"
 #include "platform/posix/walk/walkahead.h"
 
-// Which cached directory listing an enumeration reads, and where it stands:
-// laid out in the entry's opaque state, which the core only copies.
-struct FindRecord {
-    uint32_t listing;    // which cached directory listing
-    uint32_t generation; // that listing's generation, to detect reuse
-    uint32_t index;      // next entry to examine
-    uint8_t mask;        // attribute mask of the search
-    uint8_t flags;
-    const NamePattern *pattern; // compiled at the find first, held until the searches are reset
-    // The entry returned, as it was when it was returned (full detail only).
+// The entry returned, as it was when it was returned (full detail only).
+struct FileIdentity {
     uint64_t device;
     uint64_t inode;
     int64_t modified; // nanoseconds
     int64_t changed;  // the status change time, nanoseconds: any rewrite moves it
 };
-static_assert(sizeof(FindRecord) <= sizeof(FindState), "the find record fits the entry's state");
-static_assert(alignof(FindRecord) <= alignof(FindState), "the entry's state is aligned for the record");
+using FindRecord = FindRecordOf<FileIdentity>;
 
-static FindRecord &recordOf(DirEntry &entry) { return *reinterpret_cast<FindRecord *>(entry.state.bytes); }
-static const FindRecord &recordOf(const DirEntry &entry) {
-    return *reinterpret_cast<const FindRecord *>(entry.state.bytes);
-}
-
-// FindRecord.flags
-enum : uint8_t { kFlagFull = 1, kFlagDots = 2, kFlagDeletion = 4 };
+static FindRecord &recordOf(DirEntry &entry) { return findRecordOf<FileIdentity>(entry); }
+static const FindRecord &recordOf(const DirEntry &entry) { return findRecordOf<FileIdentity>(entry); }
 
 static HeldPatterns patterns;
-
-// A name of a listing as text, its length known from where the next starts.
-static TextView nameViewAt(const Listing &l, uint32_t i) {
-    size_t end = i + 1 < l.offsets.size() ? l.offsets[i + 1] : l.names.size();
-    return TextView{nameAt(l, i), static_cast<uint16_t>(end - 1 - l.offsets[i]), false};
-}
 
 // An entry listed but not to be examined (no search permission, an I/O
 // error): the directory was not really searched. False, to skip it.
@@ -66,78 +47,72 @@ static bool noteUnexamined(Listing &l, int err) {
     return false;
 }
 
-// Fills the entry for the name at virtual position `at` (0 and 1 are "."
-// and ".." where the directory has them). False to skip it: it does not
-// match, the mask leaves it out, or it vanished before it was looked at.
-static bool fillEntry(Listing &l, const NamePattern &pattern, DirEntry &entry, uint32_t at) {
-    FindRecord &s = recordOf(entry);
-    bool dots = (s.flags & kFlagDots) != 0;
-    uint32_t first = dots ? 2 : 0;
-    const char *name = at < first ? (at == 0 ? "." : "..") : nameAt(l, at - first);
-    TextView view = at < first ? textOf(name) : nameViewAt(l, at - first);
-    if (!namePatternMatches(pattern, view))
-        return false;
-    uint8_t kind = at < first ? static_cast<uint8_t>(DT_DIR) : l.kinds[at - first];
-    struct stat st;
-    bool full = (s.flags & kFlagFull) != 0;
-    // A status a reader of the read-ahead found serves a full enumeration;
-    // a deletion's takes its own, whose change time the deletion compares.
-    const KnownStatus *known =
-        full && !(s.flags & kFlagDeletion) && !l.known.empty() ? knownStatus(l, at < first ? (at == 0 ? kDotEntry : kDotDotEntry) : at - first)
-                                 : nullptr;
-    if (known != nullptr) {
-        st = {};
-        st.st_dev = static_cast<dev_t>(known->device);
-        st.st_ino = static_cast<ino_t>(known->inode);
-        st.st_mode = known->mode;
-        st.st_size = known->size;
-        st.st_mtim.tv_sec = known->modified;
-        st.st_mtim.tv_nsec = known->modifiedNs;
-    } else if (full || kind == DT_UNKNOWN) {
-        if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+static int64_t nanoseconds(const struct timespec &t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The host side of an enumeration over a listing: its names and kinds as
+// getdents gave them, a status the read-ahead found, else one asked for.
+struct ListingReader {
+    Listing &l;
+
+    uint32_t count() const { return static_cast<uint32_t>(l.offsets.size()); }
+    TextView name(uint32_t i) const { return nameViewAt(l, i); }
+
+    // The status of the entry at `i` (kDotEntry, kDotDotEntry: "." and
+    // ".."), with its attributes. False to skip it: it vanished before it
+    // was looked at, or cannot be examined.
+    [[gnu::always_inline]] bool examine(uint32_t i, uint8_t flags, FoundDetail<FileIdentity> &d) {
+        bool dot = i == kDotEntry || i == kDotDotEntry;
+        const char *name = dot ? (i == kDotEntry ? "." : "..") : nameAt(l, i);
+        uint8_t kind = dot ? static_cast<uint8_t>(DT_DIR) : l.kinds[i];
+        struct stat st;
+        bool full = (flags & kFlagFull) != 0;
+        // A status a reader of the read-ahead found serves a full enumeration;
+        // a deletion's takes its own, whose change time the deletion compares.
+        const KnownStatus *known = full && !(flags & kFlagDeletion) && !l.known.empty() ? knownStatus(l, i) : nullptr;
+        if (known != nullptr) {
+            st = {};
+            st.st_dev = static_cast<dev_t>(known->device);
+            st.st_ino = static_cast<ino_t>(known->inode);
+            st.st_mode = known->mode;
+            st.st_size = known->size;
+            st.st_mtim.tv_sec = known->modified;
+            st.st_mtim.tv_nsec = known->modifiedNs;
+        } else if (full || kind == DT_UNKNOWN) {
+            if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return noteUnexamined(l, errno);
+            if (kind == DT_UNKNOWN && !dot) // what a later search needs to know
+                l.kinds[i] = static_cast<uint8_t>(IFTODT(st.st_mode));
+        } else {
+            st = {};
+            st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
+        }
+        if (known != nullptr && known->error != 0)
+            return noteUnexamined(l, known->error);
+        if (known != nullptr)
+            d.attr = known->attr;
+        else if (!(full && !dot))
+            d.attr = hostAttributes(st, name);
+        else if (!entryAttributes(l.fd, name, st, d.attr))
             return noteUnexamined(l, errno);
-        if (kind == DT_UNKNOWN && at >= first) // what a later search needs to know
-            l.kinds[at - first] = static_cast<uint8_t>(IFTODT(st.st_mode));
-    } else {
-        st = {};
-        st.st_mode = kind == DT_DIR ? S_IFDIR | S_IWUSR : S_IFREG | S_IWUSR;
+        d.time = full ? packDosTime(st.st_mtime) : 0;
+        d.size = S_ISDIR(st.st_mode) ? 0 : static_cast<FileSize>(st.st_size);
+        d.identity = FileIdentity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+        return true;
     }
-    if (known != nullptr && known->error != 0)
-        return noteUnexamined(l, known->error);
-    if (known != nullptr)
-        entry.attr = known->attr;
-    else if (!(full && at >= first))
-        entry.attr = hostAttributes(st, name);
-    else if (!entryAttributes(l.fd, name, st, entry.attr))
-        return noteUnexamined(l, errno);
-    if (!full)
-        entry.attr &= kAttrDirectory | kAttrHidden;
-    if (entry.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~s.mask)
-        return false;
-    entry.time = full ? packDosTime(st.st_mtime) : 0;
-    s.device = st.st_dev;
-    s.inode = st.st_ino;
-    s.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    entry.size = full && !S_ISDIR(st.st_mode) ? static_cast<FileSize>(st.st_size) : 0;
-    entry.name.assign(view);
-    if (at >= first)
-        l.lastReturned = at - first;
-    return true;
-}
+
+    void returned(uint32_t i, uint8_t, FoundDetail<FileIdentity> &) {
+        if (i != kDotEntry && i != kDotDotEntry)
+            l.lastReturned = i;
+    }
+};
 
 static bool advance(DirEntry &entry) {
     FindRecord &s = recordOf(entry);
-    if (s.listing >= listings.size() || listings[s.listing].generation != s.generation || !ensureOpen(s.listing))
+    Listing *l = findListing(listings, s);
+    if (l == nullptr || !ensureOpen(s.listing))
         return false;
-    Listing &l = listings[s.listing];
-    uint32_t count = static_cast<uint32_t>(l.offsets.size()) + ((s.flags & kFlagDots) ? 2 : 0);
-    while (s.index < count) {
-        uint32_t at = s.index++;
-        if (fillEntry(l, *s.pattern, entry, at))
-            return true;
-    }
-    return false;
+    ListingReader reader{*l};
+    return advanceFind(s, reader, entry);
 }
 
 // The read-ahead of the tree walk the core told of starts at the walk's
@@ -216,14 +191,8 @@ bool platformFindFirst(TextView fileSpec, uint8_t mask, FindDetail detail, DirEn
     const NamePattern *pattern = holdSearchPattern(patterns, fileSpec);
     if (pattern == nullptr)
         return false;
-    FindRecord &s = recordOf(entry);
-    s = FindRecord();
-    s.listing = static_cast<uint32_t>(listings.size() - 1);
-    s.generation = listings.back().generation;
-    s.mask = mask;
-    s.flags = static_cast<uint8_t>((full ? kFlagFull : 0) | (parts.empty() ? 0 : kFlagDots) |
-                                   (detail == kFindForDeletion ? kFlagDeletion : 0));
-    s.pattern = pattern;
+    startFind<FileIdentity>(entry, static_cast<uint32_t>(listings.size() - 1), listings.back().generation, mask,
+                            findFlags(detail, !parts.empty()), pattern);
     noteBackslashNamesMet(listings.back(), *pattern, detail);
     return advance(entry);
 }
@@ -235,16 +204,14 @@ bool platformFindNext(DirEntry &entry) {
 
 bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::string &hostPath) {
     const FindRecord &s = recordOf(entry);
-    if (s.listing >= listings.size() || listings[s.listing].generation != s.generation || s.index == 0)
+    uint32_t i = 0;
+    const Listing *l = returnedEntry(listings, s, i);
+    if (l == nullptr || !ensureOpen(s.listing))
         return false;
-    uint32_t first = (s.flags & kFlagDots) ? 2 : 0;
-    if (s.index - 1 < first || !ensureOpen(s.listing))
+    name = nameAt(*l, i);
+    if (!textEquals(entry.name.view(), nameViewAt(*l, i)))
         return false;
-    const Listing &l = listings[s.listing];
-    name = nameAt(l, s.index - 1 - first);
-    if (!textEquals(entry.name.view(), textOf(name.c_str())))
-        return false;
-    dirfd = l.fd;
+    dirfd = l->fd;
     hostPath = hostPathOfListing(s.listing);
     hostPath += hostPath.back() == '/' ? name : "/" + name;
     return true;
@@ -252,19 +219,19 @@ bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::stri
 
 bool entryIsAsReturned(const DirEntry &entry, const struct stat &now, int64_t ownChange) {
     const FindRecord &s = recordOf(entry);
-    int64_t modified = static_cast<int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec;
-    int64_t changed = static_cast<int64_t>(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec;
+    const FileIdentity &was = s.identity;
+    int64_t changed = nanoseconds(now.st_ctim);
     if (!(s.flags & kFlagFull))
         return true; // returned without its detail: nothing to hold it to
-    return now.st_dev == s.device && now.st_ino == s.inode && modified == s.modified &&
-           (changed == s.changed || (ownChange != 0 && changed == ownChange)) && !S_ISDIR(now.st_mode) &&
+    return now.st_dev == was.device && now.st_ino == was.inode && nanoseconds(now.st_mtim) == was.modified &&
+           (changed == was.changed || (ownChange != 0 && changed == ownChange)) && !S_ISDIR(now.st_mode) &&
            static_cast<FileSize>(now.st_size) == entry.size;
 }
 
 bool entryIdentity(const DirEntry &entry, uint64_t &device, uint64_t &inode) {
     const FindRecord &s = recordOf(entry);
-    device = s.device;
-    inode = s.inode;
+    device = s.identity.device;
+    inode = s.identity.inode;
     return (s.flags & kFlagFull) != 0;
 }
 
