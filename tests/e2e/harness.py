@@ -326,3 +326,13 @@ def run_plain(argv, env, cwd, timeout=30):
 def make_env(root, **extra):
     """The environment of a run: drive C: is the fixture tree."""
     return pytest_shared.run_env(BASE_ENV, root, extra)
+
+
+def terminal_report(run, root, to_log):
+    """The report of a run in a pseudo-terminal: VESKO.LOG at `root` under
+    /L, where standard output must have stayed empty; else standard output."""
+    if not to_log:
+        return run.stdout()
+    assert run.stdout() == b""
+    with open(os.path.join(root, "VESKO.LOG"), "rb") as f:
+        return f.read()
