@@ -68,12 +68,13 @@ def binary_fixture():
     return binary
 
 
-def run_detached(argv, env, cwd, timeout):
+def run_detached(argv, env, cwd, timeout, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
     """Runs `argv` to its end without a controlling terminal (a session of
     its own, no standard input), so /dev/tty cannot be opened; its output
-    captured."""
-    return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
+    captured, or sent where `stdout` and `stderr` say (as a shell's
+    redirections do: a file, or subprocess.STDOUT)."""
+    return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+                          stderr=stderr, start_new_session=True, timeout=timeout)
 
 
 def pump(child, raw, stream, wait):

@@ -9,6 +9,7 @@ taken from here as well.
 """
 
 import os
+import subprocess
 import tempfile
 import time
 
@@ -321,6 +322,14 @@ def run_plain(argv, env, cwd, timeout=30):
     """Runs without a controlling terminal, so /dev/tty cannot be opened."""
     proc = pytest_shared.run_detached(argv, env, cwd, timeout)
     return PlainRun(proc.returncode, proc.stdout, proc.stderr)
+
+
+def run_redirected(binary, args, root, stdout, stderr=subprocess.PIPE):
+    """Runs the program at the top of the tree `root` (drive C:) without a
+    terminal, its output redirected as a shell does: standard output to
+    the open file `stdout`, standard error to `stderr` (captured unless
+    told). The finished process."""
+    return pytest_shared.run_detached([binary] + list(args), make_env(root), root, 30, stdout=stdout, stderr=stderr)
 
 
 def make_env(root, **extra):

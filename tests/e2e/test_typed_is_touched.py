@@ -3,12 +3,10 @@ extensions, one argument is one name, and a deletion takes only the files
 the user named and was shown. Every deleting run works on a drive mapped to
 its own fixture tree, and the tree is read back afterwards."""
 
-import subprocess
-
 import pytest
 
 import touched_cases as cases
-from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
+from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines, run_redirected
 from touched_cases import DELETED, KEPT_AS_CHANGED
 
 
@@ -65,9 +63,7 @@ def test_the_file_standard_error_goes_to_is_kept(vesko_bin, tree):
     cases.stderr_tree(tree)
     # As `vesko '*.log' /DY > report.txt 2> errors.log` at the top of the tree.
     with open(tree.path("report.txt"), "wb") as out, open(tree.path("errors.log"), "wb") as err:
-        proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root),
-                              cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=err, start_new_session=True, timeout=30)
+        proc = run_redirected(vesko_bin, ["*.log", "/dy"], tree.root, out, err)
     assert proc.returncode == 0
     with open(tree.path("report.txt"), "rb") as f:
         lines = report_lines(f.read())
