@@ -131,21 +131,48 @@ function(vesko_read_changes file prefix)
   set(${prefix}_VERSIONS "${versions}" PARENT_SCOPE)
 endfunction()
 
-# vesko_package_start(SCRIPT VARIABLES...): the start of a package script:
-# stops unless every variable named was given (-D), reads CHANGES.md from
-# SOURCE_DIR into changes_*, and sets `date` to VERSION's date there.
-macro(vesko_package_start script)
+# vesko_require(SCRIPT VARIABLES...): stops a script unless every variable
+# named was given (-D).
+macro(vesko_require script)
   foreach(required ${ARGN})
     if(NOT DEFINED ${required})
       message(FATAL_ERROR "${script}: ${required} is not given")
     endif()
   endforeach()
+endmacro()
+
+# vesko_package_start(SCRIPT VARIABLES...): the start of a package script:
+# stops unless every variable named was given (-D), reads CHANGES.md from
+# SOURCE_DIR into changes_*, and sets `date` to VERSION's date there.
+macro(vesko_package_start script)
+  vesko_require(${script} ${ARGN})
   vesko_read_changes("${SOURCE_DIR}/CHANGES.md" changes)
   if(NOT VERSION IN_LIST changes_VERSIONS)
     message(FATAL_ERROR "CHANGES.md has no entry for version ${VERSION}")
   endif()
   set(date "${changes_${VERSION}_DATE}")
 endmacro()
+
+# vesko_version_entries(PREFIX VERSION PROGRAM BULLET OUT): what VERSION
+# changed for one program (LINUX, WINDOWS or DOS), from what
+# vesko_read_changes(... PREFIX) read, as plain text: each entry behind
+# BULLET, its further lines below its first word, Markdown's code quotes
+# left out; `OUT` is empty when the version has no entry for it.
+function(vesko_version_entries prefix version program bullet out)
+  set(entries "")
+  foreach(key IN LISTS VESKO_CHANGES_FOR_${program})
+    list(APPEND entries ${${prefix}_${version}_ENTRIES_${key}})
+  endforeach()
+  string(LENGTH "${bullet}" width)
+  string(REPEAT " " ${width} indent)
+  set(text "")
+  foreach(entry IN LISTS entries)
+    string(REPLACE "`" "" entry "${entry}")
+    string(REPLACE "\n" "\n${indent}" entry "${entry}")
+    string(APPEND text "${bullet}${entry}\n")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 # vesko_changes_plain(PREFIX PROGRAM TITLE OUT): the changelog of one
 # program (LINUX, WINDOWS or DOS) as plain text for its users, from what
@@ -156,22 +183,14 @@ endmacro()
 function(vesko_changes_plain prefix program title out)
   set(text "${title}\n")
   foreach(version IN LISTS ${prefix}_VERSIONS)
-    set(entries "")
-    foreach(key IN LISTS VESKO_CHANGES_FOR_${program})
-      list(APPEND entries ${${prefix}_${version}_ENTRIES_${key}})
-    endforeach()
+    vesko_version_entries(${prefix} ${version} ${program} "- " entries)
     if(entries STREQUAL "")
       continue()
     endif()
     set(heading "${version} (${${prefix}_${version}_DATE})")
     string(LENGTH "${heading}" length)
     string(REPEAT "-" ${length} rule)
-    string(APPEND text "\n${heading}\n${rule}\n")
-    foreach(entry IN LISTS entries)
-      string(REPLACE "`" "" entry "${entry}")
-      string(REPLACE "\n" "\n  " entry "${entry}")
-      string(APPEND text "- ${entry}\n")
-    endforeach()
+    string(APPEND text "\n${heading}\n${rule}\n${entries}")
   endforeach()
   vesko_changes_text(text)
   set(${out} "${text}" PARENT_SCOPE)

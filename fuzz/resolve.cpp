@@ -4,10 +4,9 @@
 // model of the parity and precedence rules says.
 #include <algorithm>
 
-#include "cmdline/cmdline.h"
-#include "report/paging.h"
 #include "fuzz/cmdline_model.h"
 #include "platform/scripted/scripted.h"
+#include "tests/core/cmdline_tables.h"
 
 using namespace fuzz;
 
@@ -89,20 +88,8 @@ std::string switches(const RunOptions &o) {
     return out;
 }
 
-SearchSpec specTable[kSlotCount];
-Text optionTable[kSlotCount];
-CommandLine commandLine;
-RunOptions runOptions;
-PageState pageState;
-
 void resolveRoutine() {
-    for (auto &s : specTable)
-        s = SearchSpec();
-    for (auto &o : optionTable)
-        o.clear();
-    runOptions = RunOptions();
-    pageState = PageState();
-    tokenizeCommandLine(commandLine, specTable, optionTable);
+    tokenizeFresh();
     resolveOptions(optionTable, runOptions);
     pageStart(pageState, runOptions);
 }

@@ -1,7 +1,8 @@
 """What every pytest suite of the real program shares: where the binary is,
 a time limit that no test may pass, whatever the program does, the
-environment of a run, a run without a terminal, and the reads of a
-pseudo-terminal (what arrived, or everything to its hang-up)."""
+environment of a run, a run without a terminal, the reads of a
+pseudo-terminal (what arrived, or everything to its hang-up), a chain of
+directories deeper than PATH_MAX, and a package made again."""
 
 import os
 import select
@@ -57,12 +58,23 @@ def run_env(base, root, extra):
     return env
 
 
-def run_detached(argv, env, cwd, timeout):
+def binary_fixture():
+    """A session fixture of the program under test (vesko_binary), under
+    the name it is given in a conftest: `vesko = binary_fixture()`."""
+    @pytest.fixture(scope="session")
+    def binary():
+        return vesko_binary()
+
+    return binary
+
+
+def run_detached(argv, env, cwd, timeout, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
     """Runs `argv` to its end without a controlling terminal (a session of
     its own, no standard input), so /dev/tty cannot be opened; its output
-    captured."""
-    return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
+    captured, or sent where `stdout` and `stderr` say (as a shell's
+    redirections do: a file, or subprocess.STDOUT)."""
+    return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+                          stderr=stderr, start_new_session=True, timeout=timeout)
 
 
 def pump(child, raw, stream, wait):
@@ -202,3 +214,43 @@ class TmuxPane:
         import subprocess
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=20)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def make_deep_chain(root, name, depth, leaf_files, sized=True):
+    """Builds root/name/name/.../name `depth` levels deep through directory
+    descriptors, so no path text ever passes PATH_MAX. `leaf_files` maps a
+    level (1 = the first directory) to a file name created at that level;
+    with `sized` the file holds as many bytes as its level, else none."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for level in range(1, depth + 1):
+            os.mkdir(name, dir_fd=fd)
+            sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = sub
+            if level in leaf_files:
+                f = os.open(leaf_files[level], os.O_WRONLY | os.O_CREAT,
+                            0o644, dir_fd=fd)
+                if sized:
+                    os.write(f, b"x" * level)
+                os.close(f)
+    finally:
+        os.close(fd)
+
+
+def package_made_twice(script, work):
+    """The package `script` (a cmake -P script) makes, made twice in the
+    folder `work`: under a strict and an open umask and in another time
+    zone than the build's. The two zips' bytes, for a test to compare with
+    the build's own."""
+    made = []
+    for attempt, umask in (("a", 0o077), ("b", 0o022)):
+        out = os.path.join(work, "%s.zip" % attempt)
+        run = subprocess.run(
+            ["sh", "-c", 'umask %o && exec "$@"' % umask, "sh", "cmake", "-DOUT=%s" % out,
+             "-DWORK=%s" % os.path.join(work, attempt), "-P", script],
+            capture_output=True, text=True, timeout=60, env=dict(os.environ, TZ="America/New_York"))
+        assert run.returncode == 0, run.stdout + run.stderr
+        with open(out, "rb") as f:
+            made.append(f.read())
+    return made

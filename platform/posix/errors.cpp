@@ -4,8 +4,6 @@
 #include <errno.h>
 #include <string.h>
 
-static Text errorDetail;
-
 IoStatus dosErrorOf(int err, HostOp op) {
     switch (err) {
     case 0:
@@ -40,40 +38,22 @@ IoStatus dosErrorOf(int err, HostOp op) {
     case ENODEV:
     case ENOMEDIUM:
         return kErrNotReady;
-    case EIO:
-        if (op == HostOp::kWrite)
-            return kErrWriteFault;
-        if (op == HostOp::kRead)
-            return kErrReadFault;
-        return kErrGeneralFailure;
-    default:
-        if (op == HostOp::kWrite)
-            return kErrWriteFault;
-        if (op == HostOp::kRead)
-            return kErrReadFault;
-        return kErrGeneralFailure;
+    default: // EIO among them
+        return dosFaultOf(op);
     }
 }
 
 IoStatus hostFailure(int err, HostOp op, const char *subject) {
-    errorDetail.clear();
-    if (subject != nullptr && subject[0] != '\0') {
-        errorDetail.append(subject);
-        errorDetail.append(": ");
-    }
-    errorDetail.append(strerror(err));
+    startErrorDetail(textOf(subject != nullptr ? subject : ""));
+    appendErrorDetail(textOf(strerror(err)));
     return dosErrorOf(err, op);
 }
 
-void setErrorDetail(const char *text) { errorDetail.assign(text); }
-
 void addErrorDetail(const char *what, int err) {
-    errorDetail.append("; ");
-    errorDetail.append(what);
-    errorDetail.append(": ");
-    errorDetail.append(strerror(err));
+    appendErrorDetail(textOf("; "));
+    appendErrorDetail(textOf(what));
+    appendErrorDetail(textOf(": "));
+    appendErrorDetail(textOf(strerror(err)));
 }
 
-void clearErrorDetail() { errorDetail.clear(); }
-
-TextView platformErrorDetail() { return errorDetail.view(); }
+TextView platformErrorDetail() { return heldErrorDetail(); }

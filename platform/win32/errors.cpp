@@ -1,8 +1,7 @@
+// Win32 failures as DOS numbers, and the system's words behind them.
 #include "platform/win32/errors.h"
 
 #include "platform/win32/wtext.h"
-
-static Text errorDetail;
 
 // Win32 error codes grew out of the DOS ones: below 90 they keep DOS's
 // meaning, and the ones the core names are passed on as they are.
@@ -50,20 +49,12 @@ IoStatus dosErrorOf(DWORD code, HostOp op) {
     case ERROR_FILENAME_EXCED_RANGE:
         return kErrNameTooLong;
     default:
-        if (op == HostOp::kWrite)
-            return kErrWriteFault;
-        if (op == HostOp::kRead)
-            return kErrReadFault;
-        return kErrGeneralFailure;
+        return dosFaultOf(op);
     }
 }
 
 IoStatus hostFailure(DWORD code, HostOp op, const std::wstring &subject) {
-    errorDetail.clear();
-    if (!subject.empty()) {
-        errorDetail.append(viewOf(narrow(subject)));
-        errorDetail.append(": ");
-    }
+    startErrorDetail(viewOf(narrow(subject)));
     wchar_t *message = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
@@ -72,26 +63,12 @@ IoStatus hostFailure(DWORD code, HostOp op, const std::wstring &subject) {
                      message[n - 1] == L'.'))
         --n;
     if (n > 0)
-        errorDetail.append(viewOf(narrow(message, n)));
-    else {
-        errorDetail.append("system error ");
-        char digits[12];
-        int k = 0;
-        DWORD v = code;
-        do {
-            digits[k++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0 && k < 11);
-        while (k > 0)
-            errorDetail.append(digits[--k]);
-    }
+        appendErrorDetail(viewOf(narrow(message, n)));
+    else
+        appendErrorDetail(viewOf("system error " + std::to_string(code)));
     if (message != nullptr)
         LocalFree(message);
     return dosErrorOf(code, op);
 }
 
-void setErrorDetail(const char *text) { errorDetail.assign(text); }
-
-void clearErrorDetail() { errorDetail.clear(); }
-
-TextView platformErrorDetail() { return errorDetail.view(); }
+TextView platformErrorDetail() { return heldErrorDetail(); }

@@ -7,18 +7,12 @@
 
 #include <string>
 
+#include "platform/hosterrors.h"
 #include "platform/platform.h"
-
-// What the failing call was doing, for the codes whose DOS number depends
-// on it.
-enum class HostOp : uint8_t { kFile, kDirectory, kRead, kWrite };
 
 IoStatus dosErrorOf(DWORD code, HostOp op);
 
 // Records "subject: <system message>" and returns the DOS number.
 IoStatus hostFailure(DWORD code, HostOp op, const std::wstring &subject);
-
-void setErrorDetail(const char *text);
-void clearErrorDetail();
 
 #endif

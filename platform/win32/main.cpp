@@ -16,7 +16,7 @@
 // What Windows users type for help, as the only argument: /? and --help
 // show the usage screen on standard output; --version prints the version.
 static std::wstring onlyArgument() {
-    std::wstring tail = commandTail();
+    const std::wstring &tail = processCommandTail();
     size_t first = tail.find_first_not_of(L" \t");
     if (first == std::wstring::npos)
         return std::wstring();
@@ -34,6 +34,7 @@ static const char kVersionLine[] = "VESKO " VESKO_VERSION "\r\n"; // the version
 }
 
 int main() {
+    processKeepCommandTail();
     std::wstring only = onlyArgument();
     if (only == L"--version")
         showVersion();
@@ -48,7 +49,7 @@ int main() {
     // The core names every place by a drive letter.
     if (platformCurrentDrive() == 0)
         refuseToStart("The current directory has no drive letter: " + narrow(currentDirectory()) + ".");
-    if (narrow(commandTail()).size() > kTextCapacity)
+    if (narrow(processCommandTail()).size() > kTextCapacity)
         refuseToStart("The command line is too long: at most " + std::to_string(kTextCapacity) + " characters.");
     runMain();
 }

@@ -17,8 +17,14 @@
 static volatile LONG pendingCode;
 static HANDLE wakeEvent;
 
-std::wstring commandTail() {
-    const wchar_t *line = GetCommandLineW();
+// The command line after the program's name, from its blank on: read once,
+// at the start, and every later request is served from this copy (empty
+// once help was asked for: the core then shows its usage screen).
+static std::wstring commandTail;
+static std::string commandTailText; // the same, as the core's text
+static bool helpAsked;
+
+static const wchar_t *afterProgramName(const wchar_t *line) {
     // The name ends at its closing quote, or at the first blank.
     if (*line == L'"') {
         ++line;
@@ -33,10 +39,18 @@ std::wstring commandTail() {
     return line;
 }
 
-// Help was asked for: the core gets an empty tail, as without arguments.
-static bool tailForgotten;
+void processKeepCommandTail() {
+    commandTail = afterProgramName(GetCommandLineW());
+    commandTailText = narrow(commandTail);
+}
 
-void processNoteHelp() { tailForgotten = true; }
+const std::wstring &processCommandTail() { return commandTail; }
+
+void processNoteHelp() {
+    helpAsked = true;
+    commandTail.clear();
+    commandTailText.clear();
+}
 
 // What /? and --help add to the usage screen on Windows.
 static const char *const kHelpLines[] = {
@@ -55,23 +69,20 @@ static const char *const kHelpLines[] = {
     nullptr,
 };
 
-const char *const *platformHelpLines() { return tailForgotten ? kHelpLines : nullptr; }
+const char *const *platformHelpLines() { return helpAsked ? kHelpLines : nullptr; }
 
 const char *platformHelpCommand() { return "vesko /?"; }
 
 
-void platformCommandTail(Text &tail) {
-    std::string text = tailForgotten ? std::string() : narrow(commandTail());
-    tail.assign(viewOf(text));
-}
+void platformCommandTail(Text &tail) { tail.assign(viewOf(commandTailText)); }
 
 // As cmd and the programs it starts read a command line: a double quote
 // opens or closes a group in which blanks belong to the word, and is
 // removed; a backslash is an ordinary character (a DOS path ends in one).
 bool platformCommandWords(Text &words) {
-    std::wstring line = tailForgotten ? std::wstring() : commandTail(), text;
+    std::wstring text;
     bool quoted = false, inWord = false;
-    for (wchar_t c : line) {
+    for (wchar_t c : commandTail) {
         if (c == L'"') {
             quoted = !quoted;
             inWord = true;

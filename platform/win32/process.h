@@ -10,8 +10,12 @@
 // Installs the console control handler.
 void processStart();
 
+// Reads the command line once, first of all; every later request for the
+// tail or its words is served from that copy.
+void processKeepCommandTail();
+
 // The text of the command line after the program's name, from its blank on.
-std::wstring commandTail();
+const std::wstring &processCommandTail();
 
 // Help was asked for (/? or --help): from now on the core is given an
 // empty command tail (the usage screen is what it shows without arguments),

@@ -2,35 +2,12 @@
 // precedence of the switches, the invalid-option screen.
 #include <gtest/gtest.h>
 
-#include "cmdline/cmdline.h"
-#include "report/paging.h"
+#include "cmdline_tables.h"
 #include "machine.h"
 
 using namespace testing_machine;
 
 namespace {
-
-// The tables and records a run keeps, here the test's own: each routine
-// below starts them afresh.
-SearchSpec specTable[kSlotCount];
-Text optionTable[kSlotCount];
-CommandLine commandLine;
-RunOptions runOptions;
-PageState pageState;
-
-void clearTables() {
-    for (auto &s : specTable)
-        s = SearchSpec();
-    for (auto &o : optionTable)
-        o.clear();
-    runOptions = RunOptions();
-    pageState = PageState();
-}
-
-void tokenizeFresh() {
-    clearTables();
-    tokenizeCommandLine(commandLine, specTable, optionTable);
-}
 
 std::vector<std::string> specsRaw() {
     std::vector<std::string> out;

@@ -1,7 +1,7 @@
 // Preparing the file names and the header lines of the report.
 #include <gtest/gtest.h>
 
-#include "cmdline/cmdline.h"
+#include "cmdline_tables.h"
 #include "driver/prepare.h"
 #include "machine.h"
 
@@ -10,17 +10,10 @@ using namespace testing_machine;
 namespace {
 
 // The first file name of a command line as the run prepares it.
-SearchSpec specTable[kSlotCount];
-CommandLine commandLine;
 const SearchSpec &preparedSpec(const std::string &typed) {
     scripted::setCommandTail(" " + typed);
     scripted::runRoutine([] {
-        static Text options[kSlotCount];
-        for (auto &s : specTable)
-            s = SearchSpec();
-        for (auto &o : options)
-            o.clear();
-        tokenizeCommandLine(commandLine, specTable, options);
+        tokenizeFresh();
         prepareSpecs(specTable, false);
     });
     return specTable[0];

@@ -6,13 +6,11 @@ it is read from a batch file."""
 
 import os
 import shutil
-import subprocess
 import sys
 
 import pytest
 
 import extract
-import harness
 from test_examples import check_files, check_output
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "win"))
@@ -29,27 +27,20 @@ def wine():
 @pytest.fixture
 def tree(wine):
     """T: the test's tree, and a folder of its own on the prefix's C:."""
-    t = harness.Tree(base="/tmp")
-    t.file("notes.txt", size=3)
-    t.file("docs/readme.txt", size=4)
-    t.file("top.tmp", size=1)
-    t.file("sub/x.tmp", size=1)
-    t.file("sub/y.txt", size=2)
-    t.file("sub/tool.c", size=5)
-    t.finish()
-    wine.map("t", t.root)
     on_c = os.path.join(wine.drive_c, "vesko-docs")
     programs = os.path.join(wine.drive_c, "Program Files", "vesko-docs")
-    os.makedirs(os.path.join(on_c, "deep"))
-    os.makedirs(programs)
-    for path in (os.path.join(on_c, "notes.txt"), os.path.join(on_c, "deep", "app.log"),
-                 os.path.join(programs, "docs-tool.exe")):
-        with open(path, "wb") as f:
-            f.write(b"x")
-    yield t
-    shutil.rmtree(on_c, ignore_errors=True)
-    shutil.rmtree(programs, ignore_errors=True)
-    t.remove()
+    with winelib.fixture_tree(wine) as t:
+        t.files({"notes.txt": 3, "docs/readme.txt": 4, "top.tmp": 1, "sub/x.tmp": 1, "sub/y.txt": 2,
+                 "sub/tool.c": 5})
+        os.makedirs(os.path.join(on_c, "deep"))
+        os.makedirs(programs)
+        for path in (os.path.join(on_c, "notes.txt"), os.path.join(on_c, "deep", "app.log"),
+                     os.path.join(programs, "docs-tool.exe")):
+            with open(path, "wb") as f:
+                f.write(b"x")
+        yield t
+        shutil.rmtree(on_c, ignore_errors=True)
+        shutil.rmtree(programs, ignore_errors=True)
 
 
 def environment(example):

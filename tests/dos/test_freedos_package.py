@@ -5,7 +5,6 @@ the packaged VESKO.COM run in DOSBox on the unpacked package itself."""
 import calendar
 import os
 import re
-import subprocess
 import sys
 import zipfile
 
@@ -18,6 +17,7 @@ from dosbox import Case  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import changes_md  # noqa: E402
+import pytest_shared  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.join(REPO, "build")
@@ -138,15 +138,7 @@ def test_program_is_the_built_vesko_com(package):
 
 
 def test_package_comes_out_the_same_when_made_again(tmp_path):
-    made = []
-    for attempt, umask in (("a", 0o077), ("b", 0o022)):
-        out = tmp_path / ("%s.zip" % attempt)
-        run = subprocess.run(
-            ["sh", "-c", 'umask %o && exec "$@"' % umask, "sh", "cmake", "-DOUT=%s" % out,
-             "-DWORK=%s" % (tmp_path / attempt), "-P", PACKAGE_SCRIPT],
-            capture_output=True, text=True, timeout=60, env=dict(os.environ, TZ="America/New_York"))
-        assert run.returncode == 0, run.stdout + run.stderr
-        made.append(read(out))
+    made = pytest_shared.package_made_twice(PACKAGE_SCRIPT, str(tmp_path))
     assert made[0] == made[1] == read(VESKO_ZIP)
 
 

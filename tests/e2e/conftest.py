@@ -23,10 +23,7 @@ time.tzset()
 TEST_TIMEOUT = 60
 
 
-@pytest.fixture(scope="session")
-def vesko_bin():
-    return pytest_shared.vesko_binary()
-
+vesko_bin = pytest_shared.binary_fixture()
 
 test_timeout = pytest_shared.time_limit(TEST_TIMEOUT)
 

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 
+from pytest_shared import make_deep_chain  # noqa: F401
+
 
 def dos_time(year, month, day, hour=12, minute=0, second=0):
     """A local time as a timestamp, for the mtime of a fixture entry."""
@@ -56,6 +58,12 @@ class Tree:
             os.chmod(path, mode)
         return path
 
+    def files(self, sizes):
+        """Files of the given sizes ({path: size}), then `finish`."""
+        for rel, size in sizes.items():
+            self.file(rel, size=size)
+        return self.finish()
+
     def symlink(self, rel, target, mtime=DEFAULT_MTIME):
         self._parent(rel)
         path = self.path(rel)
@@ -94,26 +102,6 @@ def files_in(root):
         for name in names:
             out.add(os.path.relpath(os.path.join(top, name), root))
     return out
-
-
-def make_deep_chain(root, name, depth, leaf_files):
-    """Builds root/name/name/.../name `depth` levels deep through directory
-    descriptors, so no path text ever passes PATH_MAX. `leaf_files` maps a
-    level (1 = the first directory) to a file name created at that level."""
-    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for level in range(1, depth + 1):
-            os.mkdir(name, dir_fd=fd)
-            sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = sub
-            if level in leaf_files:
-                f = os.open(leaf_files[level], os.O_WRONLY | os.O_CREAT,
-                            0o644, dir_fd=fd)
-                os.write(f, b"x" * level)
-                os.close(f)
-    finally:
-        os.close(fd)
 
 
 def copy_binary_for(binary, uid):

@@ -9,6 +9,7 @@ taken from here as well.
 """
 
 import os
+import subprocess
 import tempfile
 import time
 
@@ -323,6 +324,24 @@ def run_plain(argv, env, cwd, timeout=30):
     return PlainRun(proc.returncode, proc.stdout, proc.stderr)
 
 
+def run_redirected(binary, args, root, stdout, stderr=subprocess.PIPE):
+    """Runs the program at the top of the tree `root` (drive C:) without a
+    terminal, its output redirected as a shell does: standard output to
+    the open file `stdout`, standard error to `stderr` (captured unless
+    told). The finished process."""
+    return pytest_shared.run_detached([binary] + list(args), make_env(root), root, 30, stdout=stdout, stderr=stderr)
+
+
 def make_env(root, **extra):
     """The environment of a run: drive C: is the fixture tree."""
     return pytest_shared.run_env(BASE_ENV, root, extra)
+
+
+def terminal_report(run, root, to_log):
+    """The report of a run in a pseudo-terminal: VESKO.LOG at `root` under
+    /L, where standard output must have stayed empty; else standard output."""
+    if not to_log:
+        return run.stdout()
+    assert run.stdout() == b""
+    with open(os.path.join(root, "VESKO.LOG"), "rb") as f:
+        return f.read()

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from harness import report_lines
+from harness import report_lines, terminal_report
 
 ABORTED = "--- Search Aborted ---"
 # Every name is searched in the whole tree again: a walk of some seconds.
@@ -45,11 +45,6 @@ def test_esc_during_the_walk_ends_it_at_once(term, plain, wide_tree, to_log):
         took, uninterrupted)
     assert ABORTED in run.lines(), run.text()
     assert not run.cursor_hidden()
-    if to_log:
-        assert run.stdout() == b""
-        with open(wide_tree.path("VESKO.LOG"), "rb") as f:
-            report = f.read()
-    else:
-        report = run.stdout()
+    report = terminal_report(run, wide_tree.root, to_log)
     expected = HEADERS + [""] + ([ABORTED] if to_log else [])
     assert report_lines(report) == expected

@@ -15,12 +15,7 @@ HEADER = "Searching for *.txt in all subdirectories"
 
 @pytest.fixture
 def cd_tree(tree):
-    tree.file("top.txt", size=1)
-    tree.file("a/b/x.txt", size=2)
-    tree.file("a/w.txt", size=3)
-    tree.file("z/y.txt", size=4)
-    tree.file("z/q/r/s.txt", size=5)
-    return tree.finish()
+    return tree.files({"top.txt": 1, "a/b/x.txt": 2, "a/w.txt": 3, "z/y.txt": 4, "z/q/r/s.txt": 5})
 
 
 @pytest.fixture

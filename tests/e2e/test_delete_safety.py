@@ -6,8 +6,7 @@ import subprocess
 
 import pytest
 
-from harness import (NOBODY, TerminalRun, as_user, copy_binary_for, make_env,
-                     report_lines)
+from harness import NOBODY, TerminalRun, as_user, copy_binary_for, make_env, report_lines, run_redirected
 
 KEPT = "VESKO.LOG kept: it holds this report"
 DELETED = "----> File Deleted"
@@ -54,9 +53,7 @@ def test_a_file_standard_output_was_sent_to_is_kept_whole(vesko_bin, tree):
     tree.finish()
     # As `vesko '*.txt' /dy > found.txt` run at the top of the tree.
     with open(tree.path("found.txt"), "wb") as out:
-        proc = subprocess.run([vesko_bin, "*.txt", "/dy"], env=make_env(tree.root),
-                              cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=subprocess.PIPE, start_new_session=True, timeout=30)
+        proc = run_redirected(vesko_bin, ["*.txt", "/dy"], tree.root, out)
     assert proc.returncode == 0, proc.stderr
     assert "found.txt kept: it holds this report" in proc.stderr.decode(), proc.stderr
     with open(tree.path("found.txt"), "rb") as f:
@@ -76,9 +73,7 @@ def test_with_the_messages_in_the_same_file_the_kept_line_follows_its_match_line
     tree.file("sub/b.log", size=4)
     tree.finish()
     with open(tree.path("m.log"), "wb") as out:
-        proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root), cwd=tree.root,
-                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                              start_new_session=True, timeout=30)
+        proc = run_redirected(vesko_bin, ["*.log", "/dy"], tree.root, out, subprocess.STDOUT)
     assert proc.returncode == 0
     with open(tree.path("m.log"), "rb") as f:
         lines = f.read().decode().replace("\r\n", "\n").split("\n")

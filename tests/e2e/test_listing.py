@@ -162,10 +162,7 @@ def test_long_host_names(plain, tree, typed, pattern, files, found):
 
 
 def test_names_differing_only_in_case_are_both_listed(plain, tree):
-    tree.file("Case.txt", size=1)
-    tree.file("CASE.TXT", size=22)
-    tree.file("d/case.txt", size=333)
-    tree.finish()
+    tree.files({"Case.txt": 1, "CASE.TXT": 22, "d/case.txt": 333})
     run = plain(["case.txt"], tree.root)
     assert run.exit_status == 0
     _, matches, summary = split_report(run.stdout, 1)

@@ -13,10 +13,9 @@ import subprocess
 
 import pytest
 
-from harness import (NOBODY, TerminalRun, as_user, bind_mounted, copy_binary_for, files_in, make_env,
-                     report_lines)
-
-DELETED = "----> File Deleted"
+import touched_cases as cases
+from harness import NOBODY, TerminalRun, as_user, copy_binary_for, files_in, make_env, report_lines
+from touched_cases import DELETED
 
 
 def shell_run(vesko_bin, command, root, **env):
@@ -125,13 +124,6 @@ def test_a_root_that_cannot_be_searched_stops_the_run_before_any_search(vesko_bi
         os.rmdir(os.path.dirname(binary))
 
 
-def rewrite_same_size_times_restored(path):
-    st = os.stat(path)
-    with open(path, "r+b") as f:
-        f.write(b"X" * st.st_size)
-    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
-
-
 def recreate_times_restored(path):
     st = os.stat(path)
     os.unlink(path)
@@ -140,17 +132,13 @@ def recreate_times_restored(path):
     os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
 
 
-@pytest.mark.parametrize("change", [rewrite_same_size_times_restored, recreate_times_restored],
+@pytest.mark.parametrize("change", [cases.rewrite_same_size_times_restored, recreate_times_restored],
                          ids=["rewritten", "recreated"])
 def test_a_file_changed_during_the_question_with_its_times_put_back_is_kept(term, tree, change):
     tree.file("c.txt", data=b"shown\n")
     tree.finish()
-    run = term(["c.txt", "/d"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    change(tree.path("c.txt"))
-    run.send(b"y")
-    run.wait_for_text("c.txt kept: it changed since it was listed")
-    assert run.wait_exit() == 0
+    run = cases.deletion_with_a_change(term, tree, ["c.txt", "/d"], lambda: change(tree.path("c.txt")),
+                                       "c.txt kept: it changed since it was listed")
     assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
     assert files_in(tree.root) == {"c.txt"}
     assert read(tree.path("c.txt")) != b"shown\n"
@@ -175,16 +163,7 @@ def test_a_file_removed_during_the_question_is_told_as_gone(term, tree):
     assert files_in(tree.root) == set()
 
 
-@pytest.fixture
-def bind_loop(tree):
-    """sub/loop mounted on the tree's own root: the walk meets the root again
-    inside itself."""
-    tree.file("a.txt", size=2)
-    tree.file("sub/b.txt", size=3)
-    tree.dir("sub/loop")
-    tree.finish()
-    with bind_mounted(tree.root, tree.path("sub/loop")):
-        yield tree
+bind_loop = cases.bind_loop_fixture("sub/loop")
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to bind-mount a loop")

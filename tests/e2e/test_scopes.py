@@ -7,7 +7,7 @@ import os
 import pytest
 
 from harness import (BASE_ENV, Expected, TerminalRun, check_walk_order,
-                     dir_column, report_lines, run_plain, split_report)
+                     dir_column, report_lines, run_plain, split_report, terminal_report)
 
 
 @pytest.fixture
@@ -96,12 +96,7 @@ def test_path_not_set(vesko_bin, tree, to_log):
         assert lines[where - 1] == "", run.text()
         assert not any(lines[where + 1:]), run.text()
         assert not run.cursor_hidden()
-        if to_log:
-            assert run.stdout() == b""
-            with open(tree.path("VESKO.LOG"), "rb") as f:
-                report = f.read()
-        else:
-            report = run.stdout()
+        report = terminal_report(run, tree.root, to_log)
         assert report_lines(report) == [
             "Searching for *.txt in the PATH environment variable", ""]
     finally:

@@ -47,11 +47,7 @@ def test_case_twins_are_each_searched_and_shown_in_their_own_spelling(term, tree
     second = "foo" if first == "Foo" else "Foo"
     tree.dir(first)
     tree.dir(second)
-    tree.file("Foo/Upper.tmp", size=1)
-    tree.file("Foo/sub/deep.tmp", size=2)
-    tree.file("foo/lower.tmp", size=4)
-    tree.file("FOOD/no.tmp", size=8)
-    tree.finish()
+    tree.files({"Foo/Upper.tmp": 1, "Foo/sub/deep.tmp": 2, "foo/lower.tmp": 4, "FOOD/no.tmp": 8})
     lines = finished(term(["C:\\FOO\\*.tmp", "/n"], tree.root))
     assert lines[0] == "Searching for *.tmp in C:\\FOO\\"
     found = {"Foo": ["c:\\Foo\\sub\\deep.tmp", "c:\\Foo\\Upper.tmp"], "foo": ["c:\\foo\\lower.tmp"]}
@@ -78,11 +74,7 @@ def test_twins_at_two_levels_and_a_relative_typed_folder(term, tree):
 
 
 def test_deleting_in_twins_takes_exactly_their_matches(term, tree):
-    tree.file("Foo/Upper.tmp", size=1)
-    tree.file("Foo/keep.txt", size=2)
-    tree.file("foo/lower.tmp", size=4)
-    tree.file("bar/other.tmp", size=8)
-    tree.finish()
+    tree.files({"Foo/Upper.tmp": 1, "Foo/keep.txt": 2, "foo/lower.tmp": 4, "bar/other.tmp": 8})
     run = term(["C:\\FOO\\*.tmp", "/d"], tree.root)
     for count in (1, 2):
         run.wait_for_output(b"(Y/N/Esc)? ", count)
@@ -110,10 +102,7 @@ def test_the_change_of_directory_goes_to_the_real_spelling(term, tree):
 
 
 def test_path_items_are_host_paths_taken_byte_for_byte(term, tree):
-    tree.file("x/bin/tool.tmp", size=1)
-    tree.file("x/bin/mytool", size=2)
-    tree.file("x/we\\ird/mytool", size=4)
-    tree.finish()
+    tree.files({"x/bin/tool.tmp": 1, "x/bin/mytool": 2, "x/we\\ird/mytool": 4})
     # Only bin exists: BIN names nothing, and nothing is deleted.
     run = term(["*.tmp", "/P", "/dy"], tree.root, PATH=tree.path("x/BIN"))
     assert finished(run)[2:] == ["", "0 file(s) deleted for 0 total byte(s)"]

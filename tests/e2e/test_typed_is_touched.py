@@ -3,12 +3,10 @@ extensions, one argument is one name, and a deletion takes only the files
 the user named and was shown. Every deleting run works on a drive mapped to
 its own fixture tree, and the tree is read back afterwards."""
 
-import subprocess
-
 import pytest
 
 import touched_cases as cases
-from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines
+from harness import TerminalRun, files_in, make_deep_chain, make_env, report_lines, run_redirected
 from touched_cases import DELETED, KEPT_AS_CHANGED
 
 
@@ -47,13 +45,8 @@ def test_two_letter_and_three_letter_extensions(plain, tree):
 
 
 def test_a_quoted_name_with_a_blank_is_one_name(plain, tree):
-    tree.file("old report.txt", size=5)
-    tree.file("old.doc", size=1)
-    tree.file("sub/old.xls", size=2)
-    tree.file("sub/report.txt", size=3)
-    tree.file("My Documents/a.doc", size=4)
-    tree.file("My/a.doc", size=6)
-    tree.finish()
+    tree.files({"old report.txt": 5, "old.doc": 1, "sub/old.xls": 2, "sub/report.txt": 3, "My Documents/a.doc": 4,
+                "My/a.doc": 6})
     run = plain(["old report.txt", "/dy"], tree.root)
     assert run.exit_status == 0, run.stderr
     lines = report_lines(run.stdout)
@@ -70,9 +63,7 @@ def test_the_file_standard_error_goes_to_is_kept(vesko_bin, tree):
     cases.stderr_tree(tree)
     # As `vesko '*.log' /DY > report.txt 2> errors.log` at the top of the tree.
     with open(tree.path("report.txt"), "wb") as out, open(tree.path("errors.log"), "wb") as err:
-        proc = subprocess.run([vesko_bin, "*.log", "/dy"], env=make_env(tree.root),
-                              cwd=tree.root, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=err, start_new_session=True, timeout=30)
+        proc = run_redirected(vesko_bin, ["*.log", "/dy"], tree.root, out, err)
     assert proc.returncode == 0
     with open(tree.path("report.txt"), "rb") as f:
         lines = report_lines(f.read())
@@ -117,21 +108,14 @@ CHANGES_IN_PLACE = {
 def test_a_file_changed_in_place_during_the_question_is_kept(term, tree, change):
     make_change, check_left = CHANGES_IN_PLACE[change]
     listed = cases.shown_tree(tree)
-    run = term(["c.txt", "/d"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    make_change(tree, listed)
-    run.send(b"y")
-    run.wait_for_text(KEPT_AS_CHANGED)
-    assert run.wait_exit() == 0
+    run = cases.deletion_with_a_change(term, tree, ["c.txt", "/d"], lambda: make_change(tree, listed),
+                                       KEPT_AS_CHANGED)
     assert report_lines(run.stdout())[-1] == "0 file(s) deleted for 0 total byte(s)"
     check_left(tree)
 
 
 def test_a_typed_directory_is_shown_in_the_case_typed(plain, tree):
-    tree.file("Foo/a.txt", size=1)
-    tree.file("Foo/deep/c.txt", size=2)
-    tree.file("foo/other.txt", size=3)
-    tree.finish()
+    tree.files({"Foo/a.txt": 1, "Foo/deep/c.txt": 2, "foo/other.txt": 3})
     run = plain(["Foo\\*.txt", "/n"], tree.root)
     assert run.exit_status == 0, run.stderr
     lines = report_lines(run.stdout)
@@ -169,11 +153,7 @@ def test_a_name_longer_than_any_name_is_refused(plain, tree):
 
 
 def test_control_characters_in_names_reach_the_terminal_as_question_marks(term, plain, tree):
-    tree.file("b\x1b[31mred.txt", size=1)
-    tree.file("fake\nline.txt", size=2)
-    tree.file("over\rwrite.txt", size=3)
-    tree.file("d\x1b[2Jir/in.txt", size=4)
-    tree.finish()
+    tree.files({"b\x1b[31mred.txt": 1, "fake\nline.txt": 2, "over\rwrite.txt": 3, "d\x1b[2Jir/in.txt": 4})
     # The progress line, and the question of each match.
     run = term(["*.txt", "/cd"], tree.root)
     for asked in range(4):
@@ -192,9 +172,7 @@ def test_control_characters_in_names_reach_the_terminal_as_question_marks(term, 
 
 
 def test_a_drive_map_that_cannot_be_searched_stops_the_run(plain, tree):
-    tree.file("a.txt", size=1)
-    tree.file("plain-file", size=1)
-    tree.finish()
+    tree.files({"a.txt": 1, "plain-file": 1})
     for mapping, why in [
             ("C=/nonexistent", '"C=/nonexistent": no such directory'),
             ("C=relative/dir", '"C=relative/dir": the directory must be an absolute path'),
@@ -207,11 +185,7 @@ def test_a_drive_map_that_cannot_be_searched_stops_the_run(plain, tree):
 
 
 def test_the_path_scope_reads_path_as_the_shell_does(plain, tree):
-    tree.file("proj/tool", size=1)
-    tree.file("proj/bin/tool", size=2)
-    tree.file("proj/empty-item/tool", size=3)
-    tree.file("usr/tool", size=4)
-    tree.finish()
+    tree.files({"proj/tool": 1, "proj/bin/tool": 2, "proj/empty-item/tool": 3, "usr/tool": 4})
     run = plain(["tool", "/P", "/n"], tree.root, cwd=tree.path("proj"),
                 PATH=".:bin:%s::/nowhere" % tree.path("usr"))
     assert run.exit_status == 0, run.stderr
@@ -224,9 +198,7 @@ def test_the_path_scope_reads_path_as_the_shell_does(plain, tree):
 
 
 def test_a_report_on_the_terminal_shows_control_characters_as_question_marks(vesko_bin, tree):
-    tree.file("fake\r\nline.txt", size=1)
-    tree.file("d\x1b[2Jir/in\x7f.txt", size=2)
-    tree.finish()
+    tree.files({"fake\r\nline.txt": 1, "d\x1b[2Jir/in\x7f.txt": 2})
     for args in (["*.txt"], ["*.txt", "/n"]):
         run = TerminalRun([vesko_bin] + args, make_env(tree.root), tree.root, stdout_to_terminal=True)
         try:

@@ -6,11 +6,27 @@ suite."""
 
 import os
 
-from fixture_trees import files_in
+import pytest
+
+from fixture_trees import bind_mounted, files_in
 
 DELETED = "----> File Deleted"
 KEPT_AS_CHANGED = "c.txt kept: it changed since it was listed"
 MESSAGES_KEPT = "errors.log kept: it holds this run's messages"
+
+
+def deletion_with_a_change(term, tree, args, change, told):
+    """Deletes `args` in a pseudo-terminal (`term`, the suite's runner, at
+    the tree's top): `change()` is made while the first question waits,
+    then "y" answered; waits for `told` and for the run's end, with 0. The
+    run, for what the test reads back."""
+    run = term(args, tree.root)
+    run.wait_for_text("DELETE (Y/N/Esc)?")
+    change()
+    run.send(b"y")
+    run.wait_for_text(told)
+    assert run.wait_exit() == 0
+    return run
 
 
 def stderr_tree(tree, subdirectory="sub"):
@@ -70,3 +86,29 @@ CHANGES_DURING_THE_QUESTION = {
     "replaced": (lambda tree, listed: replace_shown(tree), check_replacement_kept),
     "saved_in_place": (save_shown_in_place, check_saved_kept),
 }
+
+
+def rewrite_same_size_times_restored(path):
+    """Another content of the same size, the file's times put back: only
+    its change time tells."""
+    st = os.stat(path)
+    with open(path, "r+b") as f:
+        f.write(b"X" * st.st_size)
+    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
+
+
+def bind_loop_fixture(loop):
+    """A fixture of the tree with `loop` (a folder two levels down, spelt
+    as the suite spells it) mounted on the tree's own root: the walk meets
+    the root again inside itself. Beside it b.txt of 3 bytes, at the top
+    a.txt of 2; unmounted at the end of the test."""
+    @pytest.fixture
+    def bind_loop(tree):
+        tree.file("a.txt", size=2)
+        tree.file(os.path.dirname(loop) + "/b.txt", size=3)
+        tree.dir(loop)
+        tree.finish()
+        with bind_mounted(tree.root, tree.path(loop)):
+            yield tree
+
+    return bind_loop

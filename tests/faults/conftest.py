@@ -17,10 +17,7 @@ import faultlib  # noqa: E402
 TEST_TIMEOUT = 90
 
 
-@pytest.fixture(scope="session")
-def vesko():
-    return pytest_shared.vesko_binary()
-
+vesko = pytest_shared.binary_fixture()
 
 time_limit = pytest_shared.time_limit(TEST_TIMEOUT)
 

@@ -23,6 +23,41 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 JOBSHELL = os.path.join(HERE, "jobshell.py")
 PYTHON = "/usr/bin/python3"
 
+# The pause's prompt, and what a job-control shell writes while the job is
+# stopped and on "fg" (fed to the emulator where no shell draws it).
+PROMPT = "Pause / Esc quits"
+SHELL_LINES = b"\r\n[1]+  Stopped                 vesko\r\n$ fg\r\nvesko\r\n"
+
+
+def answering(run):
+    """The emulated terminal answers the cursor-position query, as a real
+    one does."""
+    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
+    return run
+
+
+def settle(run, quiet=0.2):
+    """Reads until the program has written nothing for `quiet` seconds."""
+    while True:
+        before = len(run.raw)
+        if not run.pump(quiet) or len(run.raw) == before:
+            return
+
+
+def stop_and_resume(run, shown):
+    """Ctrl-Z, the shell's lines on the screen, then "fg"; waits until the
+    program has written `shown` once more."""
+    before = run.raw.count(shown.encode())
+    run.send(b"\x1a")
+    assert run.wait_event("stopped", timeout=10) in ("19", "20")
+    settle(run)
+    run.stream.feed(SHELL_LINES)
+    run.resume()
+    run.wait_event("continued")
+    run.wait_text_count(shown, before + 1)
+    settle(run)
+
+
 # Every run gets exactly this environment, plus the sanitizers' settings of
 # a sanitized build, plus what the test adds.
 BASE_ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm", "TZ": "UTC0", "LANG": "C"}

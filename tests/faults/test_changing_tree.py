@@ -213,8 +213,7 @@ def test_a_folder_that_vanishes_before_the_walk_enters_it_is_not_unreadable(job,
         open(os.path.join(root, name, "inner", name + "-inner.txt"), "w").close()
     first, second = [n for n in os.listdir(root) if n in ("a", "b")]  # the order the walk takes them
     report = os.path.join(scratch, "report")
-    run = job(["*.txt", "/CD", "/N"], root, report)
-    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
+    run = faultlib.answering(job(["*.txt", "/CD", "/N"], root, report))
     run.wait_text(QUESTION)
     shutil.rmtree(os.path.join(root, second))
     questions = 1

@@ -6,6 +6,7 @@ import os
 import pytest
 
 import faultlib
+import pytest_shared
 
 ENTRIES = 100_000
 RUN_LIMIT = 20  # seconds for one run over the 100,000 entries
@@ -42,23 +43,13 @@ def test_directory_of_100000_entries(vesko, crowded, pattern, expected):
 
 
 def make_chain(root):
-    """root/D/D/.../D, DEPTH levels of LEVEL-character names, a leaf file in
-    each; built through directory descriptors, since the deepest paths pass
-    PATH_MAX. Returns the DOS paths of the leaves, shallowest first."""
+    """root/D/D/.../D, DEPTH levels of LEVEL-character names, an empty leaf
+    file in each; the deepest paths pass PATH_MAX. Returns the DOS paths of
+    the leaves, shallowest first."""
     name = "d" * LEVEL
-    leaves = []
-    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for level in range(1, DEPTH + 1):
-            os.mkdir(name, dir_fd=fd)
-            sub = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = sub
-            os.close(os.open(LEAF, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
-            leaves.append(("\\" + (name + "\\") * level + LEAF).encode())
-    finally:
-        os.close(fd)
-    return leaves
+    levels = range(1, DEPTH + 1)
+    pytest_shared.make_deep_chain(root, name, DEPTH, {level: LEAF for level in levels}, sized=False)
+    return [("\\" + (name + "\\") * level + LEAF).encode() for level in levels]
 
 
 @pytest.fixture

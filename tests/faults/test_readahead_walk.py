@@ -120,8 +120,12 @@ def paced_run(vesko, root, order, changes, mode):
         return status, bytes(out), err.read(), applied_during
 
 
-def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, scratch):
-    # The walk's order of the top folders, from a run over a tree made alike.
+def changing_under_the_walk(vesko, scratch):
+    """What a test of a tree changing under the walk starts from: the walk's
+    order of the top folders, from a run over a tree made alike (`probe`);
+    the folders that go while the walk runs; `changes(root)`, the changes to
+    make to a tree at `root` as paced_run takes them; and two trees alike,
+    for a run with read-ahead ("0") and one without (None)."""
     probe = faultlib.run_plain(vesko, ["*.txt"], make_tree(os.path.join(scratch, "probe")), VESKO_READAHEAD="0")
     order = []
     for line in faultlib.report_lines(probe.stdout):
@@ -138,6 +142,7 @@ def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, s
     per_folder = len(b"\r\n".join(lines)) / FOLDERS * (step - 1) / step
     lead = int((4096 + 8192 + 65536) / per_folder) + 40
     assert lead + 150 < FOLDERS
+    removed = range(lead, FOLDERS, step)
 
     def changes(root):
         """Whole folders removed well ahead of the report; files added and
@@ -151,13 +156,17 @@ def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, s
                 open(os.path.join(folder, "late.txt"), "w").close()
                 os.unlink(os.path.join(folder, "f0.txt"))
             return act
-        removed = range(lead, FOLDERS, step)
         return ([(i - lead, remove(i)) for i in removed] +
                 [(i + 30, touch_behind(i)) for i in range(0, FOLDERS - 30, 4) if i not in removed])
 
     # Two trees alike, times included (a copy: made apart, a minute may turn).
     first = make_tree(os.path.join(scratch, "t0"))
-    roots = {"0": first, None: shutil.copytree(first, os.path.join(scratch, "tNone"))}
+    trees = {"0": first, None: shutil.copytree(first, os.path.join(scratch, "tNone"))}
+    return probe, order, {order[i] for i in removed}, changes, trees
+
+
+def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, scratch):
+    probe, order, removed, changes, roots = changing_under_the_walk(vesko, scratch)
     results = {}
     for mode in ("0", None):
         root = roots[mode]
@@ -165,7 +174,6 @@ def test_report_as_without_read_ahead_on_a_tree_changing_under_the_walk(vesko, s
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
-    removed = {order[i] for i in range(lead, FOLDERS, step)}
     check_as_plain_but_read_before(results["0"][0], results[None][0], removed, probe.stdout)
     assert results[None][1] == results["0"][1]
     listed = faultlib.summary_of(results[None][0])[0]

@@ -142,37 +142,7 @@ def test_report_through_a_share_changing_under_the_walk(vesko, scratch, mount, t
     readers may have read them and their matches' statuses already; files
     added and removed in folders the report is done with. The walk with its
     read-ahead reports what the walk without it reports."""
-    probe_root = walk_tests.make_tree(os.path.join(scratch, "probe"))
-    probe = faultlib.run_plain(vesko, ["*.txt"], probe_root, VESKO_READAHEAD="0")
-    order = []
-    for line in faultlib.report_lines(probe.stdout):
-        folder = walk_tests.top_folder(line)
-        if folder is not None and folder.startswith("d") and folder not in order:
-            order.append(folder)
-    assert len(order) == walk_tests.FOLDERS
-    lines = [l for l in faultlib.report_lines(probe.stdout) if walk_tests.top_folder(l) is not None]
-    step = 6
-    per_folder = len(b"\r\n".join(lines)) / walk_tests.FOLDERS * (step - 1) / step
-    lead = int((4096 + 8192 + 65536) / per_folder) + 40
-    assert lead + 150 < walk_tests.FOLDERS
-
-    def changes(source):
-        def remove(i):
-            return lambda: shutil.rmtree(os.path.join(source, order[i]))
-
-        def touch_behind(i):
-            def act():
-                folder = os.path.join(source, order[i])
-                open(os.path.join(folder, "late.txt"), "w").close()
-                os.unlink(os.path.join(folder, "f0.txt"))
-            return act
-        removed = range(lead, walk_tests.FOLDERS, step)
-        return ([(i - lead, remove(i)) for i in removed] +
-                [(i + 30, touch_behind(i)) for i in range(0, walk_tests.FOLDERS - 30, 4) if i not in removed])
-
-    # Two trees alike, times included (a copy: made apart, a minute may turn).
-    first = walk_tests.make_tree(os.path.join(scratch, "t0"))
-    sources = {"0": first, None: shutil.copytree(first, os.path.join(scratch, "tNone"))}
+    probe, order, removed, changes, sources = walk_tests.changing_under_the_walk(vesko, scratch)
     results = {}
     for mode in ("0", None):
         source = sources[mode]
@@ -181,7 +151,6 @@ def test_report_through_a_share_changing_under_the_walk(vesko, scratch, mount, t
         assert status == 0, err
         assert during > 100, "the tree hardly changed during the run"
         results[mode] = (out, err)
-    removed = {order[i] for i in range(lead, walk_tests.FOLDERS, step)}
     walk_tests.check_as_plain_but_read_before(results["0"][0], results[None][0], removed, probe.stdout)
     assert results[None][1] == results["0"][1]
     listed = faultlib.summary_of(results[None][0])[0]

@@ -5,11 +5,8 @@ where it stands, and no match line scrolls away unseen."""
 import os
 
 import pyte
-import pytest
 
-PROMPT = "Pause / Esc quits"
-# What a job-control shell writes while the job is stopped and on "fg".
-SHELL_LINES = b"\r\n[1]+  Stopped                 vesko\r\n$ fg\r\nvesko\r\n"
+from faultlib import PROMPT, SHELL_LINES, answering, settle, stop_and_resume
 
 
 class ErasingScreen(pyte.Screen):
@@ -38,15 +35,7 @@ def watched(run):
     run.screen = ErasingScreen(run.screen.columns, run.screen.lines)
     run.stream = pyte.ByteStream(run.screen)
     run.stream.feed(bytes(run.raw))
-    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
-    return run
-
-
-def settle(run, quiet=0.2):
-    while True:
-        before = len(run.raw)
-        if not run.pump(quiet) or len(run.raw) == before:
-            return
+    return answering(run)
 
 
 def names_on(run):
@@ -65,14 +54,7 @@ def test_space_after_a_stop_goes_on_with_the_page(job, scratch):
     run.wait_text(PROMPT)
     settle(run)
     seen = names_on(run)
-    run.send(b"\x1a")
-    assert run.wait_event("stopped", timeout=10) in ("19", "20")
-    settle(run)
-    run.stream.feed(SHELL_LINES)
-    run.resume()
-    run.wait_event("continued")
-    run.wait_text_count(PROMPT, 2)
-    settle(run)
+    stop_and_resume(run, PROMPT)
     erased = len(run.screen.erased)
     shown_again = run.screen.cursor.y - 1
     assert run.screen.display[shown_again].rstrip() == PROMPT, run.text()

@@ -9,12 +9,10 @@ import signal
 import pytest
 
 import pytest_shared
+from faultlib import PROMPT, answering, settle, stop_and_resume
 
 QUESTION = "DELETE (Y/N/Esc)?"
 ASKED = "(Y/N/Esc)?"  # as written: the colour changes after "DELETE "
-PROMPT = "Pause / Esc quits"
-# What a job-control shell writes while the job is stopped and on "fg".
-SHELL_LINES = b"\r\n[1]+  Stopped                 vesko\r\n$ fg\r\nvesko\r\n"
 
 
 @pytest.fixture
@@ -34,35 +32,6 @@ def many(scratch):
     for i in range(60):
         open(os.path.join(root, "f%03d.txt" % i), "w").close()
     return root
-
-
-def answering(run):
-    """The emulated terminal answers the cursor-position query, as a real
-    one does."""
-    run.screen.write_process_input = lambda data: run.child.send(data.encode("latin-1"))
-    return run
-
-
-def settle(run, quiet=0.2):
-    """Reads until the program has written nothing for `quiet` seconds."""
-    while True:
-        before = len(run.raw)
-        if not run.pump(quiet) or len(run.raw) == before:
-            return
-
-
-def stop_and_resume(run, shown):
-    """Ctrl-Z, the shell's lines on the screen, then "fg"; waits until the
-    program has written `shown` once more."""
-    before = run.raw.count(shown.encode())
-    run.send(b"\x1a")
-    assert run.wait_event("stopped", timeout=10) in ("19", "20")
-    settle(run)
-    run.stream.feed(SHELL_LINES)
-    run.resume()
-    run.wait_event("continued")
-    run.wait_text_count(shown, before + 1)
-    settle(run)
 
 
 def ended(run, timeout=10):

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "fixture.h"
 #include "platform/posix/files/drives.h"
@@ -161,6 +163,16 @@ protected:
         }
         return status;
     }
+
+    // Each typed path (first) resolves to the host directory at the second,
+    // below the fixture.
+    void expectResolved(const std::vector<std::pair<const char *, const char *>> &cases) {
+        for (const auto &c : cases) {
+            std::string host;
+            ASSERT_EQ(resolve(c.first, host), kIoOk) << c.first;
+            EXPECT_EQ(host, at(c.second)) << c.first;
+        }
+    }
 };
 
 TEST_F(ResolveTest, ComponentsWithoutRegardToCaseExactFirst) {
@@ -171,26 +183,17 @@ TEST_F(ResolveTest, ComponentsWithoutRegardToCaseExactFirst) {
     makeFile("data");
     makeDir("DATA");
     mapDrives("C=@");
-    std::string host;
-    ASSERT_EQ(resolve("C:\\MUSIC\\live\\", host), kIoOk);
-    EXPECT_EQ(host, at("Music/Live"));
-    ASSERT_EQ(resolve("C:\\docs\\", host), kIoOk);
-    EXPECT_EQ(host, at("docs"));
-    ASSERT_EQ(resolve("C:\\Docs\\", host), kIoOk);
-    EXPECT_EQ(host, at("Docs"));
-    ASSERT_EQ(resolve("C:\\data\\", host), kIoOk); // the exact name is a file: the directory is meant
-    EXPECT_EQ(host, at("DATA"));
+    expectResolved({{"C:\\MUSIC\\live\\", "Music/Live"},
+                    {"C:\\docs\\", "docs"},
+                    {"C:\\Docs\\", "Docs"},
+                    {"C:\\data\\", "DATA"}}); // the exact name is a file: the directory is meant
 }
 
 TEST_F(ResolveTest, DotDotStopsAtTheDriveRoot) {
     makeDir("top");
     makeDir("top/a");
     mapDrives("C=@/top", "top/a");
-    std::string host;
-    ASSERT_EQ(resolve("..\\..\\..\\", host), kIoOk);
-    EXPECT_EQ(host, at("top"));
-    ASSERT_EQ(resolve("C:\\A\\..\\..\\A", host), kIoOk);
-    EXPECT_EQ(host, at("top/a"));
+    expectResolved({{"..\\..\\..\\", "top"}, {"C:\\A\\..\\..\\A", "top/a"}});
 }
 
 TEST_F(ResolveTest, RelativePathsStartAtTheDrivesCurrentDirectory) {
@@ -198,11 +201,7 @@ TEST_F(ResolveTest, RelativePathsStartAtTheDrivesCurrentDirectory) {
     makeDir("a/b");
     makeDir("c");
     mapDrives("C=@", "a");
-    std::string host;
-    ASSERT_EQ(resolve("B\\", host), kIoOk);
-    EXPECT_EQ(host, at("a/b"));
-    ASSERT_EQ(resolve("..\\C", host), kIoOk);
-    EXPECT_EQ(host, at("c"));
+    expectResolved({{"B\\", "a/b"}, {"..\\C", "c"}});
 }
 
 TEST_F(ResolveTest, LinksInATypedPathAreFollowed) {
@@ -210,9 +209,7 @@ TEST_F(ResolveTest, LinksInATypedPathAreFollowed) {
     makeDir("target/in");
     makeLink("target", "via");
     mapDrives("C=@");
-    std::string host;
-    ASSERT_EQ(resolve("C:\\VIA\\IN\\", host), kIoOk);
-    EXPECT_EQ(host, at("via/in"));
+    expectResolved({{"C:\\VIA\\IN\\", "via/in"}});
 }
 
 TEST_F(ResolveTest, FailuresAreMapped) {

@@ -27,10 +27,8 @@ def wine():
 @pytest.fixture
 def tree(wine):
     """A fixture tree, mapped as T:."""
-    t = harness.Tree(base="/tmp")
-    wine.map("t", t.root)
-    yield t
-    t.remove()
+    with winelib.fixture_tree(wine) as t:
+        yield t
 
 
 @pytest.fixture

@@ -9,9 +9,9 @@ import os
 
 import pytest
 
-from harness import bind_mounted, files_in
-
-DELETED = "----> File Deleted"
+import touched_cases as cases
+from harness import files_in
+from touched_cases import DELETED
 
 
 def read(path):
@@ -24,9 +24,8 @@ def test_under_the_log_the_file_standard_output_goes_to_is_kept(wine, tree):
     tree.file("old.log", size=3)
     tree.file("SUB/b.log", size=4)
     tree.finish()
-    script = wine.batch("ownout.cmd", "@echo off\nT:\ncd \\\n"
-                        "S:\\vesko.exe *.log /DY /L >> notes.log\necho code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    status, out, err = wine.at_prompt("ownout.cmd", "T:\ncd \\\nS:\\vesko.exe *.log /DY /L >> notes.log\n",
+                                      tree.root)
     assert "code=0" in out.decode(), (out, err)
     assert "notes.log kept: it holds this run's messages" in err.decode().splitlines(), err
     assert files_in(tree.root) == {"notes.log", "VESKO.LOG"}
@@ -70,26 +69,14 @@ def test_the_log_is_not_made_through_a_link_to_a_file_on_no_drive(wine, tree, tm
     assert outside.read_bytes() == b"keep me\n"
 
 
-def rewrite_same_size_times_restored(path):
-    st = os.stat(path)
-    with open(path, "r+b") as f:
-        f.write(b"X" * st.st_size)
-    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
-
-
 @pytest.mark.parametrize("change,told", [
-    (rewrite_same_size_times_restored, "c.txt kept: it changed since it was listed"),
+    (cases.rewrite_same_size_times_restored, "c.txt kept: it changed since it was listed"),
     (os.unlink, "c.txt is gone: nothing deleted"),
 ], ids=["rewritten", "removed"])
 def test_a_file_changed_during_the_question_is_not_deleted(term, tree, change, told):
     tree.file("c.txt", data=b"shown\n")
     tree.finish()
-    run = term(["C.TXT", "/D"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    change(tree.path("c.txt"))
-    run.send(b"y")
-    run.wait_for_text(told)
-    assert run.wait_exit() == 0
+    run = cases.deletion_with_a_change(term, tree, ["C.TXT", "/D"], lambda: change(tree.path("c.txt")), told)
     assert DELETED not in run.text()
     assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
     assert files_in(tree.root) == ({"c.txt"} if change is not os.unlink else set())
@@ -103,16 +90,7 @@ def test_format_characters_reach_the_console_as_question_marks(term, tree):
     assert "bidi?txt.exe" in run.text() and "\u202e" not in run.text(), run.text()
 
 
-@pytest.fixture
-def bind_loop(tree):
-    """SUB/LOOP mounted on the tree's own root: the walk meets the root again
-    inside itself."""
-    tree.file("a.txt", size=2)
-    tree.file("SUB/b.txt", size=3)
-    tree.dir("SUB/LOOP")
-    tree.finish()
-    with bind_mounted(tree.root, tree.path("SUB/LOOP")):
-        yield tree
+bind_loop = cases.bind_loop_fixture("SUB/LOOP")
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="needs root to bind-mount a loop")

@@ -6,7 +6,6 @@ folder on PATH, then vesko /?, a search and vesko.cmd /CD."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import zipfile
 
@@ -17,6 +16,7 @@ import wine as winelib
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import changes_md  # noqa: E402
+import pytest_shared  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WIN_BUILD = os.path.dirname(winelib.EXE) if winelib.EXE else os.path.join(REPO, "build", "win")
@@ -89,15 +89,7 @@ def test_every_path_in_the_readme_names_a_file_of_the_zip(package):
 
 
 def test_the_zip_comes_out_the_same_when_made_again(package, tmp_path):
-    made = []
-    for attempt, umask in (("a", 0o077), ("b", 0o022)):
-        out = tmp_path / ("%s.zip" % attempt)
-        run = subprocess.run(
-            ["sh", "-c", 'umask %o && exec "$@"' % umask, "sh", "cmake", "-DOUT=%s" % out,
-             "-DWORK=%s" % (tmp_path / attempt), "-P", SCRIPT],
-            capture_output=True, text=True, timeout=60, env=dict(os.environ, TZ="America/New_York"))
-        assert run.returncode == 0, run.stdout + run.stderr
-        made.append(out.read_bytes())
+    made = pytest_shared.package_made_twice(SCRIPT, str(tmp_path))
     with open(ZIP, "rb") as f:
         assert made[0] == made[1] == f.read()
 

@@ -349,9 +349,7 @@ def log_names(t):
 
 
 def test_deleting_logs_keeps_the_runs_own_log_whole(wine, tree):
-    tree.file("OLD.LOG", size=3)
-    tree.file("SUB/other.log", size=4)
-    tree.finish()
+    tree.files({"OLD.LOG": 3, "SUB/other.log": 4})
     status, out, err = wine.run(["*.LOG", "/DY", "/L"], tree.root)
     assert status == 0, (out, err)
     assert log_names(tree) == ["VESKO.LOG"]
@@ -368,12 +366,8 @@ def test_deleting_logs_keeps_the_runs_own_log_whole(wine, tree):
 def test_the_kept_line_of_the_report_file_follows_its_match_line(wine, tree):
     # The report goes out in blocks, the messages as they come: with both
     # in one file, the report file's own line must be there first.
-    tree.file("a.log", size=3)
-    tree.file("SUB/b.log", size=4)
-    tree.finish()
-    script = wine.batch("both.cmd", "@echo off\nT:\ncd \\\nS:\\vesko.exe *.LOG /DY > m.log 2>&1\n"
-                        "echo code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    tree.files({"a.log": 3, "SUB/b.log": 4})
+    status, out, err = wine.at_prompt("both.cmd", "T:\ncd \\\nS:\\vesko.exe *.LOG /DY > m.log 2>&1\n", tree.root)
     assert "code=0" in out.decode(), (out, err)
     with open(tree.path("m.log"), "rb") as f:
         lines = f.read().decode().replace("\r\n", "\n").split("\n")
@@ -384,12 +378,8 @@ def test_the_kept_line_of_the_report_file_follows_its_match_line(wine, tree):
 
 
 def test_deleting_keeps_the_file_the_report_is_sent_to(wine, tree):
-    tree.file("a.txt", size=1)
-    tree.file("SUB/b.txt", size=2)
-    tree.finish()
-    script = wine.batch("found.cmd", "@echo off\nT:\ncd \\\nS:\\vesko.exe *.TXT /DY > found.txt\n"
-                        "echo code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    tree.files({"a.txt": 1, "SUB/b.txt": 2})
+    status, out, err = wine.at_prompt("found.cmd", "T:\ncd \\\nS:\\vesko.exe *.TXT /DY > found.txt\n", tree.root)
     assert "code=0" in out.decode(), (out, err)
     assert "found.txt kept: it holds this report" in err.decode().splitlines(), err
     assert sorted(os.listdir(tree.root)) == ["SUB", "found.txt"]

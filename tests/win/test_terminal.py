@@ -76,12 +76,18 @@ def test_ctrl_c_ends_the_run_with_the_cursor_restored(term, tree):
     assert b"file(s) found" not in run.stdout()
 
 
-def test_ctrl_c_at_a_question_ends_the_wait(term, tree):
+def at_the_question(term, tree):
+    """A deletion of keep.tmp, its question shown and the console quiet."""
     tree.file("keep.tmp", size=1)
     tree.finish()
     run = term(["/D", "*.TMP"], tree.root)
     run.wait_for_text("(Y/N/Esc)")
     assert run.settle()
+    return run
+
+
+def test_ctrl_c_at_a_question_ends_the_wait(term, tree):
+    run = at_the_question(term, tree)
     run.send(b"\x03")
     assert run.wait_exit() == 130
     assert os.path.exists(tree.path("keep.tmp"))
@@ -270,11 +276,7 @@ def test_alt_with_a_key_at_the_pause_goes_on_and_esc_alone_ends(term, tree):
 
 
 def test_ctrl_c_at_a_question_leaves_the_cursor_on_a_fresh_line(term, tree):
-    tree.file("keep.tmp", size=1)
-    tree.finish()
-    run = term(["/D", "*.TMP"], tree.root)
-    run.wait_for_text("(Y/N/Esc)")
-    assert run.settle()
+    run = at_the_question(term, tree)
     row = run.screen.cursor.y
     run.send(b"\x03")
     assert run.wait_exit() == 130

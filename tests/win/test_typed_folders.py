@@ -16,11 +16,7 @@ def report(out):
 
 @pytest.mark.parametrize("typed", ["T:\\logs \\", "T:\\logs.\\", "T:\\logs. .\\", "T:\\LOGS \\"])
 def test_a_typed_directory_ending_in_blanks_or_dots_is_searched_whole(wine, tree, typed):
-    tree.file("logs/b.txt", size=1)
-    tree.file("logs/sub/c.txt", size=2)
-    tree.file("logs/sub/keep.log", size=4)
-    tree.file("other/d.txt", size=8)
-    tree.finish()
+    tree.files({"logs/b.txt": 1, "logs/sub/c.txt": 2, "logs/sub/keep.log": 4, "other/d.txt": 8})
     status, out, err = wine.run([typed + "*.txt", "/N"], tree.root)
     assert status == 0, err
     lines = report(out)
@@ -33,12 +29,7 @@ def test_a_typed_directory_ending_in_blanks_or_dots_is_searched_whole(wine, tree
 
 
 def test_names_ending_in_a_dot_or_a_blank_are_deleted_as_themselves(wine, tree):
-    tree.file("d/t1.", size=1)
-    tree.file("d/t1", size=2)
-    tree.file("d/t2 ", size=4)
-    tree.file("d/t3.", size=16)
-    tree.file("d/other.txt", size=32)
-    tree.finish()
+    tree.files({"d/t1.": 1, "d/t1": 2, "d/t2 ": 4, "d/t3.": 16, "d/other.txt": 32})
     status, out, err = wine.run(["T:\\d\\t2 ", "/DY"], tree.root)
     assert status == 0, (out, err)
     assert report(out)[-1] == "1 file(s) deleted for 4 total byte(s)"
@@ -56,11 +47,7 @@ def test_names_ending_in_a_dot_or_a_blank_are_deleted_as_themselves(wine, tree):
 
 
 def test_case_twins_are_each_searched_in_their_own_spelling(wine, tree):
-    tree.file("Foo/Upper.tmp", size=1)
-    tree.file("Foo/keep.txt", size=2)
-    tree.file("foo/lower.tmp", size=4)
-    tree.file("food/no.tmp", size=8)
-    tree.finish()
+    tree.files({"Foo/Upper.tmp": 1, "Foo/keep.txt": 2, "foo/lower.tmp": 4, "food/no.tmp": 8})
     status, out, err = wine.run(["T:\\FOO\\*.tmp", "/N"], tree.root)
     assert status == 0, err
     lines = report(out)
@@ -73,12 +60,9 @@ def test_case_twins_are_each_searched_in_their_own_spelling(wine, tree):
 
 
 def test_path_lists_each_folder_once(wine, tree):
-    tree.file("bin/tool.exe", size=3)
-    tree.file("util/tool.exe", size=5)
-    tree.finish()
-    script = wine.batch("path_once.cmd", "@echo off\nset PATH=T:\\bin;T:\\util;T:\\BIN;T:\\bin\\;T:\\nowhere\n"
-                        "S:\\vesko.exe tool /P /N\necho code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    tree.files({"bin/tool.exe": 3, "util/tool.exe": 5})
+    status, out, err = wine.at_prompt("path_once.cmd", "set PATH=T:\\bin;T:\\util;T:\\BIN;T:\\bin\\;T:\\nowhere\n"
+                                      "S:\\vesko.exe tool /P /N\n", tree.root)
     lines = report(out)
     assert "code=0" in lines, (out, err)
     start = lines.index("Searching for tool.* in the PATH environment variable")

@@ -11,16 +11,10 @@ from touched_cases import DELETED, KEPT_AS_CHANGED
 
 
 def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
-    tree.file("Saved Game Data/slot1.sav", size=3)
-    tree.file("Saved Game Data/notes.txt", size=1)
-    tree.file("game.txt", size=4)
-    tree.file("game.ini", size=5)
-    tree.file("saved.doc", size=6)
-    tree.file("Data/x.sav", size=7)
-    tree.finish()
-    script = wine.batch("quoted.cmd", "@echo off\nT:\ncd \\\n"
-                        "S:\\vesko.exe \"T:\\Saved Game Data\\*.sav\" /dy\necho code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    tree.files({"Saved Game Data/slot1.sav": 3, "Saved Game Data/notes.txt": 1, "game.txt": 4, "game.ini": 5,
+                "saved.doc": 6, "Data/x.sav": 7})
+    status, out, err = wine.at_prompt("quoted.cmd", "T:\ncd \\\nS:\\vesko.exe \"T:\\Saved Game Data\\*.sav\" /dy\n",
+                                      tree.root)
     text = out.decode()
     assert "code=0" in text, (out, err)
     assert "Searching for *.sav in T:\\Saved Game Data\\" in text.splitlines(), text
@@ -31,9 +25,8 @@ def test_quotes_group_a_name_with_blanks_and_are_removed(wine, tree):
 
 def test_the_file_standard_error_goes_to_is_kept(wine, tree):
     cases.stderr_tree(tree, "SUB")
-    script = wine.batch("stderr.cmd", "@echo off\nT:\ncd \\\n"
-                        "S:\\vesko.exe *.log /DY > report.txt 2> errors.log\necho code=%ERRORLEVEL%\n")
-    status, out, err = wine.run_raw(["wine", "cmd", "/c", script], tree.root)
+    status, out, err = wine.at_prompt("stderr.cmd", "T:\ncd \\\nS:\\vesko.exe *.log /DY > report.txt 2> errors.log\n",
+                                      tree.root)
     assert "code=0" in out.decode(), (out, err)
     with open(tree.path("report.txt"), "rb") as f:
         cases.check_stderr_kept(tree, f.read().decode().splitlines())
@@ -43,21 +36,15 @@ def test_the_file_standard_error_goes_to_is_kept(wine, tree):
 def test_a_file_changed_during_the_question_is_kept(term, tree, change):
     make_change, check_left = cases.CHANGES_DURING_THE_QUESTION[change]
     listed = cases.shown_tree(tree)
-    run = term(["C.TXT", "/D"], tree.root)
-    run.wait_for_text("DELETE (Y/N/Esc)?")
-    make_change(tree, listed)
-    run.send(b"y")
-    run.wait_for_text(KEPT_AS_CHANGED)
-    assert run.wait_exit() == 0
+    run = cases.deletion_with_a_change(term, tree, ["C.TXT", "/D"], lambda: make_change(tree, listed),
+                                       KEPT_AS_CHANGED)
     assert DELETED not in run.text()
     assert b"0 file(s) deleted for 0 total byte(s)" in run.stdout()
     check_left(tree)
 
 
 def test_a_typed_directory_is_shown_as_the_file_system_spells_it(wine, tree):
-    tree.file("Saved Games/Deep/c.txt", size=1)
-    tree.file("Saved Games/a.txt", size=2)
-    tree.finish()
+    tree.files({"Saved Games/Deep/c.txt": 1, "Saved Games/a.txt": 2})
     status, out, err = wine.run(["t:\\saved games\\*.txt", "/N"], tree.root)
     assert status == 0, err
     lines = out.decode().splitlines()

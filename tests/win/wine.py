@@ -2,6 +2,7 @@
 session, drives mapped onto fixture directories, and the Linux build run
 on the same directories for comparison."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -140,6 +141,13 @@ class Wine:
             f.write(text.replace("\n", "\r\n").encode())
         return "S:\\" + name
 
+    def at_prompt(self, name, commands, cwd):
+        """`commands` as typed at cmd's prompt (a batch file `name` of them,
+        echo off), then "code=" and the status they left: (status,
+        stdout, stderr) of cmd."""
+        script = self.batch(name, "@echo off\n" + commands + "echo code=%ERRORLEVEL%\n")
+        return self.run_raw(["wine", "cmd", "/c", script], cwd)
+
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
         subprocess.run(["chmod", "-R", "u+rwx", self.base], stderr=subprocess.DEVNULL)
@@ -157,6 +165,19 @@ def prefix():
         yield w
     finally:
         w.close()
+
+
+@contextlib.contextmanager
+def fixture_tree(wine):
+    """A fixture tree under /tmp (short paths), mapped as T: for the block,
+    and removed after it."""
+    import harness
+    t = harness.Tree(base="/tmp")
+    wine.map("t", t.root)
+    try:
+        yield t
+    finally:
+        t.remove()
 
 
 def run_linux(args, cwd, drives, env=None, timeout=60, bare=False):

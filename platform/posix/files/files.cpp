@@ -88,9 +88,17 @@ static IoStatus checkStillTheEntry(const DirEntry &entry, const EntryPlace &plac
                                                                        : static_cast<IoStatus>(kIoEntryChanged);
 }
 
-static void release(EntryPlace &place) {
+// What `act` makes of the entry's place, the place let go again; the status
+// of placing the entry where that fails.
+template <typename Act> static IoStatus atPlaceOf(const DirEntry &entry, TextView path, Act act) {
+    EntryPlace place;
+    IoStatus status = placeOf(entry, path, place);
+    if (status != kIoOk)
+        return status;
+    status = act(place);
     if (place.ownsFd)
         close(place.dirfd);
+    return status;
 }
 
 // Opens a regular file without following a link and without blocking on
@@ -121,13 +129,7 @@ static IoStatus openRegular(const EntryPlace &place, FileHandle &handle) {
 
 IoStatus platformOpenEntry(const DirEntry &entry, TextView path, FileHandle &handle) {
     clearErrorDetail();
-    EntryPlace place;
-    IoStatus status = placeOf(entry, path, place);
-    if (status != kIoOk)
-        return status;
-    status = openRegular(place, handle);
-    release(place);
-    return status;
+    return atPlaceOf(entry, path, [&](const EntryPlace &place) { return openRegular(place, handle); });
 }
 
 IoStatus platformRead(FileHandle handle, uint8_t *buffer, uint16_t wanted, uint16_t &got) {
@@ -238,11 +240,12 @@ bool platformEntryHostPath(const DirEntry &entry, TextView dirPath, TextView &pa
     full.append(entry.name.view().data, entry.name.view().length);
     if (full.size() > UINT16_MAX)
         return false;
-    EntryPlace place;
-    if (placeOf(entry, TextView{full.data(), static_cast<uint16_t>(full.size()), dirPath.cut}, place) != kIoOk)
+    TextView fullPath{full.data(), static_cast<uint16_t>(full.size()), dirPath.cut};
+    if (atPlaceOf(entry, fullPath, [](const EntryPlace &place) -> IoStatus {
+            hostPath = place.hostPath;
+            return kIoOk;
+        }) != kIoOk)
         return false;
-    hostPath = place.hostPath;
-    release(place);
     if (hostPath.size() > UINT16_MAX)
         return false;
     path = TextView{hostPath.data(), static_cast<uint16_t>(hostPath.size()), false};
@@ -281,23 +284,20 @@ static void setWritable(const EntryPlace &place, bool readOnly) {
 
 void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t attr) {
     clearErrorDetail();
-    EntryPlace place;
     lastChange = AttributeChange();
-    if (placeOf(entry, path, place) != kIoOk)
-        return;
-    if (checkStillTheEntry(entry, place) != kIoOk) { // another file's attributes are not ours to change
-        release(place);
-        return;
-    }
-    setWritable(place, (attr & kAttrReadOnly) != 0);
-    int err = 0;
-    lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
-    storeAttributes(place.dirfd, place.name.c_str(), attr);
-    struct stat st;
-    if (lastChange.valid && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        st.st_dev == lastChange.device && st.st_ino == lastChange.inode)
-        lastChange.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    release(place);
+    atPlaceOf(entry, path, [&](const EntryPlace &place) -> IoStatus {
+        if (checkStillTheEntry(entry, place) != kIoOk) // another file's attributes are not ours to change
+            return kIoOk;
+        setWritable(place, (attr & kAttrReadOnly) != 0);
+        int err = 0;
+        lastChange.stored = lastChange.valid && storedAttributes(place.dirfd, place.name.c_str(), lastChange.attr, err);
+        storeAttributes(place.dirfd, place.name.c_str(), attr);
+        struct stat st;
+        if (lastChange.valid && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == lastChange.device && st.st_ino == lastChange.inode)
+            lastChange.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        return kIoOk;
+    });
 }
 
 void platformRestoreEntryAttributes(const DirEntry &entry, TextView) {
@@ -344,20 +344,18 @@ IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandl
     uint64_t device = 0, inode = 0;
     if (!entryIdentity(entry, device, inode)) {
         // Returned without its detail: its status is asked for now.
-        EntryPlace place;
-        IoStatus status = placeOf(entry, path, place);
-        if (status != kIoOk)
-            return status;
-        struct stat found;
-        int err = fstatat(place.dirfd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
-        if (err == 0) {
+        bool gone = false;
+        IoStatus status = atPlaceOf(entry, path, [&](const EntryPlace &place) -> IoStatus {
+            struct stat found;
+            if (fstatat(place.dirfd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+                gone = errno == ENOENT;
+                return gone ? static_cast<IoStatus>(kIoOk) : hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+            }
             device = found.st_dev;
             inode = found.st_ino;
-        } else if (err != ENOENT) {
-            status = hostFailure(err, HostOp::kFile, place.hostPath.c_str());
-        }
-        release(place);
-        if (status != kIoOk || err != 0)
+            return kIoOk;
+        });
+        if (status != kIoOk || gone)
             return status;
     }
     same = device == static_cast<uint64_t>(held.st_dev) && inode == static_cast<uint64_t>(held.st_ino);
@@ -366,16 +364,13 @@ IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandl
 
 IoStatus platformDeleteEntry(const DirEntry &entry, TextView path) {
     clearErrorDetail();
-    EntryPlace place;
-    IoStatus status = placeOf(entry, path, place);
-    if (status != kIoOk)
-        return status;
     // The check and the removal both go through the directory's descriptor,
     // which no rename can redirect; what remains open is a swap of the name
     // itself between the two calls.
-    status = checkStillTheEntry(entry, place);
-    if (status == kIoOk && unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
-        status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
-    release(place);
-    return status;
+    return atPlaceOf(entry, path, [&](const EntryPlace &place) {
+        IoStatus status = checkStillTheEntry(entry, place);
+        if (status == kIoOk && unlinkat(place.dirfd, place.name.c_str(), 0) != 0)
+            status = hostFailure(errno, HostOp::kFile, place.hostPath.c_str());
+        return status;
+    });
 }
