@@ -17,8 +17,11 @@ HEADERS = ["Searching for %s.* in all subdirectories" % name for name in NAMES]
 
 @pytest.fixture
 def wide_tree(tree):
-    for i in range(60):
-        for j in range(50):
+    # Walks long enough that the moment Esc takes to be told from a key's
+    # sequence (a tenth of a second) and the end itself are small beside them
+    # on a loaded machine too.
+    for i in range(120):
+        for j in range(100):
             os.makedirs(tree.path("d%02d/e%02d" % (i, j)))
     # The last name's walk finds it after every directory: at the very end.
     tree.file("n21.txt", size=1)
