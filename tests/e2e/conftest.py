@@ -67,3 +67,21 @@ def plain(vesko_bin):
     yield run
     for where in copies:
         shutil.rmtree(where, ignore_errors=True)
+
+
+@pytest.fixture
+def runs():
+    """A list of the test's runs, each closed when the test ends."""
+    started = []
+    yield started
+    for run in started:
+        run.close()
+
+
+@pytest.fixture
+def two_txt(tree):
+    """Two matches, \\a\\one.txt and \\two.txt: two questions of /CD."""
+    tree.file("a/one.txt")
+    tree.file("two.txt")
+    tree.finish()
+    return tree
