@@ -95,9 +95,10 @@ TEST_F(ReadAheadTest, BytesOfListingsTakenLeaveTheWindow) {
     ReadAheadCounters counters = ra.counters();
     EXPECT_EQ(visits, expected);
     EXPECT_EQ(counters.hostReads, expected.size());
-    // The readers never stop (the wait above); most listings are theirs,
-    // though on a loaded machine the walk comes to some before they do.
-    EXPECT_GE(counters.readAhead, expected.size() * 3 / 4);
+    // The readers never stop (the wait above) and read much of the tree,
+    // though on a loaded machine the walk comes to many before they do (a
+    // third of them once); readers stopped for good read a window's worth.
+    EXPECT_GE(counters.readAhead, expected.size() / 4);
     // Reads start while the window has room: each of 4 readers may claim a batch of 4.
     EXPECT_LE(counters.peakBytesHeld, kWindowBytes + 16 * 2560);
 }
