@@ -92,24 +92,24 @@ bool isValidOption(TextView token) {
 }
 
 void tokenizeCommandLine(CommandLine &line, SearchSpec (&specs)[kSlotCount], Text (&options)[kSlotCount]) {
-    Text &tail = line.words;
+    Text &words = line.words; // what is left to split
     Text &token = line.token;
     Text &pathLikeOption = line.pathLikeOption;
     platformCommandTail(line.tail);
     // Where the host has delimited the words (the shell, or cmd's quotes),
     // a word is one token at most: a blank inside it belongs to the name.
     char separator = '\0';
-    if (!platformCommandWords(tail)) {
-        tail.assign(line.tail);
+    if (!platformCommandWords(words)) {
+        words.assign(line.tail);
         separator = ' ';
     }
-    dropLeadingSeparators(tail, separator);
+    dropLeadingSeparators(words, separator);
     uint16_t nextOption = 0;
     uint16_t nextSpec = 0;
-    while (!tail.empty()) {
-        char first = tail.at(0);
+    while (!words.empty()) {
+        char first = words.at(0);
         if (first == '/' || first == '-') {
-            takeToken(tail, token, separator);
+            takeToken(words, token, separator);
             if (kLongNames)
                 pathLikeOption.assign(token);
             toUpperAscii(token);
@@ -122,11 +122,11 @@ void tokenizeCommandLine(CommandLine &line, SearchSpec (&specs)[kSlotCount], Tex
                 reportInvalidOption(line);
             }
         } else {
-            takeToken(tail, token, separator);
+            takeToken(words, token, separator);
             if (nextSpec == kSlotCount)
                 reportSurplus("file names");
             specs[nextSpec++].raw.assign(token);
         }
-        dropLeadingSeparators(tail, separator);
+        dropLeadingSeparators(words, separator);
     }
 }

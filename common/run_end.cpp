@@ -37,7 +37,7 @@ void endRun(uint8_t code) {
     endState->started = true;
     endState->code = code;
     closeReportQuietly();
-    conDropProgress(); // the shell's prompt comes next
+    conClearProgressQuietly(); // the shell's prompt comes next
     consoleSetCursorShape(endState->savedCursorShape);
     platformExit(code);
 }
@@ -83,7 +83,7 @@ void ioFailure(IoStatus code, const char *operation, TextView path) {
         reportFlushQuietly(*openReport);
     endRunIfAsked(); // that flush found the reader gone
     FileHandle out = platformStdout();
-    conDropProgress();
+    conClearProgressQuietly();
     // The reader of --null takes every text as a name: the message is for
     // the person at the screen alone.
     bool forPrograms = openReport != nullptr && openReport->forPrograms;

@@ -25,7 +25,7 @@ void conClearProgress() {
     checkConsole(consoleClearToEol());
 }
 
-void conDropProgress() {
+void conClearProgressQuietly() {
     if (attachedScreen->progress.shown)
         consoleClearToEol();
     attachedScreen->progress.shown = false;

@@ -60,6 +60,6 @@ void conMoveCursor(uint16_t column, uint16_t row);
 bool conProgressStanding();
 void conClearProgress();
 // The same for the end of the run, where a failure is no longer reported.
-void conDropProgress();
+void conClearProgressQuietly();
 
 #endif

@@ -19,10 +19,8 @@ static void listForPrograms(Report &report, const Match &match) {
     if (platformEntryHostPath(entry, match.hostDir, path)) {
         reportText(out, path);
     } else {
-        NameText &name = report.texts.name;
-        showName(name, entry, *report.options);
         reportText(out, match.shownDir);
-        reportText(out, name.view());
+        reportText(out, match.shownName);
     }
     reportChar(out, '\0');
 }

@@ -11,7 +11,6 @@
 // depth. Each has one user, and is filled and used up within one call.
 struct ReportTexts {
     BoundedString<kMatchLineCapacity> line; // the listing's match line, built whole before any of it is written
-    NameText name;                          // the listing's name as shown, in a path for programs
     EntryPathText path;                     // the deletion's path of the file
 };
 

@@ -143,7 +143,18 @@ def test_each_operation_sits_in_the_same_file_of_every_backend():
 # pointers attached to parts of it at the start of a run live in a static.
 CORE = ("common", "cmdline", "driver", "report", "search")
 ATTACHED = {("driver/run.cpp", "run"), ("common/run_end.cpp", "endState"), ("common/screen.cpp", "attachedScreen")}
-NOT_A_VARIABLE = r"(?:const|constexpr|typedef|using|enum|struct|class|return|namespace|template|extern|goto|delete)\b"
+NOT_A_VARIABLE = r"(?:typedef|using|enum|struct|class|return|namespace|template|extern|goto|delete|else)\b"
+
+
+def is_constant(declared):
+    """A constant: `const` or `constexpr`, and a pointer only when the
+    pointer itself is const."""
+    declared = declared.strip()
+    if "constexpr" in declared.split():
+        return True
+    if "*" in declared:
+        return declared.endswith("const")
+    return declared.split()[0] == "const"
 
 
 def static_state(text):
@@ -151,22 +162,24 @@ def static_state(text):
     any depth, and those at file scope (no indentation), constants left out."""
     names = []
     for line in text.splitlines():
-        m = re.match(r"^(\s*)(static\s+)?(?!" + NOT_A_VARIABLE + r")([A-Za-z_][\w:<>, ]*?[\s*&]+)(\w+)\s*(\[[^]]*\]\s*)*(=[^;]*)?;", line)
-        if m and (m.group(2) or not m.group(1)) and "const " not in m.group(3) and m.group(3).strip() not in ("else",):
+        m = re.match(r"^(\s*)(static\s+)?(?!" + NOT_A_VARIABLE + r")([A-Za-z_][\w:<>, ]*?[\s*&]+(?:const\s+)?)(\w+)"
+                     r"\s*(\[[^]]*\]\s*)*(=[^;]*)?;", line)
+        if m and (m.group(2) or not m.group(1)) and not is_constant(m.group(3)):
             names.append(m.group(4))
     return names
 
 
 def test_the_state_check_finds_a_static_anywhere():
     text = ("static int counter;\nint shared = 2;\nstatic const char kName[] = \"x\";\n"
-            "void f() {\n    static Text buffer;\n    Text local;\n    int n = 0;\n}\n")
-    assert static_state(text) == ["counter", "shared", "buffer"]
+            "static const char *pointed;\nstatic const char *const kFixed = \"x\";\nconstexpr int kMost = 3;\n"
+            "void f() {\n    static Text buffer;\n    Text local;\n    int n = 0;\n    return n;\n}\n")
+    assert static_state(text) == ["counter", "shared", "pointed", "buffer"]
 
 
 def test_the_core_keeps_its_state_in_the_run():
     found = set()
     for folder in CORE:
-        for path in sorted((ROOT / folder).glob("*.cpp")):
+        for path in sorted((ROOT / folder).glob("*.[ch]*")):
             for name in static_state(path.read_text()):
                 found.add((f"{folder}/{path.name}", name))
     assert found == ATTACHED

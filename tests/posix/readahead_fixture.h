@@ -7,6 +7,7 @@
 
 #include "platform/posix/walk/readahead.h"
 #include "platform/posix/walk/readaheadcalls.h"
+#include "platform/walkorder.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -33,7 +34,7 @@
 
 struct Entry {
     std::string name;
-    bool directory;
+    bool directory; // a directory the walk enters
     bool operator==(const Entry &o) const { return name == o.name && directory == o.directory; }
 };
 
@@ -52,8 +53,8 @@ inline std::vector<Entry> entriesOf(const ReadAheadListing &listing) {
         const struct dirent64 *d = reinterpret_cast<const struct dirent64 *>(at);
         at += d->d_reclen;
         std::string name = d->d_name;
-        if (name != "." && name != "..")
-            entries.push_back(Entry{name, d->d_type == DT_DIR});
+        if (!isDotEntry(name.c_str()))
+            entries.push_back(Entry{name, d->d_type == DT_DIR && walkEntersName(textOf(name.c_str()))});
     }
     return entries;
 }
@@ -61,6 +62,16 @@ inline std::vector<Entry> entriesOf(const ReadAheadListing &listing) {
 inline std::string join(const std::string &dir, const std::string &name) { return dir + "/" + name; }
 
 // The sequential walk: each directory read where the walk stands.
+// The subdirectories of a listing as the tests' walks enter them: by the
+// walk's own rule, of a directory by d_type (the trees here have no link
+// and no unknown type).
+inline void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
+    forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
+        if (d.d_type == DT_DIR && walkEntersName(textOf(d.d_name)))
+            names.emplace_back(d.d_name);
+    });
+}
+
 inline void sequentialWalk(const std::string &path, std::vector<Visit> &visits) {
     Visit visit{path, 0, {}};
     DIR *dir = opendir(path.c_str());
@@ -71,8 +82,8 @@ inline void sequentialWalk(const std::string &path, std::vector<Visit> &visits) 
     }
     while (struct dirent *d = readdir(dir)) {
         std::string name = d->d_name;
-        if (name != "." && name != "..")
-            visit.entries.push_back(Entry{name, d->d_type == DT_DIR});
+        if (!isDotEntry(name.c_str()))
+            visit.entries.push_back(Entry{name, d->d_type == DT_DIR && walkEntersName(textOf(name.c_str()))});
     }
     closedir(dir);
     visits.push_back(visit);

@@ -102,13 +102,6 @@ void initMutex(pthread_mutex_t &mutex) {
 
 } // namespace
 
-void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names) {
-    forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
-        if (d.d_type == DT_DIR && !isDotEntry(d.d_name))
-            names.emplace_back(d.d_name);
-    });
-}
-
 ReadAhead::ReadAhead(ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : subdirectories_(subdirectories), options_(options) {
     initMutex(mutex_);

@@ -90,9 +90,6 @@ typedef void (*ReadAheadSubdirectories)(const ReadAheadListing &listing, std::ve
 // then has the workers call it again on the listings still held).
 typedef bool (*ReadAheadExamine)(ReadAheadListing &listing);
 
-// The default: entries whose d_type is a directory, without "." and "..".
-void readAheadDirectoriesByType(const ReadAheadListing &listing, std::vector<std::string> &names);
-
 // The window of a walk's read-ahead: listings held ahead of the walk or
 // being read, at most this many directories and bytes. Enough to keep every
 // reader busy on a slow share; the bytes bound memory on directories of
