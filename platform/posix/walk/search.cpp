@@ -260,7 +260,9 @@ void platformNoteTooLong(TextView dir, TextView name) {
 }
 
 void platformWalkBegins(TextView root, TextView pattern, FindDetail detail) {
-    walkAheadBegin(root, pattern, detail == kFindForDeletion);
+    // The pattern held as the walk's match passes will find it: compiled
+    // once for both.
+    walkAheadBegin(root, holdPattern(patterns, pattern), detail == kFindForDeletion);
 }
 
 void platformWalkEnds() { walkAheadStop(); }

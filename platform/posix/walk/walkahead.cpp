@@ -33,10 +33,11 @@ ReadAheadCounters lastCounters; // of the last read-ahead stopped
 // whether its first search, which starts the read-ahead, is still to come.
 std::string toldRoot;
 bool rootAwaited;
-// Its pattern (null: none told, or longer than a search keeps) and whether
-// it deletes: set before any worker starts, read by the workers, changed
-// only once they are joined.
-std::unique_ptr<NamePattern> toldPattern;
+// Its pattern (null: none told, or longer than a search keeps; the
+// search's, held until after the readers are joined) and whether it
+// deletes: set before any worker starts, read by the workers, changed only
+// once they are joined.
+const NamePattern *toldPattern;
 bool toldForDeletion;
 
 std::string joinPath(const std::string &dir, const char *name) {
@@ -139,7 +140,7 @@ CallHelpers *callHelpers;
 // attributes, with the same calls the walk's own search makes. A call that
 // fails leaves the entry to the walk, which then meets the failure itself.
 bool examineListing(ReadAheadListing &listing) {
-    const NamePattern *pattern = toldPattern.get();
+    const NamePattern *pattern = toldPattern;
     bool statuses = pattern != nullptr && listing.statuses.empty();
     static thread_local NameMatchScratch scratch;
     static thread_local std::vector<EntryCall> calls;
@@ -261,13 +262,11 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
     return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
 }
 
-void walkAheadBegin(TextView root, TextView pattern, bool forDeletion) {
+void walkAheadBegin(TextView root, const NamePattern *pattern, bool forDeletion) {
     walkAheadStop();
     toldRoot.assign(root.data, root.length);
     rootAwaited = true;
-    toldPattern.reset(new NamePattern);
-    if (!compileNamePattern(pattern, *toldPattern))
-        toldPattern.reset();
+    toldPattern = pattern;
     toldForDeletion = forDeletion;
 }
 
@@ -359,7 +358,7 @@ void walkAheadStop() {
     toldRoot.clear();
     rootAwaited = false;
     if (ahead == nullptr) {
-        toldPattern.reset();
+        toldPattern = nullptr;
         return;
     }
     ahead->stop();
@@ -371,7 +370,7 @@ void walkAheadStop() {
     callHelpers = nullptr;
     close(aheadRootFd);
     aheadRootFd = -1;
-    toldPattern.reset(); // no reader is left to read it
+    toldPattern = nullptr; // no reader is left to read it
 }
 
 unsigned walkAheadThreadsStarted() { return threadsStarted; }

@@ -24,10 +24,11 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
 // searches name it, the pattern of its match passes, and whether it
 // deletes what it finds (the readers then hold the statuses they read to
 // the directory's own status, which they read first). Any read-ahead of an
-// earlier walk ends first. The pattern is compiled here and held until the
-// walk ends, after its readers are joined: they read the status of every
-// entry it selects from the first listing on.
-void walkAheadBegin(TextView root, TextView pattern, bool forDeletion);
+// earlier walk ends first. The pattern is the one the walk's searches hold
+// (platform/heldpatterns.h), which the caller keeps until after
+// walkAheadStop: the readers read the status of every entry it selects from
+// the first listing on.
+void walkAheadBegin(TextView root, const NamePattern *pattern, bool forDeletion);
 
 // True at the search that starts the read-ahead: the subdirectory pass of
 // the root of the walk told of, its first search. Any search after the
