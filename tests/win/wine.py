@@ -10,9 +10,13 @@ import sys
 import tempfile
 
 EXE = os.environ.get("VESKO_EXE", "")
+# The host's dynamic linker, failing its check as a Wine process ends, after
+# the program's own end: the program's output is whole, a status lost.
 LOADER_FAULT = b"Inconsistency detected by ld.so"
-# What Wine's cmd says when it could not start a program at all (seen under load).
-START_FAULT = b"ShellExecuteEx failed"
+# Wine's start of a process, given up before any code of the program ran:
+# the fixed address of the shared user data was taken (Wine runs here
+# without a preloader that would hold it free). The process ends with 1.
+MAP_FAULT = b"failed to map the shared user data"
 LINUX_BIN = os.environ.get("VESKO_BIN", "")
 
 
@@ -73,7 +77,9 @@ class Wine:
             "PATH": "/usr/bin:/bin",
             "HOME": self.home,
             "WINEPREFIX": self.prefix,
-            "WINEDEBUG": "-all",
+            # Wine's messages off, but for the one a failed process start
+            # gives: without it such a run ends with nothing written at all.
+            "WINEDEBUG": "-all,err+virtual",
             # No installer of add-ons may be started.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "TZ": TZ,
@@ -115,24 +121,22 @@ class Wine:
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, start_new_session=True,
                                   timeout=timeout)
-            # Wine's own loader now and then fails its exit-time check on a
-            # busy machine: the host's dynamic linker says so and the process
-            # ends with 127, whatever the program did. Such a run is run again
-            # once; the fixture is the test's own. So is a run of cmd or of
-            # vesko.exe that wrote nothing at all, or whose cmd could not
-            # start the program (all seen under load): every batch the tests
-            # give cmd echoes something, vesko.exe always writes its banner
-            # or its report, and a program not started changed nothing. The
-            # first run's end is told on standard error, for the next time.
-            loader = proc.returncode == 127 and LOADER_FAULT in proc.stdout + proc.stderr
-            by_cmd = argv[:2] == ["wine", "cmd"]
-            ours = by_cmd or any(str(a).lower().endswith("vesko.exe") for a in argv)
-            silent = ours and not proc.stdout + proc.stderr
-            not_started = by_cmd and START_FAULT in proc.stdout + proc.stderr
-            if not (loader or silent or not_started):
+            # Two faults of Wine's own are run again once (the fixture is the
+            # test's own), both rare and seen only with several prefixes busy
+            # on a loaded machine: a process of the run (vesko.exe, cmd, or a
+            # program cmd starts, which cmd then calls not recognized or not
+            # started) that could not map its shared user data, and the
+            # host's linker failing its check at a process's end. A build
+            # that marked its start and end in a file showed that vesko.exe
+            # never began in the first, and had written all and ended in the
+            # second. Any other end, a silent one too, is the test's to judge.
+            # The first run's end is told on standard error, for the next time.
+            words = proc.stdout + proc.stderr
+            if not (MAP_FAULT in words or LOADER_FAULT in words):
                 break
-            sys.stderr.write("wine run again after status %s, %d bytes out, %d err: %s\n"
-                             % (proc.returncode, len(proc.stdout), len(proc.stderr), argv))
+            sys.stderr.write("wine run again after status %s, %d bytes out, %d err: %s\n%s\n"
+                             % (proc.returncode, len(proc.stdout), len(proc.stderr), argv,
+                                words.decode("utf-8", "replace")[-300:]))
         return proc.returncode, proc.stdout, proc.stderr
 
     def batch(self, name, text):
