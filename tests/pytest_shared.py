@@ -1,8 +1,9 @@
 """What every pytest suite of the real program shares: where the binary is,
 a time limit that no test may pass, whatever the program does, the
-environment of a run, a run without a terminal, the reads of a
-pseudo-terminal (what arrived, or everything to its hang-up), a chain of
-directories deeper than PATH_MAX, and a package made again."""
+environment of a run, a run without a terminal and its outcome, the reads
+of a pseudo-terminal (what arrived, or everything to its hang-up), the
+lines and rows of a screen read back, a chain of directories deeper than
+PATH_MAX, and a package made again."""
 
 import os
 import select
@@ -45,10 +46,18 @@ def time_limit(seconds):
 SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 
-def run_env(base, root, extra):
-    """The environment of a run: exactly `base` (nothing of the developer's
-    shell leaks in), the sanitizers' settings, drive C: at `root`, and what
-    `extra` adds (a None value adds nothing)."""
+def base_env(tz):
+    """What every run's environment starts from, so that nothing of the
+    developer's shell (a VESKO variable, NO_COLOR) leaks in: a fixed PATH,
+    terminal and locale, and the time zone `tz`, which each suite fixes for
+    its own reasons."""
+    return {"PATH": "/usr/bin:/bin", "TERM": "xterm", "TZ": tz, "LANG": "C"}
+
+
+def make_env(base, root, **extra):
+    """The environment of a run: exactly `base` (base_env), the sanitizers'
+    settings, drive C: at `root`, and what `extra` adds (a None value adds
+    nothing)."""
     env = dict(base)
     for key in SANITIZER_SETTINGS:
         if key in os.environ:
@@ -75,6 +84,25 @@ def run_detached(argv, env, cwd, timeout, stdout=subprocess.PIPE, stderr=subproc
     redirections do: a file, or subprocess.STDOUT)."""
     return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
                           stderr=stderr, start_new_session=True, timeout=timeout)
+
+
+class PlainRun:
+    """The outcome of a run without a terminal: its exit status, standard
+    output and error (bytes), and how many seconds it took (None where
+    nobody timed it)."""
+
+    def __init__(self, exit_status, stdout, stderr, seconds=None):
+        self.exit_status = exit_status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.seconds = seconds
+
+
+def run_plain(argv, env, cwd, timeout=30):
+    """Runs `argv` without a controlling terminal (run_detached), timed."""
+    start = time.monotonic()
+    proc = run_detached(argv, env, cwd, timeout)
+    return PlainRun(proc.returncode, proc.stdout, proc.stderr, time.monotonic() - start)
 
 
 def pump(child, raw, stream, wait):
@@ -123,6 +151,44 @@ def read_to_hangup(fd, take, timeout):
         if not data:
             break
         take(data)
+
+
+def rows_of(line, width):
+    """The rows `line` takes on a screen `width` columns wide, as the
+    terminal shows them (without trailing blanks)."""
+    return [line[i:i + width].rstrip() for i in range(0, len(line), width)] or [""]
+
+
+def rows_taken(lines, width):
+    """How many rows `lines` take on a screen `width` columns wide."""
+    return sum(len(rows_of(line, width)) for line in lines)
+
+
+def logical_lines(screen):
+    """The lines on a pyte `screen`, its rows joined where a line wrapped (a
+    row filled to its last column goes on in the next); empty ones left out."""
+    lines, current = [], ""
+    for text in screen.display:
+        text = text.rstrip()
+        current += text
+        if len(text) < screen.columns:
+            lines.append(current)
+            current = ""
+    return [line for line in lines + [current] if line]
+
+
+def page_above(lines, prompt_row, candidates, width):
+    """How many of `candidates` (from the first) stand whole and in order
+    right above the prompt in the screen's `lines` (its rows), the last of
+    them on the row before it; 0 when no such run of lines does."""
+    best, rows = 0, []
+    for n, line in enumerate(candidates, 1):
+        rows += rows_of(line, width)
+        if len(rows) > prompt_row:
+            break
+        if lines[prompt_row - len(rows):prompt_row] == rows:
+            best = n
+    return best
 
 
 def keep_shard(config, items):

@@ -94,6 +94,21 @@ class Tree:
         subprocess.run(["rm", "-rf", self.root])
 
 
+def wrapping_lines_tree(tree, count):
+    """`count` files of 7 bytes in directories of different depths, so that
+    their match lines take one, two or more rows at every width; the files'
+    paths relative to the tree, which is finished."""
+    rels = []
+    for i in range(count):
+        depth = [0, 3, 1, 5, 2][i % 5]
+        parts = ["dir_%02d_%s" % (i % 7, "x" * (8 + 3 * k)) for k in range(depth)]
+        rels.append("/".join(parts + ["f%03d.txt" % i]))
+    for rel in rels:
+        tree.file(rel, size=7)
+    tree.finish()
+    return rels
+
+
 def files_in(root):
     """Every file of a tree, as paths relative to its root: what a deleting
     run left."""

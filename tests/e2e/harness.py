@@ -8,6 +8,7 @@ lines a tree must produce (expected_report.py) are kept beside it and can be
 taken from here as well.
 """
 
+import functools
 import os
 import subprocess
 import tempfile
@@ -18,11 +19,12 @@ import pyte
 from pyte import graphics
 
 import pytest_shared
+from pytest_shared import PlainRun, run_plain  # noqa: F401
 from expected_report import (Expected, attr_letters, check_walk_order, columns, dir_column,  # noqa: F401
                              match_line, report_lines, shown_dir_of, shown_name, size_of, split_report,
                              walked_dirs)
 from fixture_trees import (DEFAULT_MTIME, Tree, bind_mounted, copy_binary_for, dos_time, files_in,  # noqa: F401
-                           make_deep_chain)
+                           make_deep_chain, wrapping_lines_tree)
 
 # Keys as a terminal sends them.
 KEYS = {
@@ -39,15 +41,13 @@ NORMAL, YELLOW, WHITE = 7, 14, 15
 
 NOBODY = 65534
 
-# Every run gets exactly this environment plus what the test adds, so
-# nothing from the developer's shell (a VESKO variable, NO_COLOR) leaks in
-# (pytest_shared.run_env).
-BASE_ENV = {
-    "PATH": "/usr/bin:/bin",
-    "TERM": "xterm",
-    "TZ": "VST+5",
-    "LANG": "C",
-}
+# Every run gets exactly this environment plus what the test adds. Its
+# zone is not UTC's, so that a date shown in UTC where local time is due
+# differs from the expected line.
+BASE_ENV = pytest_shared.base_env("VST+5")
+
+# make_env(root, **extra): drive C: is the fixture tree.
+make_env = functools.partial(pytest_shared.make_env, BASE_ENV)
 
 
 class Screen(pyte.Screen):
@@ -301,15 +301,6 @@ class TerminalRun:
             pass
 
 
-class PlainRun:
-    """The outcome of a run without a terminal."""
-
-    def __init__(self, exit_status, stdout, stderr):
-        self.exit_status = exit_status
-        self.stdout = stdout
-        self.stderr = stderr
-
-
 def as_user(argv, uid):
     """argv run under another user id when we are root (setpriv)."""
     if uid is None or os.geteuid() != 0:
@@ -318,23 +309,12 @@ def as_user(argv, uid):
             "--clear-groups"] + list(argv)
 
 
-def run_plain(argv, env, cwd, timeout=30):
-    """Runs without a controlling terminal, so /dev/tty cannot be opened."""
-    proc = pytest_shared.run_detached(argv, env, cwd, timeout)
-    return PlainRun(proc.returncode, proc.stdout, proc.stderr)
-
-
 def run_redirected(binary, args, root, stdout, stderr=subprocess.PIPE):
     """Runs the program at the top of the tree `root` (drive C:) without a
     terminal, its output redirected as a shell does: standard output to
     the open file `stdout`, standard error to `stderr` (captured unless
     told). The finished process."""
     return pytest_shared.run_detached([binary] + list(args), make_env(root), root, 30, stdout=stdout, stderr=stderr)
-
-
-def make_env(root, **extra):
-    """The environment of a run: drive C: is the fixture tree."""
-    return pytest_shared.run_env(BASE_ENV, root, extra)
 
 
 def terminal_report(run, root, to_log):

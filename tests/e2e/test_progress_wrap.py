@@ -43,9 +43,9 @@ def test_no_progress_text_is_left_by_a_wrapped_line(vesko_bin, runs, tree, rows,
     assert shown[1:3] == ["VESKO  Ver. 3.2", "Env. Variable Not Set"], run.text()
     if report == "terminal":
         lines = ["Searching for *.none in all subdirectories", "", "", "0 file(s) found occupying 0 byte(s)"]
-        rows_of = [line[i:i + columns] for line in lines for i in range(0, max(len(line), 1), columns)]
+        wrapped = [row for line in lines for row in pytest_shared.rows_of(line, columns)]
         header = next(i for i, row in enumerate(shown) if row.startswith("Searching for"))
-        assert shown[header:] == rows_of, run.text()
+        assert shown[header:] == wrapped, run.text()
 
 
 # Twelve names of 249 letters: a path of some 3,000 characters, 75 rows at

@@ -7,7 +7,7 @@ for the cursor's place at most once a page."""
 import pytest
 
 import pytest_shared
-from harness import Expected, TerminalRun, make_env, report_lines
+from harness import Expected, TerminalRun, make_env, report_lines, wrapping_lines_tree
 
 SIZES = [(80, 25), (100, 30), (60, 10), (132, 43)]
 SIZE_IDS = ["%dx%d" % size for size in SIZES]
@@ -34,26 +34,10 @@ def finish(run, timeout=30):
     return run.wait_exit()
 
 
-def logical_lines(run, rows):
-    """The screen's rows joined where a line wrapped (a row filled to the
-    last column goes on in the next)."""
-    lines, current = [], ""
-    width = run.screen.columns
-    for row in rows:
-        text = run.screen.row_text(row)
-        current += text if len(text) == width else text.rstrip()
-        if len(text) < width:
-            lines.append(current)
-            current = ""
-    if current:
-        lines.append(current)
-    return lines
-
-
 def assert_screen_holds_only(run, wanted):
     """Every line on the screen is a wanted line whole: no row holds a
     fragment of a progress line."""
-    shown = [line for line in logical_lines(run, range(run.screen.lines)) if line]
+    shown = pytest_shared.logical_lines(run.screen)
     assert shown == [line for line in wanted if line], run.text()
 
 
@@ -120,45 +104,10 @@ def test_question_after_a_long_progress_line_stands_alone(term, tree, size):
 
 # ---- Pages ---------------------------------------------------------------------
 
-def wide_tree(tree, count):
-    """Files in directories of different depths, so that the match lines
-    take one, two or more rows at every width."""
-    rels = []
-    for i in range(count):
-        depth = [0, 3, 1, 5, 2][i % 5]
-        parts = ["dir_%02d_%s" % (i % 7, "x" * (8 + 3 * k)) for k in range(depth)]
-        rels.append("/".join(parts + ["f%03d.txt" % i]))
-    for rel in rels:
-        tree.file(rel, size=7)
-    tree.finish()
-    return rels
-
-
-def rows_of(line, width):
-    """The rows a line takes on the screen, as the terminal shows them."""
-    return [line[i:i + width].rstrip() for i in range(0, len(line), width)] or [""]
-
-
-def page_above(run, prompt_row, candidates):
-    """How many of `candidates` (from the first) stand whole and in order
-    right above the prompt, the last of them on the row before it; 0 when
-    no such run of lines does."""
-    width = run.screen.columns
-    lines = run.lines()
-    best, rows = 0, []
-    for n, line in enumerate(candidates, 1):
-        rows += rows_of(line, width)
-        if len(rows) > prompt_row:
-            break
-        if lines[prompt_row - len(rows):prompt_row] == rows:
-            best = n
-    return best
-
-
 @pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
 def test_every_line_of_a_page_is_on_the_screen_at_its_pause(shared_screen, plain, tree, size):
     count = 90
-    wide_tree(tree, count)
+    wrapping_lines_tree(tree, count)
     # The order of the report, from a run without a terminal.
     order = [line for line in report_lines(plain(["*.txt"], tree.root).stdout)
              if line.startswith("    f")]
@@ -175,16 +124,15 @@ def test_every_line_of_a_page_is_on_the_screen_at_its_pause(shared_screen, plain
             break
         pauses += 1
         prompt_row = lines.index(PROMPT)
-        n = page_above(run, prompt_row, order[done:])
+        n = pytest_shared.page_above(lines, prompt_row, order[done:], columns)
         # Every line written since the previous pause is there, whole.
         assert n > 0, "page %d lost lines:\n%s" % (pauses, run.text())
         end = done + n
         assert end == len(order) or run.raw.count(order[end].encode()) == 0, \
             "page %d: a line after the last one shown was written:\n%s" % (pauses, run.text())
         # And the page is full: the next line would not have fitted.
-        used = sum(len(rows_of(line, columns)) for line in order[done:end])
         if end < len(order):
-            assert used + len(rows_of(order[end], columns)) > room, \
+            assert pytest_shared.rows_taken(order[done:end + 1], columns) > room, \
                 "page %d paused early:\n%s" % (pauses, run.text())
         done = end
         run.send(b" ")

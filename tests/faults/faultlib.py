@@ -7,6 +7,7 @@ a file or FIFO; or without any terminal, for report-only checks. Also reads
 reports back: names-only lines, the summary, the runtime-error line.
 """
 
+import functools
 import os
 import re
 import signal
@@ -59,28 +60,18 @@ def stop_and_resume(run, shown):
 
 
 # Every run gets exactly this environment, plus the sanitizers' settings of
-# a sanitized build, plus what the test adds.
-BASE_ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm", "TZ": "UTC0", "LANG": "C"}
+# a sanitized build, plus what the test adds. These tests compare runs with
+# each other, never a date with an expected one: any fixed zone serves.
+BASE_ENV = pytest_shared.base_env("UTC0")
 
-
-def make_env(root, **extra):
-    """Drive C: is `root`."""
-    return pytest_shared.run_env(BASE_ENV, root, extra)
-
-
-class PlainRun:
-    def __init__(self, proc, seconds):
-        self.exit_status = proc.returncode
-        self.stdout = proc.stdout
-        self.stderr = proc.stderr
-        self.seconds = seconds
+# make_env(root, **extra): drive C: is `root`.
+make_env = functools.partial(pytest_shared.make_env, BASE_ENV)
 
 
 def run_plain(vesko, args, root, cwd=None, timeout=30, **env):
-    """Runs without a controlling terminal (its own session, no stdin)."""
-    start = time.monotonic()
-    proc = pytest_shared.run_detached([vesko] + list(args), make_env(root, **env), cwd or root, timeout)
-    return PlainRun(proc, time.monotonic() - start)
+    """vesko `args` with drive C: at `root` and what `env` adds, without a
+    controlling terminal (pytest_shared.run_plain)."""
+    return pytest_shared.run_plain([vesko] + list(args), make_env(root, **env), cwd or root, timeout)
 
 
 class JobRun:
@@ -204,8 +195,9 @@ def mode_flags(stty_a):
 SUMMARY = re.compile(rb"^(?P<count>[\d,]+) file\(s\) (found occupying|deleted for) (?P<bytes>[\d,]+) (total )?byte\(s\)$")
 
 
-def report_lines(data):
-    """The report's lines without their CR LF (a cut last line is kept)."""
+def split_at_crlf(data):
+    """The report's lines split at CR LF, without them, asserting nothing of
+    how they end: a report cut short keeps its last line."""
     lines = data.split(b"\r\n")
     if lines and lines[-1] == b"":
         lines.pop()
@@ -214,7 +206,7 @@ def report_lines(data):
 
 def summary_of(data):
     """(count, bytes) of the summary line, or None."""
-    for line in reversed(report_lines(data)):
+    for line in reversed(split_at_crlf(data)):
         m = SUMMARY.match(line)
         if m:
             return int(m.group("count").replace(b",", b"")), int(m.group("bytes").replace(b",", b""))
@@ -224,7 +216,7 @@ def summary_of(data):
 def names_only(data):
     """The match lines of a names-only report: everything between the header
     block's empty line and the summary's empty line."""
-    lines = report_lines(data)
+    lines = split_at_crlf(data)
     start = lines.index(b"") + 1 if b"" in lines else 0
     body = lines[start:]
     if len(body) >= 2 and SUMMARY.match(body[-1]) and body[-2] == b"":

@@ -221,7 +221,7 @@ def match_name(line):
 def body_lines(report):
     """The match lines of a report: after the header's empty line, before the
     summary's empty line (without the summary, all that follows)."""
-    lines = faultlib.report_lines(report)
+    lines = faultlib.split_at_crlf(report)
     start = lines.index(b"") + 1 if b"" in lines else 0
     body = lines[start:]
     if body and body[-1].startswith(b"Runtime error "):
@@ -233,12 +233,8 @@ def body_lines(report):
 
 def header_lines(report):
     """The report's lines up to its first empty line."""
-    lines = faultlib.report_lines(report)
+    lines = faultlib.split_at_crlf(report)
     return lines[:lines.index(b"")] if b"" in lines else lines
-
-
-def summary_of(report):
-    return faultlib.summary_of(report)
 
 
 def is_subsequence(part, whole):

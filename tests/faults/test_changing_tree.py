@@ -143,7 +143,7 @@ def run_changing(vesko, tree, args, scratch):
                 tree.step()
         status = proc.wait(timeout=60)
         err.seek(0)
-        run = faultlib.PlainRun(subprocess.CompletedProcess(args, status, bytes(out), err.read()), 0)
+        run = pytest_shared.PlainRun(status, bytes(out), err.read())
     during = STEPS_PER_READ * sum(1 for read in reads if read + ahead < len(out))
     return run, during
 

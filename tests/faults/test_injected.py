@@ -28,6 +28,7 @@ import tempfile
 
 import pytest
 
+import faultlib
 import injection
 
 MODES = {
@@ -371,7 +372,7 @@ def judge(case, ref, got, before, after):
         assert report is not None, "no report: %s" % what
         assert injection.header_lines(report) == injection.header_lines(reference), what + screen
         body, ref_body = injection.body_lines(report), injection.body_lines(reference)
-        assert injection.summary_of(report) is not None, "no summary: %s%s" % (what, screen)
+        assert faultlib.summary_of(report) is not None, "no summary: %s%s" % (what, screen)
         if report == reference:
             outcome = "same"
         else:

@@ -73,7 +73,7 @@ def check_as_plain_but_read_before(plain, ahead, removed, probe):
     before: a listing is a snapshot. Their lines, if any, are as they were
     (as `probe` reports them, over a tree made alike); nothing else differs."""
     def matches(report, keep):
-        return [l for l in faultlib.report_lines(report) if top_folder(l) is not None and keep(top_folder(l))]
+        return [l for l in faultlib.split_at_crlf(report) if top_folder(l) is not None and keep(top_folder(l))]
     kept = matches(ahead, lambda f: f not in removed)
     expected = matches(plain, lambda f: f not in removed)
     first = next((i for i, (a, b) in enumerate(zip(expected, kept)) if a != b), min(len(expected), len(kept)))
@@ -81,7 +81,7 @@ def check_as_plain_but_read_before(plain, ahead, removed, probe):
     assert matches(plain, lambda f: f in removed) == []
     before = set(matches(probe, lambda f: f in removed))
     assert set(matches(ahead, lambda f: f in removed)) <= before
-    assert faultlib.report_lines(ahead)[:2] == faultlib.report_lines(plain)[:2]
+    assert faultlib.split_at_crlf(ahead)[:2] == faultlib.split_at_crlf(plain)[:2]
     assert faultlib.summary_of(ahead)[0] == len(matches(ahead, lambda f: True))
 
 
@@ -128,7 +128,7 @@ def changing_under_the_walk(vesko, scratch):
     for a run with read-ahead ("0") and one without (None)."""
     probe = faultlib.run_plain(vesko, ["*.txt"], make_tree(os.path.join(scratch, "probe")), VESKO_READAHEAD="0")
     order = []
-    for line in faultlib.report_lines(probe.stdout):
+    for line in faultlib.split_at_crlf(probe.stdout):
         folder = top_folder(line)
         if folder is not None and folder.startswith("d") and folder not in order:
             order.append(folder)
@@ -138,7 +138,7 @@ def changing_under_the_walk(vesko, scratch):
     # over a folder's report where every STEP-th folder is gone (and so
     # reports nothing).
     step = 6
-    lines = [l for l in faultlib.report_lines(probe.stdout) if top_folder(l) is not None]
+    lines = [l for l in faultlib.split_at_crlf(probe.stdout) if top_folder(l) is not None]
     per_folder = len(b"\r\n".join(lines)) / FOLDERS * (step - 1) / step
     lead = int((4096 + 8192 + 65536) / per_folder) + 40
     assert lead + 150 < FOLDERS

@@ -186,7 +186,7 @@ def walk_order(vesko, root):
     """The top folders dNNN in the order the walk reports them."""
     probe = faultlib.run_plain(vesko, ["*.txt"], root, VESKO_READAHEAD="0")
     order = []
-    for line in faultlib.report_lines(probe.stdout):
+    for line in faultlib.split_at_crlf(probe.stdout):
         folder = walk_tests.top_folder(line)
         if folder is not None and folder.startswith("d") and folder not in order:
             order.append(folder)
@@ -230,7 +230,7 @@ def held_walk(vesko, seen, args, order, change):
 
 
 def lines_of(report, folder):
-    return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) == folder]
+    return [l for l in faultlib.split_at_crlf(report) if walk_tests.top_folder(l) == folder]
 
 
 @pytest.mark.parametrize("age", ["young", "aged"])
@@ -267,19 +267,19 @@ def test_listing_is_a_snapshot_and_aged_statuses_are_checked(vesko, scratch, mou
     after = faultlib.run_plain(vesko, ["*.txt"], reference, VESKO_READAHEAD="0")
     assert lines_of(after.stdout, gone) == [] and len(lines_of(after.stdout, touched)) == 6
     if age == "aged":
-        assert faultlib.report_lines(out) == faultlib.report_lines(after.stdout)
+        assert faultlib.split_at_crlf(out) == faultlib.split_at_crlf(after.stdout)
         assert out == after.stdout and errors == after.stderr
         return
     # Each file as it was or as it is: one unchanged is listed, one removed
     # may still be (its status read before), none is made up.
     def matches(report):
-        return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) is not None]
+        return [l for l in faultlib.split_at_crlf(report) if walk_tests.top_folder(l) is not None]
     unchanged = set(matches(before.stdout)) & set(matches(after.stdout))
     assert unchanged <= set(matches(out)) <= set(matches(before.stdout)) | set(matches(after.stdout))
     def others(report):
-        return [l for l in faultlib.report_lines(report) if walk_tests.top_folder(l) not in (None, gone, touched)]
+        return [l for l in faultlib.split_at_crlf(report) if walk_tests.top_folder(l) not in (None, gone, touched)]
     assert others(out) == others(after.stdout)
-    listed = sum(1 for l in faultlib.report_lines(out) if walk_tests.top_folder(l) is not None)
+    listed = sum(1 for l in faultlib.split_at_crlf(out) if walk_tests.top_folder(l) is not None)
     assert faultlib.summary_of(out)[0] == listed
 
 
@@ -320,7 +320,7 @@ def test_deletion_keeps_every_file_changed_after_it_was_read(vesko, scratch, mou
     kept = []
     for folder, name, content, shown in changed:
         path = os.path.join(source, folder, name)
-        line = [l for l in faultlib.report_lines(out) if l.startswith(b"      " + name.encode())
+        line = [l for l in faultlib.split_at_crlf(out) if l.startswith(b"      " + name.encode())
                 and l.endswith(b"\\%s\\" % folder.encode())]
         assert len(line) == 1, (path, line)
         if os.path.exists(path):

@@ -6,7 +6,7 @@ import shlex
 
 import pytest
 
-from test_terminal import logical_lines
+from pytest_shared import logical_lines
 
 
 @pytest.mark.parametrize("size", [(80, 25), (60, 10), (40, 12)], ids=["80x25", "60x10", "40x12"])
@@ -19,7 +19,7 @@ def test_a_shorter_wrapped_progress_line_after_a_longer_one_leaves_nothing(term,
     columns, rows = size
     run = term(["z.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
     assert run.wait_exit() == 0, run.text()
-    lines = logical_lines(run)
+    lines = logical_lines(run.screen)
     # The end of what the run showed (a tall progress line may have
     # scrolled the banner away), and not a character of a path.
     assert lines[-3:] == ["Searching for z.txt in all subdirectories", "\\z.txt",

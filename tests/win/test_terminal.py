@@ -6,7 +6,8 @@ import subprocess
 
 import pytest
 
-from harness import NORMAL, WHITE, YELLOW, TerminalRun
+from harness import NORMAL, WHITE, YELLOW, wrapping_lines_tree
+from pytest_shared import logical_lines, page_above, rows_taken
 
 PROMPT = "Pause / Esc quits"
 ABORTED = "--- Search Aborted ---"
@@ -164,20 +165,6 @@ SIZE_IDS = ["%dx%d" % size for size in SIZES]
 BANNER = ["VESKO  Ver. 3.2", "Env. Variable Not Set"]
 
 
-def logical_lines(run):
-    """The screen's lines, rows joined where a line wrapped (a row filled
-    to its last column goes on in the next); empty ones left out."""
-    lines, current = [], ""
-    width = run.screen.columns
-    for row in range(run.screen.lines):
-        text = run.screen.display[row]
-        current += text if len(text.rstrip()) == width else text.rstrip()
-        if len(text.rstrip()) < width:
-            lines.append(current)
-            current = ""
-    return [line for line in lines + [current] if line]
-
-
 @pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
 def test_a_name_line_after_a_longer_progress_line(term, tree, size):
     tree.file("d/a.txt", size=1)
@@ -186,7 +173,7 @@ def test_a_name_line_after_a_longer_progress_line(term, tree, size):
     columns, rows = size
     run = term(["a.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
     assert run.wait_exit() == 0
-    assert logical_lines(run) == BANNER + ["Searching for a.txt in all subdirectories", "\\d\\a.txt",
+    assert logical_lines(run.screen) == BANNER + ["Searching for a.txt in all subdirectories", "\\d\\a.txt",
                                            "1 file(s) found occupying 1 byte(s)"], run.text()
 
 
@@ -200,25 +187,15 @@ def test_a_progress_line_over_several_rows_leaves_none_of_them(term, tree, size)
     columns, rows = size
     run = term(["z.txt", "/n"], tree.root, rows=rows, columns=columns, shared=True)
     assert run.wait_exit() == 0
-    assert logical_lines(run) == BANNER + ["Searching for z.txt in all subdirectories", "\\z.txt",
+    assert logical_lines(run.screen) == BANNER + ["Searching for z.txt in all subdirectories", "\\z.txt",
                                            "1 file(s) found occupying 2 byte(s)"], run.text()
-
-
-def rows_of(line, width):
-    return [line[i:i + width].rstrip() for i in range(0, len(line), width)] or [""]
 
 
 @pytest.mark.parametrize("size", SIZES, ids=SIZE_IDS)
 def test_a_page_of_lines_wider_than_the_screen_is_all_on_it(term, wine, tree, size):
     """At each pause every line written since the last one stands whole
     above the prompt, and the next would not have fitted."""
-    rels = []
-    for i in range(40):
-        depth = [0, 3, 1, 5, 2][i % 5]
-        parts = ["dir_%02d_%s" % (i % 7, "x" * (8 + 3 * k)) for k in range(depth)]
-        rels.append("/".join(parts + ["f%03d.txt" % i]))
-        tree.file(rels[-1], size=7)
-    tree.finish()
+    rels = wrapping_lines_tree(tree, 40)
     _, out, _ = wine.run(["*.txt"], tree.root)
     order = [line for line in out.decode().splitlines() if line.startswith("    f")]
     assert len(order) == len(rels)
@@ -236,23 +213,16 @@ def test_a_page_of_lines_wider_than_the_screen_is_all_on_it(term, wine, tree, si
             break
         pauses += 1
         prompt = lines.index(PROMPT)
-        shown, above = 0, []
-        for n, line in enumerate(order[done:], 1):
-            above += rows_of(line, columns)
-            if len(above) > prompt:
-                break
-            if lines[prompt - len(above):prompt] == above:
-                shown = n
+        shown = page_above(lines, prompt, order[done:], columns)
         assert shown > 0, "page %d lost lines:\n%s" % (pauses, run.text())
         end = done + shown
         if end < len(order):
-            used = sum(len(rows_of(line, columns)) for line in order[done:end])
-            assert used + len(rows_of(order[end], columns)) > room, "page %d paused early:\n%s" % (pauses, run.text())
+            assert rows_taken(order[done:end + 1], columns) > room, "page %d paused early:\n%s" % (pauses, run.text())
         done = end
         run.send(b" ")
     assert run.wait_exit() == 0
     assert pauses >= 2, run.text()
-    shown = logical_lines(run)
+    shown = logical_lines(run.screen)
     assert [line for line in order[done:] if line not in shown] == [], run.text()
 
 

@@ -9,6 +9,8 @@ import subprocess
 import sys
 import tempfile
 
+import pytest_shared
+
 EXE = os.environ.get("VESKO_EXE", "")
 # The host's dynamic linker, failing its check as a Wine process ends, after
 # the program's own end: the program's output is whole, a status lost.
@@ -187,8 +189,7 @@ def fixture_tree(wine):
 def run_linux(args, cwd, drives, env=None, timeout=60, bare=False):
     """The Linux build on the same directories: (exit status, stdout,
     stderr). With `bare`, args is the whole command line."""
-    full = {"PATH": "/usr/bin:/bin", "TZ": TZ, "LANG": "C", "TERM": "xterm",
-            "VESKO_DRIVES": drives}
+    full = dict(pytest_shared.base_env(TZ), VESKO_DRIVES=drives)
     full.update(env or {})
     proc = subprocess.run((list(args) if bare else [LINUX_BIN] + list(args)), cwd=cwd, env=full,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
