@@ -35,6 +35,12 @@
 #include <string>
 #include <vector>
 
+// The path of `name` in the directory `parent`: a parent that ends in '/'
+// (the root) takes no second one. Empty, the name gives the prefix of every
+// path below the parent.
+inline std::string childPath(const std::string &parent, const char *name) {
+    return !parent.empty() && parent.back() == '/' ? parent + name : parent + "/" + name;
+}
 
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.
