@@ -3,8 +3,8 @@
 // to match them without regard to case. Under the DOS limits text is the PC
 // character set, one byte a character and a column, and only a to z have a
 // case. Table-driven, no heap.
-#ifndef VESKO_COMMON_UTF8_H
-#define VESKO_COMMON_UTF8_H
+#ifndef VESKO_PLATFORM_UTF8_H
+#define VESKO_PLATFORM_UTF8_H
 
 #include "platform/text.h"
 

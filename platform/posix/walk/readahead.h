@@ -23,8 +23,8 @@
 // blocked, so signals keep reaching the walk's thread; `stop` and the
 // destructor end and join them all. Not for use by more than one walk
 // thread at a time.
-#ifndef VESKO_PLATFORM_POSIX_READAHEAD_H
-#define VESKO_PLATFORM_POSIX_READAHEAD_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_READAHEAD_H
+#define VESKO_PLATFORM_POSIX_WALK_READAHEAD_H
 
 #include <dirent.h>
 #include <pthread.h>
