@@ -122,13 +122,6 @@ constexpr uint16_t kShownLineCapacity = 128;
 // most this many (the count DOS has always taken).
 constexpr uint16_t kSlotCount = 22;
 
-// After an ESC from a terminal, how long the keyboard waits for a byte that
-// makes it Alt with a key or a function key, before it takes it as the Esc
-// key (as curses waits ESCDELAY). A line that delivers a key in two reads
-// (serial, a loaded remote session) needs the time; Esc ends the run this
-// much later.
-constexpr int kEscapeWaitMs = 100;
-
 // Whether the walk tells the platform where each tree walk begins and ends
 // (platformWalkBegins): the Linux program reads ahead of it, the scripted
 // platform records it, Windows takes no notice. The real-mode program reads

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "platform/text.h"
+
 // C0, DEL and C1, which move the cursor or start sequences; and the format
 // characters that reorder or break the text around them (bidirectional
 // embeddings, overrides and isolates, the line and paragraph separators),
@@ -29,12 +31,23 @@ inline bool isLineEndAlone(const char *data, uint32_t count) {
     return count == 2 && data[0] == '\r' && data[1] == '\n';
 }
 
-// The rows a line of `columns` display columns takes on a screen `width`
-// columns wide, each row filled before the next: one for an empty line, and
-// one where the width is not known. The pager counts its page with it and
-// the console goes back up a wrapped line with it, so both agree.
-inline uint32_t rowsOfLine(uint32_t columns, uint32_t width) {
-    return columns == 0 || width == 0 ? 1 : (columns + width - 1) / width;
+// Where a character `columns` wide that is written at `column` of a row
+// (from 0; `width` once the row is full, a terminal holding the wrap until
+// the next character) ends on a screen `width` columns wide, as a terminal
+// places it: a character that does not fit what is left of the row goes to
+// the next row first, which `wrapped` tells, so a double-width one leaves
+// the last column empty. A character of no width stays, and nothing wraps
+// where the width is not known (0).
+inline uint32_t columnAfter(uint32_t column, uint32_t columns, uint32_t width, bool &wrapped) {
+    wrapped = columns > 0 && width > 0 && column + columns > width;
+    return (wrapped ? 0 : column) + columns;
 }
+
+// The rows a line takes on a screen `width` columns wide when it is written
+// from the first column, each character where columnAfter places it (an
+// invalid byte is a character of one column): one for an empty line, and
+// one where the width is not known. The pager counts its page with it and
+// the console follows its cursor by columnAfter, so both agree.
+uint32_t rowsOfLine(TextView line, uint32_t width);
 
 #endif

@@ -72,17 +72,11 @@ Utf8Char decodeUtf8(TextView text, uint16_t at) {
     Utf8Char bad{lead, 1, false};
     if (lead < 0x80)
         return Utf8Char{lead, 1, true};
-    uint8_t length;
-    uint32_t code, least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
+    if (lead < 0xC2 || lead > 0xF4)
         return bad;
-    }
+    uint8_t length = utf8SequenceLength(lead);
+    uint32_t code = lead & (0x7F >> length); // the bits after the length's
+    uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     for (uint8_t i = 1; i < length; ++i) {
         if (!continuation(text, static_cast<uint16_t>(at + i)))
             return bad;

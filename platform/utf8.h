@@ -3,8 +3,8 @@
 // to match them without regard to case. Under the DOS limits text is the PC
 // character set, one byte a character and a column, and only a to z have a
 // case. Table-driven, no heap.
-#ifndef VESKO_COMMON_UTF8_H
-#define VESKO_COMMON_UTF8_H
+#ifndef VESKO_PLATFORM_UTF8_H
+#define VESKO_PLATFORM_UTF8_H
 
 #include "platform/text.h"
 
@@ -17,6 +17,13 @@ struct Utf8Char {
     uint8_t length;
     bool valid;
 };
+
+// The bytes of a sequence that begins with `lead`, by its high bits alone:
+// 2, 3 or 4 for a lead byte (0xC0 and up), 1 for any other. What reads text
+// a piece at a time counts with it how much of a character is still to
+// come; whether the sequence is well formed is decodeUtf8's to say (it
+// refuses the overlong leads 0xC0 and 0xC1 and those past U+10FFFF).
+inline uint8_t utf8SequenceLength(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
 // The character at byte `at` (below text.length).
 Utf8Char decodeUtf8(TextView text, uint16_t at);

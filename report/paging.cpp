@@ -68,8 +68,8 @@ static void pauseFor(PageState &page, uint16_t row) {
 }
 
 // The rows a line takes at the screen's width.
-static int16_t rowsOf(uint16_t columns) {
-    uint32_t rows = rowsOfLine(columns, consoleScreenColumns());
+static int16_t rowsOf(TextView line) {
+    uint32_t rows = rowsOfLine(line, consoleScreenColumns());
     return rows > 0x3FFF ? 0x3FFF : static_cast<int16_t>(rows);
 }
 
@@ -83,7 +83,7 @@ void pageBeforeMatchLine(PageState &page, const ReportStream &out, TextView line
     conClearProgress();
     if (consoleScreenRows() == 0)
         return;
-    int16_t rows = rowsOf(lineColumns(line));
+    int16_t rows = rowsOf(line);
     if (rows > 1) {
         updateRowLimit(page.rowLimit);
         int16_t used = static_cast<int16_t>(page.rowCount - 2); // rows of this page before the line

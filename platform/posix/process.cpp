@@ -216,9 +216,7 @@ void processStart(int argc, char **argv) {
 bool takePendingSignal() {
     int sig = pendingSignal;
     if (sig != 0 && !endIsAsked()) {
-        char drain[16];
-        while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
-        }
+        drainSignalWake();
         pendingSignal = 0; // the exit routine's own calls, once the core has the end, go on
         ttyNoteEndBySignal();
         askEnd(static_cast<uint8_t>(128 + sig));

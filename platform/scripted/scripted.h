@@ -4,8 +4,8 @@
 // screen with colours and a transcript of every call; chosen calls can fail.
 // A test sets the world up, runs the program with run(), then reads back
 // what the user saw and what happened to the files.
-#ifndef VESKO_PLATFORM_SCRIPTED_H
-#define VESKO_PLATFORM_SCRIPTED_H
+#ifndef VESKO_PLATFORM_SCRIPTED_SCRIPTED_H
+#define VESKO_PLATFORM_SCRIPTED_SCRIPTED_H
 
 #include <string>
 #include <vector>
@@ -84,7 +84,7 @@ void failCall(const std::string &operation, IoStatus code, int after = 0);
 // (a signal, standard output closed by its reader), with the exit code
 // `code`: the call gives kIoEndAsked. Operations as for failCall, and
 // "find" (a find next, which gives its entry all the same).
-void askEnd(const std::string &operation, uint8_t code, int after = 0);
+void endAskedAt(const std::string &operation, uint8_t code, int after = 0);
 
 // Runs the program once; returns its exit code.
 int run();

@@ -162,7 +162,7 @@ void setStdoutOnScreen(bool onScreen) { machine.stdoutOnScreen = onScreen; }
 
 void failCall(const std::string &operation, IoStatus code, int after) { machine.failures[operation] = Failure{after, code}; }
 
-void askEnd(const std::string &operation, uint8_t code, int after) {
+void endAskedAt(const std::string &operation, uint8_t code, int after) {
     machine.failures[operation] = Failure{after, kIoEndAsked, code};
 }
 

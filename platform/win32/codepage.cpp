@@ -25,8 +25,7 @@ static size_t cutTail(const char *data, size_t length) {
         ++back;
     if (back == length)
         return 0;
-    unsigned char lead = static_cast<unsigned char>(data[length - 1 - back]);
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t need = utf8SequenceLength(static_cast<uint8_t>(data[length - 1 - back]));
     return need > back + 1 ? back + 1 : 0;
 }
 

@@ -49,7 +49,7 @@ int main() {
     // The core names every place by a drive letter.
     if (platformCurrentDrive() == 0)
         refuseToStart("The current directory has no drive letter: " + narrow(currentDirectory()) + ".");
-    if (narrow(processCommandTail()).size() > kTextCapacity)
+    if (processCommandTailText().size() > kTextCapacity)
         refuseToStart("The command line is too long: at most " + std::to_string(kTextCapacity) + " characters.");
     runMain();
 }

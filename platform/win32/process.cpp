@@ -46,6 +46,8 @@ void processKeepCommandTail() {
 
 const std::wstring &processCommandTail() { return commandTail; }
 
+const std::string &processCommandTailText() { return commandTailText; }
+
 void processNoteHelp() {
     helpAsked = true;
     commandTail.clear();

@@ -17,6 +17,9 @@ void processKeepCommandTail();
 // The text of the command line after the program's name, from its blank on.
 const std::wstring &processCommandTail();
 
+// The same as the core's text (UTF-8), converted once.
+const std::string &processCommandTailText();
+
 // Help was asked for (/? or --help): from now on the core is given an
 // empty command tail (the usage screen is what it shows without arguments),
 // and the usage screen adds the host's notes.

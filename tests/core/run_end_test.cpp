@@ -36,7 +36,7 @@ TEST(EndAsked, EndsTheRunWithTheHostsCodeThroughTheExitRoutine) {
     } cases[] = {{"write", 0, 141}, {"console", 3, 129}, {"find", 1, 130}};
     for (const Case &c : cases) {
         fiveFiles();
-        scripted::askEnd(c.operation, c.code, c.after);
+        scripted::endAskedAt(c.operation, c.code, c.after);
         EXPECT_EQ(runTail("F*.TXT"), c.code) << c.operation;
         EXPECT_EQ(scripted::stdoutText().find("Runtime error"), std::string::npos) << c.operation;
         EXPECT_EQ(scripted::transcript().find("Runtime error"), std::string::npos) << c.operation;
@@ -52,7 +52,7 @@ TEST(EndAsked, EndsTheRunWithTheHostsCodeThroughTheExitRoutine) {
 // first, then the second of the pass for matches gives F3.TXT and the end.
 TEST(EndAsked, AtAFindNoEntryAfterItIsListed) {
     fiveFiles();
-    scripted::askEnd("find", 130, 6);
+    scripted::endAskedAt("find", 130, 6);
     EXPECT_EQ(runTail("F*.TXT /N"), 130);
     std::string report = scripted::stdoutText();
     EXPECT_NE(report.find(asShown("F2.TXT")), std::string::npos);

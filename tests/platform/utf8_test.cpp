@@ -42,6 +42,39 @@ TEST(Utf8, DecodeAndEncodeAgree) {
     EXPECT_TRUE(isValidUtf8(viewOf("\xc3\xa4\xe6\x97\xa5")));
 }
 
+TEST(Utf8, MalformedSequenceIsOneByteOfItsOwn) {
+    for (const char *bad : {"\x80", "\xbf\x80", "\xc0\xaf", "\xc1\xbf", "\xc3", "\xe0\x80\xaf", "\xe6\x97",
+                            "\xed\xa0\x80", "\xf0\x80\x80\xaf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",
+                            "\xf8\x88\x80\x80\x80", "\xff", "\xc3\x28"}) {
+        Utf8Char c = decodeUtf8(viewOf(bad), 0);
+        EXPECT_FALSE(c.valid) << bad;
+        EXPECT_EQ(c.length, 1) << bad;
+        EXPECT_EQ(c.code, static_cast<uint8_t>(bad[0])) << bad;
+    }
+}
+
+TEST(Utf8, SequenceLengthByLeadByte) {
+    const std::pair<uint8_t, uint8_t> cases[] = {
+        {0x00, 1}, {0x41, 1}, {0x7F, 1},
+        {0x80, 1}, {0xBF, 1},             // continuation bytes start nothing
+        {0xC0, 2}, {0xC1, 2}, {0xC2, 2}, {0xDF, 2}, // the overlong leads too: decodeUtf8 refuses them
+        {0xE0, 3}, {0xEF, 3},
+        {0xF0, 4}, {0xF4, 4}, {0xF5, 4}, {0xFF, 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8SequenceLength(c.first), c.second) << int(c.first);
+    // Every character the decoder takes is as long as its lead says.
+    for (uint32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        char bytes[4];
+        uint8_t n = encodeUtf8(code, bytes);
+        Utf8Char c = decodeUtf8(TextView{bytes, n, false}, 0);
+        ASSERT_TRUE(c.valid && c.code == code) << code;
+        ASSERT_EQ(utf8SequenceLength(static_cast<uint8_t>(bytes[0])), c.length) << code;
+    }
+}
+
 TEST(Utf8, UpperCaseOfNames) {
     const std::pair<const char *, const char *> cases[] = {
         {"caf\xc3\xa9.txt", "CAF\xc3\x89.TXT"},

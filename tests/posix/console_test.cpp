@@ -1,10 +1,15 @@
-// Text made safe for the terminal: nothing in a name may be obeyed.
+// Text made safe for the terminal: nothing in a name may be obeyed; and
+// the cursor followed through a line that wraps.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <string>
 
 #include "platform/posix/terminal/console.h"
+#include "platform/posix/terminal/cursorplace.h"
 #include "platform/posix/terminal/ttytext.h"
+#include "platform/screenchars.h"
 
 namespace {
 
@@ -45,6 +50,37 @@ TEST(TerminalSafe, LineEndsStayOnlyAsCrLf) {
     EXPECT_EQ(safe("tail\r", true), "tail\r"); // the pair goes on in the next write
     EXPECT_EQ(safe("\nhead", true), "\nhead");
     EXPECT_EQ(safe("a\r\n", false), "a??");
+}
+
+// The rows the console goes back up over a wrapped line are the rows the
+// pager counted for it: a double-width character that does not fit the
+// last column wraps whole, on both sides.
+TEST(TerminalCursor, WrapsAsThePagerCountsRows) {
+#define WIDE "\xe6\x9c\xac" // U+672C, two columns
+    struct {
+        const char *line;
+        uint16_t width;
+        unsigned rows;
+    } cases[] = {
+        {"abc", 3, 1},
+        {"abcdefg", 3, 3},
+        {"ab" WIDE, 4, 1},
+        {"abc" WIDE, 4, 2},
+        {"ab" WIDE WIDE, 3, 3},
+        {"a" WIDE WIDE, 4, 2},
+        {WIDE WIDE WIDE, 5, 2},
+        {"abcd\xcc\x81e", 4, 2},
+    };
+#undef WIDE
+    for (const auto &c : cases) {
+        placeSet(1, 1);
+        unsigned wraps = 0;
+        for (const char *p = c.line; *p != '\0'; ++p)
+            placeFollow(static_cast<uint8_t>(*p), 25, c.width, wraps);
+        EXPECT_EQ(wraps + 1, c.rows) << c.line << " at " << c.width;
+        EXPECT_EQ(rowsOfLine(TextView{c.line, static_cast<uint16_t>(strlen(c.line)), false}, c.width), c.rows)
+            << c.line << " at " << c.width;
+    }
 }
 
 } // namespace

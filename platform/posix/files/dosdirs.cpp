@@ -12,6 +12,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/samename.h"
+#include "platform/text.h"
 
 static bool sameFolded(const std::string &a, const char *b) {
     size_t n = strlen(b);
@@ -96,7 +97,7 @@ static PathParts foldersNamed(int parent, const std::string &typed) {
         return found;
     }
     while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || !sameFolded(typed, e->d_name))
+        if (isDotEntry(e->d_name) || !sameFolded(typed, e->d_name))
             continue;
         if (fstatat(parent, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
             found.push_back(e->d_name);

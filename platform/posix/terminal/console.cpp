@@ -39,9 +39,10 @@ static uint16_t rows, columns;
 // A text wider than the screen wraps; a carriage return then goes back to
 // where the wrapped line began, so that a long progress line is overwritten
 // whole by the next one, and the rows it took below are cleared with it.
-static unsigned lineColumns; // columns written since the line began
-static unsigned lineWraps;   // rows it went down at the edge (a wide character may leave a column)
-static bool wrapsKnown;      // counted from a known column
+static unsigned lineColumn;  // the column the line has reached, as if it began at the first one
+static unsigned startWraps;  // the rows it then went down at the edge (columnAfter's rule)
+static unsigned lineWraps;   // the same, counted from the column the cursor stood at
+static bool wrapsKnown;      // that column was known
 static unsigned rowsBelow;   // rows of a wrapped line under the cursor's row
 
 // Where nothing is written over, the answer to a question ended its line:
@@ -167,11 +168,13 @@ IoStatus consoleWrite(TextView text) {
             continue;
         }
         ttyEmit(&c, 1);
-        if (lineColumns == 0) {
-            lineWraps = 0;
+        if (lineColumn == 0) {
+            lineWraps = startWraps = 0;
             wrapsKnown = placeColumnKnown();
         }
-        lineColumns += follow(static_cast<uint8_t>(c));
+        bool wrapped;
+        lineColumn = columnAfter(lineColumn, follow(static_cast<uint8_t>(c)), columns, wrapped);
+        startWraps += wrapped;
         ttyState.lineLeftBehind = false;
     }
     return outputStatus();
@@ -181,9 +184,7 @@ IoStatus consoleWrite(TextView text) {
 // when it wrapped).
 static void carriageReturn() {
     refreshSize();
-    unsigned up = rowsOfLine(lineColumns, columns) - 1;
-    if (lineColumns > 0 && wrapsKnown)
-        up = lineWraps;
+    unsigned up = lineColumn == 0 ? 0 : wrapsKnown ? lineWraps : startWraps;
     ttyEmit("\r");
     placeTakeLoss();
     placeReturn(up);
@@ -193,7 +194,7 @@ static void carriageReturn() {
         ttyEmit(seq, static_cast<size_t>(n));
     }
     rowsBelow = up > rowsBelow ? up : rowsBelow;
-    lineColumns = 0;
+    lineColumn = 0;
     ttyState.lineLeftBehind = true;
 }
 
@@ -212,7 +213,8 @@ IoStatus consoleWriteChar(char c) {
 }
 
 static void newLine() {
-    lineColumns = 0;
+    lineColumn = 0;
+    startWraps = 0;
     rowsBelow = 0;
     ttyState.lineLeftBehind = false;
 }
@@ -365,7 +367,7 @@ IoStatus consoleMoveCursor(uint16_t column, uint16_t row) {
     int n = snprintf(seq, sizeof seq, "\x1b[%u;%uH", row, column);
     ttyEmit(seq, static_cast<size_t>(n));
     newLine();
-    lineColumns = column - 1u;
+    lineColumn = column - 1u;
     placeTakeLoss();
     ttySetKnownPosition(row, column);
     return outputStatus();

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "platform/posix/terminal/ttytext.h"
+#include "platform/screenchars.h"
 
 // Row from 1, 0 when unknown; the columns written on that row (up to the
 // width, where the terminal holds the wrap until the next character).
@@ -38,12 +39,12 @@ unsigned placeFollow(uint8_t c, uint16_t rows, uint16_t columns, unsigned &wraps
         return 0;
     }
     unsigned width = ttyColumnsCompleted(c);
-    if (width > 0 && columns > 0 && cursorColumn + width > columns) {
+    bool wrapped;
+    cursorColumn = static_cast<uint16_t>(columnAfter(cursorColumn, width, columns, wrapped));
+    if (wrapped) {
         rowDown(rows);
-        cursorColumn = 0;
         ++wraps;
     }
-    cursorColumn = static_cast<uint16_t>(cursorColumn + width);
     return width;
 }
 

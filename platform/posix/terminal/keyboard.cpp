@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/limits.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal/console.h"
 #include "platform/posix/errors.h"
@@ -16,6 +15,12 @@
 #include "platform/posix/terminal/termmodes.h"
 
 enum : int { kLookIntervalMs = 20 };
+
+// After an ESC from the terminal, how long the keyboard waits for a byte
+// that makes it Alt with a key or a function key, before it takes it as the
+// Esc key. A line that delivers a key in two reads (serial, a loaded remote
+// session) needs the time; Esc ends the run this much later.
+enum : int { kEscapeWaitMs = 100 };
 
 static uint8_t input[256];     // bytes read from the terminal, not yet decoded
 static size_t inputUsed;

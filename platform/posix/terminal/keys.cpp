@@ -2,6 +2,8 @@
 // key codes.
 #include "platform/posix/terminal/keys.h"
 
+#include "platform/utf8.h"
+
 enum : uint8_t { kEsc = 27 };
 
 static DecodedKey plain(uint8_t code) { return DecodedKey{1, 1, {code, 0}}; }
@@ -82,12 +84,9 @@ static uint8_t altScanOfOther(uint8_t c) {
     }
 }
 
-// The bytes of the UTF-8 character that begins with `c` (1 for any other).
-static size_t characterLength(uint8_t c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1; }
-
 // Esc with the key that came with it in one read: Alt with that key.
 static DecodedKey altKey(const uint8_t *bytes, size_t length, bool final) {
-    size_t n = 1 + characterLength(bytes[1]);
+    size_t n = 1 + utf8SequenceLength(bytes[1]);
     if (n > length)
         return final ? extended(length, kScanAltOther) : pending();
     uint8_t scan = altScanOf(bytes[1]);

@@ -23,9 +23,9 @@ unsigned ttyColumnsCompleted(uint8_t c) {
         return ch.valid ? codePointColumns(ch.code) : want;
     }
     have = 0;
-    if (c < 0xC0)
+    want = utf8SequenceLength(c);
+    if (want == 1)
         return 1;
-    want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     sequence[have++] = static_cast<char>(c);
     return 0;
 }

@@ -1,7 +1,7 @@
 // What DOS would show of a host entry: its attribute byte and its packed
 // date and time.
-#ifndef VESKO_PLATFORM_POSIX_ENTRYINFO_H
-#define VESKO_PLATFORM_POSIX_ENTRYINFO_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_ENTRYINFO_H
+#define VESKO_PLATFORM_POSIX_WALK_ENTRYINFO_H
 
 #include <string.h>
 #include <sys/stat.h>

@@ -329,7 +329,7 @@ static bool pushFromParent(char drive, const PathParts &parts, size_t from, List
     if (i < 0 || parent.kinds[i] != DT_DIR)
         return false;
     const char *name = nameAt(parent, static_cast<uint32_t>(i));
-    std::string canonical = parent.canonical == "/" ? parent.canonical + name : parent.canonical + "/" + name;
+    std::string canonical = childPath(parent.canonical, name);
     if (mayBeMountPoint(canonical))
         return false;
     std::string relative = parent.relative.empty() ? std::string() : parent.relative + "/" + name;

@@ -6,8 +6,8 @@
 // not an ancestor of its directory. Only the few listings nearest the top
 // keep their directory open; the others are opened again when the walk
 // climbs back.
-#ifndef VESKO_PLATFORM_POSIX_LISTING_H
-#define VESKO_PLATFORM_POSIX_LISTING_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_LISTING_H
+#define VESKO_PLATFORM_POSIX_WALK_LISTING_H
 
 #include <stdint.h>
 #include <sys/types.h>

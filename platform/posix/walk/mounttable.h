@@ -1,7 +1,7 @@
 // The host's mounts as /proc/self/mountinfo lists them, read once per run
 // and shared by every question about mounts and file systems.
-#ifndef VESKO_PLATFORM_POSIX_MOUNTTABLE_H
-#define VESKO_PLATFORM_POSIX_MOUNTTABLE_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_MOUNTTABLE_H
+#define VESKO_PLATFORM_POSIX_WALK_MOUNTTABLE_H
 
 #include <sys/types.h>
 

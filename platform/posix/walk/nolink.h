@@ -1,7 +1,7 @@
 // Opening and reading entries relative to a directory's descriptor without
 // ever following a symbolic link: what the walk and its read-ahead use.
-#ifndef VESKO_PLATFORM_POSIX_NOLINK_H
-#define VESKO_PLATFORM_POSIX_NOLINK_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_NOLINK_H
+#define VESKO_PLATFORM_POSIX_WALK_NOLINK_H
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
 // File systems that hold no files of the user's (proc, sysfs, devpts, ...):
 // a search never enters them.
-#ifndef VESKO_PLATFORM_POSIX_PSEUDOFS_H
-#define VESKO_PLATFORM_POSIX_PSEUDOFS_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_PSEUDOFS_H
+#define VESKO_PLATFORM_POSIX_WALK_PSEUDOFS_H
 
 #include <sys/stat.h>
 

@@ -121,7 +121,7 @@ ReadAhead::ReadAhead(const std::string &root, const std::vector<std::string> &ro
                      ReadAheadSubdirectories subdirectories, const ReadAheadOptions &options)
     : ReadAhead(subdirectories, options) {
     for (const std::string &name : rootSubdirectories)
-        plan_.push_back(Node(childPath(root, name)));
+        plan_.push_back(Node(childPath(root, name.c_str())));
     pending_ = plan_.size();
 }
 

@@ -23,8 +23,8 @@
 // blocked, so signals keep reaching the walk's thread; `stop` and the
 // destructor end and join them all. Not for use by more than one walk
 // thread at a time.
-#ifndef VESKO_PLATFORM_POSIX_READAHEAD_H
-#define VESKO_PLATFORM_POSIX_READAHEAD_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_READAHEAD_H
+#define VESKO_PLATFORM_POSIX_WALK_READAHEAD_H
 
 #include <dirent.h>
 #include <pthread.h>
@@ -35,6 +35,12 @@
 #include <string>
 #include <vector>
 
+// The path of `name` in the directory `parent`: a parent that ends in '/'
+// (the root) takes no second one. Empty, the name gives the prefix of every
+// path below the parent.
+inline std::string childPath(const std::string &parent, const char *name) {
+    return !parent.empty() && parent.back() == '/' ? parent + name : parent + "/" + name;
+}
 
 // One directory as the host gave it: its open descriptor (the taker's to
 // close) and its getdents64 records, or the errno of the open or the read.

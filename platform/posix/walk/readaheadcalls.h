@@ -3,8 +3,8 @@
 // threads take the calls of a batch as they come, beside the thread that
 // hands it over, so that as many are in flight as there are helpers and
 // one. The helpers run with every signal blocked, as the readers do.
-#ifndef VESKO_PLATFORM_POSIX_READAHEADCALLS_H
-#define VESKO_PLATFORM_POSIX_READAHEADCALLS_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_READAHEADCALLS_H
+#define VESKO_PLATFORM_POSIX_WALK_READAHEADCALLS_H
 
 #include <pthread.h>
 

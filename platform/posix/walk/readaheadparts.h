@@ -1,12 +1,11 @@
 // What the read-ahead's two files share: its reader threads
 // (readahead.cpp) and the bookkeeping of its plan and window
 // (readaheadplan.cpp).
-#pragma once
+#ifndef VESKO_PLATFORM_POSIX_WALK_READAHEADPARTS_H
+#define VESKO_PLATFORM_POSIX_WALK_READAHEADPARTS_H
 
 #include <stddef.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "platform/posix/walk/readahead.h"
 
@@ -15,12 +14,10 @@
 // walk closes them itself.
 enum : size_t { kCloseBatch = 16, kCloseLimit = 64 };
 
-inline std::string childPath(const std::string &parent, const std::string &name) {
-    return !parent.empty() && parent.back() == '/' ? parent + name : parent + "/" + name;
-}
-
 inline void closeListing(ReadAheadListing &listing) {
     if (listing.fd >= 0)
         close(listing.fd);
     listing.fd = -1;
 }
+
+#endif

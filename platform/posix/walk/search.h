@@ -1,7 +1,7 @@
 // The directory search: find first and find next over cached listings of
 // the directories along the walk, and the entry an enumeration just returned.
-#ifndef VESKO_PLATFORM_POSIX_SEARCH_H
-#define VESKO_PLATFORM_POSIX_SEARCH_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_SEARCH_H
+#define VESKO_PLATFORM_POSIX_WALK_SEARCH_H
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // What the directory search passes over, counted once each, however often
 // the walk meets it: the core shows the counts after the summary.
-#ifndef VESKO_PLATFORM_POSIX_SKIPPED_H
-#define VESKO_PLATFORM_POSIX_SKIPPED_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_SKIPPED_H
+#define VESKO_PLATFORM_POSIX_WALK_SKIPPED_H
 
 #include <sys/types.h>
 

@@ -40,15 +40,11 @@ bool rootAwaited;
 const NamePattern *toldPattern;
 bool toldForDeletion;
 
-std::string joinPath(const std::string &dir, const char *name) {
-    return dir == "/" ? dir + name : dir + "/" + name;
-}
-
 // The worker's rule: the subdirectories of a listing the walk will enter.
 void enteredSubdirectories(const ReadAheadListing &listing, std::vector<std::string> &names) {
     std::string canonical = aheadCanonical;
     if (listing.path.size() > 1)
-        canonical = joinPath(canonical, listing.path.c_str() + 2);
+        canonical = childPath(canonical, listing.path.c_str() + 2);
     forEachDirectoryRecord(listing.records.data(), listing.records.size(), [&](const struct dirent64 &d) {
         unsigned char type = d.d_type;
         if (walkWouldEnter(listing.fd, canonical, d.d_name, type))
@@ -259,7 +255,7 @@ bool walkWouldEnter(int dirfd, const std::string &canonicalDir, const char *name
     }
     if (type != DT_DIR)
         return false;
-    return !canonicalDir.empty() && !mayBeMountPoint(joinPath(canonicalDir, name));
+    return !canonicalDir.empty() && !mayBeMountPoint(childPath(canonicalDir, name));
 }
 
 void walkAheadBegin(TextView root, const NamePattern *pattern, bool forDeletion) {

@@ -4,8 +4,8 @@
 // will enter next, learns the kinds their listings leave out, and reads the
 // status and the DOS attributes of the entries the walk's pattern selects,
 // so that the walk takes all of it from memory.
-#ifndef VESKO_PLATFORM_POSIX_WALKAHEAD_H
-#define VESKO_PLATFORM_POSIX_WALKAHEAD_H
+#ifndef VESKO_PLATFORM_POSIX_WALK_WALKAHEAD_H
+#define VESKO_PLATFORM_POSIX_WALK_WALKAHEAD_H
 
 #include <string>
 #include <vector>
