@@ -69,7 +69,7 @@ TEST(TerminalCursor, WrapsAsThePagerCountsRows) {
         {"ab" WIDE WIDE, 3, 3},
         {"a" WIDE WIDE, 4, 2},
         {WIDE WIDE WIDE, 5, 2},
-        {"abcd\xcc\x81e", 4, 2},
+        {"abcd\xcc\x81" "e", 4, 2},
     };
 #undef WIDE
     for (const auto &c : cases) {
