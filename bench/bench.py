@@ -163,6 +163,17 @@ def check_counts(tree, selected, folders, output, per_extension=FILES_PER_EXTENS
 
 # ---- The shares -------------------------------------------------------------
 
+def share_tree_rows(name, tree, args, base, selected, output, rows):
+    """The rows of one mounted copy of the share's tree, after its counts
+    are checked; False when a tool's count was wrong."""
+    ok = check_counts(tree, selected, args.share_folders, os.path.join(base, "count.out"), SHARE_FILES_PER_EXTENSION)
+    label_of = {"zzq": "no match", "txt": f"{args.share_folders * SHARE_FILES_PER_EXTENSION} lines"}
+    for w in args.workloads.split(","):
+        rows.append((f"{name}, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
+                                                    output, base, warmup=0)))
+    return ok
+
+
 def share_rows(args, base, selected, output):
     """The share's tree behind a delay, with and without entry types: no
     match and full lines, warm (the kernel keeps nothing between requests,
@@ -173,16 +184,11 @@ def share_rows(args, base, selected, output):
     source = make_tree(base, "share", args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
     delay_us = int(args.delay_ms * 1000)
     rows, failed = [], False
-    label_of = {"zzq": "no match", "txt": f"{args.share_folders * SHARE_FILES_PER_EXTENSION} lines"}
     for kind in args.share_listings.split(","):
         typed = kind == "typed"
         with Share(sharefs, source, os.path.join(base, "mnt-" + kind), delay_us, typed) as tree:
-            if not check_counts(tree, selected, args.share_folders, os.path.join(base, "count.out"),
-                                SHARE_FILES_PER_EXTENSION):
+            if not share_tree_rows(kind, tree, args, base, selected, output, rows):
                 failed = True
-            for w in args.workloads.split(","):
-                rows.append((f"{kind}, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
-                                                            output, base, warmup=0)))
     print(f"\nshare of {source}, {args.delay_ms:g} ms a request: {tree_entries(args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)}"
           f" entries, {os.cpu_count()} CPUs; median seconds, then vesko's time as a multiple of the tool's")
     print(table(rows, [name for name, _ in selected if name != "floor"]), flush=True)
@@ -199,17 +205,12 @@ def sshfs_rows(args, base, selected, output):
         sys.exit(f"{SSHD} and /dev/fuse are needed (scripts/install-deps.sh bench)")
     source = make_tree(base, "share", args.share_folders, SHARE_PER_PARENT, SHARE_FILES_PER_EXTENSION)
     rows, failed = [], False
-    label_of = {"zzq": "no match", "txt": f"{args.share_folders * SHARE_FILES_PER_EXTENSION} lines"}
     mountpoint = os.path.join(base, "mnt-sshfs")
     with Sshd(base) as sshd:
         try:
             tree = sshd.mount(source, mountpoint)
-            if not check_counts(tree, selected, args.share_folders, os.path.join(base, "count.out"),
-                                SHARE_FILES_PER_EXTENSION):
+            if not share_tree_rows("sshfs", tree, args, base, selected, output, rows):
                 failed = True
-            for w in args.workloads.split(","):
-                rows.append((f"sshfs, {label_of[w]}", warm(tree, w, selected, args.share_runs, args.rounds,
-                                                           output, base, warmup=0)))
         finally:
             unmount(mountpoint)
     print(f"\nsshfs of {source} through sshd on 127.0.0.1: "
