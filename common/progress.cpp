@@ -29,6 +29,10 @@ static bool progressCut(TextView text, TextView &end) {
     if (rows == 0 || width < 2)
         return false;
     uint32_t limit = static_cast<uint32_t>(rows > 2 ? rows - 1 : 1) * (width - 1u);
+    // No character takes more columns than it has bytes: most paths are
+    // settled without being decoded.
+    if (text.length <= limit)
+        return false;
     uint32_t total = 0;
     uint8_t length = 0;
     for (uint16_t at = 0; at < text.length; at = static_cast<uint16_t>(at + length))

@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import time
 
+import scratch_mounts
 from pytest_shared import make_deep_chain  # noqa: F401
 
 
@@ -91,7 +92,7 @@ class Tree:
         # chmod first so a locked directory can go; rm copes with any depth.
         subprocess.run(["chmod", "-R", "u+rwx", self.root],
                        stderr=subprocess.DEVNULL)
-        subprocess.run(["rm", "-rf", self.root])
+        subprocess.run(["rm", "-rf", "--one-file-system", self.root])
 
 
 def wrapping_lines_tree(tree, count):
@@ -141,6 +142,4 @@ def bind_mounted(source, mount_point):
     try:
         yield
     finally:
-        if subprocess.run(["umount", mount_point]).returncode != 0:
-            subprocess.run(["umount", "-l", mount_point])
-        assert not os.path.ismount(mount_point)
+        assert scratch_mounts.unmount(mount_point), mount_point

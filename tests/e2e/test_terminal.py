@@ -117,11 +117,14 @@ def test_every_line_of_a_page_is_on_the_screen_at_its_pause(shared_screen, plain
     run = shared_screen(["*.txt", "/b"], tree.root, size, stdout_to_terminal=True)
     done, pauses = 0, 0
     while True:
-        run.wait_until(lambda: run.settle() is False or PROMPT in run.lines(),
+        # The next pause is the prompt written once more (the one standing
+        # may still be the last page's, the key not yet read), or the end.
+        run.wait_until(lambda: run.raw.count(PROMPT.encode()) > pauses or b"file(s) found" in run.raw,
                        "a pause or the end")
-        lines = run.lines()
-        if PROMPT not in lines:
+        if run.raw.count(PROMPT.encode()) == pauses:
             break
+        lines = run.lines()
+        assert PROMPT in lines, run.text()
         pauses += 1
         prompt_row = lines.index(PROMPT)
         n = pytest_shared.page_above(lines, prompt_row, order[done:], columns)

@@ -1,7 +1,6 @@
 """Fixtures of the fault tests: the binary, scratch trees, a time limit."""
 
 import os
-import shutil
 import sys
 import tempfile
 
@@ -13,6 +12,7 @@ import pytest_shared  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import faultlib  # noqa: E402
+import scratch_mounts  # noqa: E402
 
 TEST_TIMEOUT = 90
 
@@ -28,8 +28,9 @@ def scratch():
     where = tempfile.mkdtemp(prefix="vf-", dir=os.environ.get("VESKO_FAULTS_TMP", "/tmp"))
     os.chmod(where, 0o755)
     yield where
-    os.system("chmod -R u+rwx '%s' 2>/dev/null" % where)
-    shutil.rmtree(where, ignore_errors=True)
+    # Whatever a test left mounted below it is unmounted first, and nothing
+    # is removed across a file system.
+    scratch_mounts.remove(where)
 
 
 @pytest.fixture
