@@ -19,6 +19,7 @@
 #include "platform/posix/terminal/console.h"
 #include "platform/posix/files/drives.h"
 #include "platform/posix/walk/walkahead.h"
+#include "platform/posix/textview.h"
 
 static int argCount;
 static char **args;
@@ -29,9 +30,7 @@ static int wakePipe[2] = {-1, -1};
 const std::string &processCommandTail() { return commandTail; }
 
 void platformCommandTail(Text &tail) {
-    const std::string &text = commandTail;
-    tail.assign(TextView{text.data(), static_cast<uint16_t>(text.size() < kTextCapacity ? text.size() : kTextCapacity),
-                         text.size() > kTextCapacity});
+    tail.assign(textViewOf(commandTail));
 }
 
 bool platformCommandWords(Text &words) {
@@ -40,8 +39,7 @@ bool platformCommandWords(Text &words) {
         text += args[i];
         text += '\0';
     }
-    words.assign(TextView{text.data(), static_cast<uint16_t>(text.size() < kTextCapacity ? text.size() : kTextCapacity),
-                          text.size() > kTextCapacity});
+    words.assign(textViewOf(text));
     return true;
 }
 
@@ -60,9 +58,7 @@ void platformGetEnv(const char *name, Text &value) {
         dosPath = dosSearchPathOf(text, getcwd(cwd, sizeof cwd));
         text = dosPath.c_str();
     }
-    size_t length = strlen(text);
-    value.assign(TextView{text, static_cast<uint16_t>(length < kTextCapacity ? length : kTextCapacity),
-                          length > kTextCapacity});
+    value.assign(textViewOf(text, strlen(text)));
 }
 
 // What --help adds to the usage screen on Linux.

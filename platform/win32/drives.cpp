@@ -190,8 +190,7 @@ static bool enter(const std::wstring &dir) {
 
 void platformSelectDrive(char letter) {
     clearErrorDetail();
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    letter = upperAscii(letter);
     if (letter < 'A' || letter > 'Z')
         return;
     rememberDirectory(currentDirectory());

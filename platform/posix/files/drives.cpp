@@ -13,6 +13,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/files/writeall.h"
+#include "platform/posix/textview.h"
 
 char platformCurrentDrive() { return currentDrive(); }
 
@@ -31,8 +32,7 @@ bool platformTypedFolder(TextView dir, uint16_t which, PathText &folder) {
     if (which >= folders.size())
         return false;
     const std::string &chosen = folders[which];
-    folder.assign(TextView{chosen.data(), static_cast<uint16_t>(chosen.size() < kTextCapacity ? chosen.size() : kTextCapacity),
-                           chosen.size() > kTextCapacity});
+    folder.assign(textViewOf(chosen));
     return true;
 }
 
@@ -102,8 +102,7 @@ static bool reach(char drive, const PathParts &parts, PathParts &real) {
 
 void platformSelectDrive(char letter) {
     clearErrorDetail();
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    letter = upperAscii(letter);
     if (!driveMapped(letter)) {
         setErrorDetail("drive not mapped in VESKO_DRIVES");
         return;
@@ -183,8 +182,7 @@ bool platformPathAsName(TextView typed, Text &name) {
     for (char c : dos)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
-    name.assign(TextView{quoted.data(), static_cast<uint16_t>(quoted.size() < kTextCapacity ? quoted.size() : kTextCapacity),
-                         quoted.size() > kTextCapacity});
+    name.assign(textViewOf(quoted));
     return true;
 }
 

@@ -295,7 +295,7 @@ void platformSetEntryAttributes(const DirEntry &entry, TextView path, uint8_t at
         struct stat st;
         if (lastChange.valid && fstatat(place.dirfd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == lastChange.device && st.st_ino == lastChange.inode)
-            lastChange.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            lastChange.changed = nanosecondsOf(st.st_ctim);
         return kIoOk;
     });
 }

@@ -11,6 +11,16 @@
 
 #include "platform/direntry.h"
 
+// A time of the host's in nanoseconds.
+inline int64_t nanosecondsOf(const struct timespec &t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The monotonic clock in nanoseconds.
+inline int64_t monotonicNs() {
+    struct timespec t = {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return nanosecondsOf(t);
+}
+
 // Whether a search can return a host name: one a DOS path can hold, no
 // longer than a name may be and without a backslash. The listing leaves
 // the others out (noting those with a backslash).

@@ -277,9 +277,7 @@ const KnownStatus *knownStatus(const Listing &l, uint32_t entry) {
 static void checkKnown(Listing &l, bool fresh) {
     if (l.known.empty())
         return;
-    struct timespec now;
-    if (!fresh && clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
-        static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - l.knownAt < kSnapshotAgeNs)
+    if (!fresh && monotonicNs() - l.knownAt < kSnapshotAgeNs)
         return;
     struct stat st;
     if (fstat(l.fd, &st) != 0 || st.st_nlink == 0 || st.st_mtim.tv_sec != l.knownStamp[0] ||

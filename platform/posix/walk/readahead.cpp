@@ -10,7 +10,9 @@
 
 #include <iterator>
 
+#include "platform/posix/walk/entryinfo.h"
 #include "platform/posix/walk/nolink.h"
+#include "platform/posix/walk/readaheadcalls.h"
 #include "platform/posix/walk/readaheadparts.h"
 #include "platform/text.h"
 
@@ -25,12 +27,6 @@ enum : size_t { kReadBlock = 64 * 1024 };
 // for the first ones while other readers stood idle.
 enum : size_t { kBatch = 4, kBatchDistance = 8 };
 const int64_t kQuickReadNs = 200 * 1000;
-
-int64_t monotonicNs() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 void closeAll(std::vector<int> &fds) {
     for (int fd : fds)
@@ -163,22 +159,13 @@ ReadAheadCounters ReadAhead::counters() const {
 // mask: a signal is always handled on the walk's thread.
 void ReadAhead::startWorkers() {
     started_ = true;
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024); // a worker's frames are few and small
-    for (unsigned i = 0; i < options_.threads; ++i) {
-        pthread_t worker;
-        if (pthread_create(&worker, &attr, workerMain, this) != 0)
-            break; // fewer workers, or none: the walk reads by itself
-        workers_.push_back(worker);
-        ++counters_.threadsStarted;
-        ++counters_.threadsRunning;
-    }
-    pthread_attr_destroy(&attr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // A worker's frames are few and small. Fewer workers, or none: the walk
+    // reads by itself.
+    size_t before = workers_.size();
+    startBlockedThreads(options_.threads, 256 * 1024, workerMain, this, workers_);
+    unsigned started = static_cast<unsigned>(workers_.size() - before);
+    counters_.threadsStarted += started;
+    counters_.threadsRunning += started;
 }
 
 void *ReadAhead::workerMain(void *self) {

@@ -8,17 +8,24 @@ CallHelpers::CallHelpers(unsigned helpers) {
     pthread_mutex_init(&mutex_, nullptr);
     pthread_cond_init(&work_, nullptr);
     pthread_cond_init(&done_, nullptr);
+    // A status call and its attribute read; fewer helpers make the batches
+    // with fewer threads.
+    startBlockedThreads(helpers, 128 * 1024, helperMain, this, threads_);
+}
+
+void startBlockedThreads(unsigned count, size_t stackBytes, void *(*main)(void *), void *self,
+                         std::vector<pthread_t> &threads) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 128 * 1024); // a status call and its attribute read
-    for (unsigned i = 0; i < helpers; ++i) {
+    pthread_attr_setstacksize(&attr, stackBytes);
+    for (unsigned i = 0; i < count; ++i) {
         pthread_t thread;
-        if (pthread_create(&thread, &attr, helperMain, this) != 0)
-            break; // fewer helpers: the batches are made by fewer threads
-        threads_.push_back(thread);
+        if (pthread_create(&thread, &attr, main, self) != 0)
+            break;
+        threads.push_back(thread);
     }
     pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);

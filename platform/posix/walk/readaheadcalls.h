@@ -11,6 +11,13 @@
 #include <atomic>
 #include <vector>
 
+// Starts `count` threads running `main(self)`, each with `stackBytes` of
+// stack and every signal blocked, so that a signal is always handled on the
+// walk's thread; appends those started to `threads` (fewer when the host
+// refuses more).
+void startBlockedThreads(unsigned count, size_t stackBytes, void *(*main)(void *), void *self,
+                         std::vector<pthread_t> &threads);
+
 typedef void (*BatchCall)(void *context, unsigned index);
 
 class CallHelpers {

@@ -21,6 +21,7 @@
 #include "platform/posix/process.h"
 #include "platform/posix/walk/pseudofs.h"
 #include "platform/posix/walk/skipped.h"
+#include "platform/posix/walk/readahead.h"
 #include "platform/posix/walk/walkahead.h"
 
 // The entry returned, as it was when it was returned (full detail only).
@@ -47,7 +48,6 @@ static bool noteUnexamined(Listing &l, int err) {
     return false;
 }
 
-static int64_t nanoseconds(const struct timespec &t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // The host side of an enumeration over a listing: its names and kinds as
 // getdents gave them, a status the read-ahead found, else one asked for.
@@ -96,7 +96,7 @@ struct ListingReader {
             return noteUnexamined(l, errno);
         d.time = full ? packDosTime(st.st_mtime) : 0;
         d.size = S_ISDIR(st.st_mode) ? 0 : static_cast<FileSize>(st.st_size);
-        d.identity = FileIdentity{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+        d.identity = FileIdentity{st.st_dev, st.st_ino, nanosecondsOf(st.st_mtim), nanosecondsOf(st.st_ctim)};
         return true;
     }
 
@@ -212,18 +212,17 @@ bool locateEntry(const DirEntry &entry, int &dirfd, std::string &name, std::stri
     if (!textEquals(entry.name.view(), nameViewAt(*l, i)))
         return false;
     dirfd = l->fd;
-    hostPath = hostPathOfListing(s.listing);
-    hostPath += hostPath.back() == '/' ? name : "/" + name;
+    hostPath = childPath(hostPathOfListing(s.listing), name.c_str());
     return true;
 }
 
 bool entryIsAsReturned(const DirEntry &entry, const struct stat &now, int64_t ownChange) {
     const FindRecord &s = recordOf(entry);
     const FileIdentity &was = s.identity;
-    int64_t changed = nanoseconds(now.st_ctim);
+    int64_t changed = nanosecondsOf(now.st_ctim);
     if (!(s.flags & kFlagFull))
         return true; // returned without its detail: nothing to hold it to
-    return now.st_dev == was.device && now.st_ino == was.inode && nanoseconds(now.st_mtim) == was.modified &&
+    return now.st_dev == was.device && now.st_ino == was.inode && nanosecondsOf(now.st_mtim) == was.modified &&
            (changed == was.changed || (ownChange != 0 && changed == ownChange)) && !S_ISDIR(now.st_mode) &&
            static_cast<FileSize>(now.st_size) == entry.size;
 }

@@ -66,12 +66,6 @@ void addStatus(ReadAheadListing &listing, const struct dirent64 &d, const struct
     listing.statuses.push_back(s);
 }
 
-int64_t monotonicNow() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // True when the directory's times are less than a moment old (or ahead of
 // this host's clock, as a server's may be).
 bool changedLately(const struct stat &dir) {
@@ -79,9 +73,9 @@ bool changedLately(const struct stat &dir) {
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
         return true;
     const int64_t kMoment = 100 * 1000 * 1000; // ns: well above any file system's clock tick
-    int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    int64_t nowNs = nanosecondsOf(now);
     for (const struct timespec &t : {dir.st_mtim, dir.st_ctim})
-        if (static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec > nowNs - kMoment)
+        if (nanosecondsOf(t) > nowNs - kMoment)
             return true;
     return false;
 }
@@ -160,7 +154,7 @@ bool examineListing(ReadAheadListing &listing) {
     bool full = false;
     for (const EntryCall &c : calls)
         full = full || c.call == Call::kStatus;
-    listing.examinedAt = monotonicNow();
+    listing.examinedAt = monotonicNs();
     if (full && toldForDeletion) {
         // The directory's own status first, before any entry's: the walk
         // compares it with the one it sees, to tell whether the directory
