@@ -122,6 +122,11 @@ constexpr uint16_t kShownLineCapacity = 128;
 // most this many (the count DOS has always taken).
 constexpr uint16_t kSlotCount = 22;
 
+// Folders that differ only in case (hosts with long names): twins of twins
+// multiply, so a run searches at most this many folders for one typed
+// directory.
+constexpr uint16_t kMostTypedFolders = 64;
+
 // Whether the walk tells the platform where each tree walk begins and ends
 // (platformWalkBegins): the Linux program reads ahead of it, the scripted
 // platform records it, Windows takes no notice. The real-mode program reads

@@ -291,10 +291,6 @@ static std::vector<std::wstring> foldersNamed(const std::wstring &parent, const 
     }
 }
 
-// Twins of twins multiply: a run searches at most this many folders for
-// one typed directory.
-enum : size_t { kMostTypedFolders = 64 };
-
 // Each level of a typed directory looked up in the folder above it; a
 // level with twins makes as many ways on. Drives, ".", ".." and names with
 // wildcards stay as typed, and so does a path of the network (\\server).

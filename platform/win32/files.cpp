@@ -67,6 +67,12 @@ static bool sameName(const std::wstring &a, const std::wstring &b) {
            CSTR_EQUAL;
 }
 
+// The same file: its volume and its index there.
+static bool sameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // True unless the handle's own name is another than the entry's: a link
 // that the system followed all the same (as Wine does with a host's
 // symbolic link to a file). Only the name is compared: the directories
@@ -100,9 +106,7 @@ static bool isItself(HANDLE h, const std::wstring &full, bool unknown = true) {
     if (o == INVALID_HANDLE_VALUE)
         return true;
     BY_HANDLE_FILE_INFORMATION mine, its;
-    bool same = GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(o, &its) &&
-                mine.dwVolumeSerialNumber == its.dwVolumeSerialNumber && mine.nFileIndexHigh == its.nFileIndexHigh &&
-                mine.nFileIndexLow == its.nFileIndexLow;
+    bool same = GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(o, &its) && sameFile(mine, its);
     CloseHandle(o);
     return !same;
 }
@@ -284,11 +288,6 @@ static bool changeSaved;
 static uint64_t ownChange;
 static BY_HANDLE_FILE_INFORMATION ownChangeOf;
 
-static bool sameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // Sets a file's attributes and leaves its times as they are (zero means
 // "unchanged" for them, and the attributes may not be zero).
 static bool setBasicAttributes(HANDLE h, FILE_BASIC_INFO &info, DWORD value) {
@@ -384,11 +383,13 @@ IoStatus platformEntryIsOpenFile(const DirEntry &entry, TextView path, FileHandl
         return kIoOk;
     // A handle the system cannot say anything of (as Wine's for a host file
     // it did not open itself) names no file of the run's: as a closed one.
-    if (!GetFileInformationByHandle(open, &held) && GetLastError() == ERROR_INVALID_HANDLE)
-        return kIoOk;
-    if (!GetFileInformationByHandle(open, &held))
-        return hostFailure(GetLastError(), HostOp::kFile,
+    if (!GetFileInformationByHandle(open, &held)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_INVALID_HANDLE)
+            return kIoOk;
+        return hostFailure(error, HostOp::kFile,
                            handle == kStdout ? L"standard output" : handle == kStderr ? L"standard error" : L"the log");
+    }
     uint32_t volume = 0;
     uint64_t index = 0;
     if (!entryIdentity(entry, volume, index)) {
@@ -430,8 +431,7 @@ static bool stillThere(const std::wstring &full, const BY_HANDLE_FILE_INFORMATIO
         return false; // gone, or going once another program lets it go
     BY_HANDLE_FILE_INFORMATION now;
     FILE_STANDARD_INFO standard;
-    bool there = GetFileInformationByHandle(h, &now) && now.dwVolumeSerialNumber == before.dwVolumeSerialNumber &&
-                 now.nFileIndexHigh == before.nFileIndexHigh && now.nFileIndexLow == before.nFileIndexLow &&
+    bool there = GetFileInformationByHandle(h, &now) && sameFile(now, before) &&
                  GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
                  !standard.DeletePending;
     CloseHandle(h);

@@ -133,10 +133,6 @@ static bool typedLevels(const char *text, size_t length, char &drive, std::vecto
     return true;
 }
 
-// Twins of twins multiply: a run searches at most this many folders for
-// one typed directory.
-enum : size_t { kMostTypedFolders = 64 };
-
 // Every way down the levels from `fd` (owned, closed here), each a list of
 // the host's names, appended to `out`. Only a level with twins keeps its
 // descriptor while the ways below it are followed.
