@@ -96,8 +96,22 @@ class Wine:
         # the files' permissions as any user's is.
         os.makedirs(self.prefix)
         subprocess.run(AS_USER + ["wineserver", "-p"], env=self.env, check=True, timeout=60)
-        subprocess.run(AS_USER + ["wineboot", "-i"], env=self.env, check=True, timeout=600,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The prefix's first start meets Wine's own start-up faults as any
+        # process does (see run_raw): run again once on their words.
+        # Its words go to a file, not a pipe: the services it starts keep
+        # their copy of the handle open as long as the server runs.
+        for attempt in range(2):
+            with tempfile.TemporaryFile() as said:
+                status = subprocess.run(AS_USER + ["wineboot", "-i"], env=self.env, timeout=600,
+                                        stdout=said, stderr=said).returncode
+                said.seek(0)
+                words = said.read()
+            if status == 0 or not (MAP_FAULT in words or LOADER_FAULT in words):
+                break
+            sys.stderr.write("wineboot run again after status %s: %s\n"
+                             % (status, words.decode("utf-8", "replace")[-300:]))
+        if status != 0:
+            raise AssertionError("wineboot -i ended with %s:\n%s" % (status, words.decode("utf-8", "replace")[-2000:]))
         devices = os.path.join(self.prefix, "dosdevices")
         if os.path.lexists(os.path.join(devices, "z:")):
             os.unlink(os.path.join(devices, "z:"))
